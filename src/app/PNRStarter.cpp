@@ -1,0 +1,73 @@
+#include "app/PNRStarter.h"
+
+#include "app/ProteinGel.h"
+#include "app/StartWindow.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+#include <cstdio>
+
+namespace pelnora {
+
+PNRStarter *PNRStarter::main(int, char **)
+{
+    // The start-up look: the toolkit's cross-platform style.
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        QApplication::setStyle(style);
+    } else {
+        std::fprintf(stderr, "The start-up style is not available; the default style stays.\n");
+        std::fflush(stderr);
+    }
+    return new PNRStarter();
+}
+
+PNRStarter::PNRStarter()
+{
+    splash = new StartWindow(QStringLiteral(":/icons/PNRtoppic.png"), true);
+    splash->run();
+    // Let the splash appear before the main window is built.
+    QCoreApplication::processEvents();
+
+    frame = new ProteinGel();
+    frame->resize(WIDTH, HEIGHT);
+    if (packFrame)
+        frame->adjustSize();
+    else
+        frame->updateGeometry();
+    QScreen *s = QGuiApplication::primaryScreen();
+    const QSize screen = s ? s->size() : QSize(WIDTH, HEIGHT);
+    frame->move(centredPosition(screen, frame->size()));
+
+    QTimer::singleShot(SPLASH_DELAY, this, [this] { finish(); });
+}
+
+PNRStarter::~PNRStarter()
+{
+    if (splash)
+        delete splash.data();
+    delete frame;
+}
+
+QPoint PNRStarter::centredPosition(const QSize &screen, QSize window)
+{
+    if (window.height() > screen.height())
+        window.setHeight(screen.height());
+    if (window.width() > screen.width())
+        window.setWidth(screen.width());
+    return QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);
+}
+
+void PNRStarter::finish()
+{
+    frame->setVisible(true);
+    if (splash)
+        splash->closeWindow();
+    started = true;
+    emit startupFinished();
+}
+
+} // namespace pelnora

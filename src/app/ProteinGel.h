@@ -1,0 +1,288 @@
+#pragma once
+// ProteinGel: the main window and the hub of the desktop program. It owns the
+// shared model - every loaded protein ("all proteins"), the list of groups,
+// the visible list that the gel plots with its sorted view - together with
+// the gel panel, its mouse handler and the colour bar. Other windows,
+// importers and workers reach it through GUINETMaster (and so GUIMaster and
+// simpleMaster) and, for loaded projects, through Saveable.
+//
+// Threads: every master operation that changes the model or touches a widget
+// runs on the GUI thread. A worker calling fireImport, setSave, lockGUI,
+// gelRepaint or newGroup from its own thread is handed over to the GUI thread
+// and waits there until the call has run, so the calls keep their order (a
+// project load: setSave, then lockGUI(false)).
+
+#include "app/ProteinGelListener.h"
+#include "dialogs/CreateGroupDialog.h"
+#include "io/PNRSave.h"
+#include "model/ColorMap.h"
+#include "model/GelSetting.h"
+#include "model/Masters.h"
+#include "model/ProteinGroupElement.h"
+#include "model/Spot.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QMenuBar;
+class QScrollArea;
+class QSlider;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+
+namespace pelnora {
+
+class CombiList;
+class CombiListSorter;
+class ColorBar;
+class DragDropProtList;
+class GelPanelEvents;
+class PrintableGelPanel;
+class ProgressMonitor;
+class ProteinGroup;
+class ProteinImport;
+class WindowList;
+class dockingPanel;
+class extJList;
+
+// The group "all proteins": adding skips proteins that are already members
+// and makes the new ones visible.
+class AllProteinsGroup : public ProteinGroupElement {
+    Q_OBJECT
+
+  public:
+    explicit AllProteinsGroup(QObject *parent = nullptr);
+    // Appends, in order, each protein that is not yet a member (identity),
+    // made visible; then notifies and widens the signal range. Returns
+    // whether anything was added.
+    bool addAll(const std::vector<ProteinPtr> &c) override;
+};
+
+class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, public GroupCreator {
+    Q_OBJECT
+
+  public:
+    // Background of the gel panel.
+    static const QColor gel_Color;
+    // The long product title after "Pelnora - " in the window title.
+    static const QString productTitle;
+
+    ProteinGel();
+    ~ProteinGel() override;
+
+    // simpleMaster
+    CombiList *getVisibleProteins() override;
+    ProteinGroup *getGroups() override;
+    ProteinGroupElement *getAllProteins() override;
+    void gelRepaint() override;
+    void fireImport(ProteinImport *source, const QString &name) override;
+    void fireImport(ProteinImport *source) override;
+
+    // GUIMaster
+    void upadateVisibleProteins() override;
+    void showProteinMenu(QObject *source, const QPoint &pos) override;
+    void setRcOut(const QString &file) override;
+    void setRcIn(const QString &file) override;
+    void setProteinInfo(const ProteinPtr &protein, QObject *ignored) override;
+    void lockGUI(bool on) override;
+    QString getRcOut() const override;
+    QString getRcIn() const override;
+    QObject *getProteinList() override;
+    QObject *getFrame() override;
+
+    // GUINETMaster
+    QString getProxy() const override { return proxy; }
+    std::int32_t getProxyPort() const override { return proxy_port; }
+    void setProxy(const QString &host, std::int32_t port) override;
+
+    // Saveable: merges a loaded project.
+    void setSave(const PNRSave &save) override;
+
+    // Group creation. The name form makes the group at once; the parent
+    // form first asks for the name ("Group name").
+    void newGroup(const QString &name, const CombiList &list) override;
+    void newGroup(const QString &name, const std::vector<ProteinPtr> &list);
+    void newGroup(QObject *parent, const std::vector<ProteinPtr> &list);
+
+    // Window list.
+    void addDialog(QWidget *w);
+    void removeDialog(QWidget *w) override;
+    WindowList *getWindowList() const { return windowList; }
+
+    // Protein info panel; null clears it.
+    void setProteinInfo(const ProteinPtr &protein);
+
+    // Colour bar and feature colouring.
+    void setColorMap(ColorMapPtr map);
+    void setMembraneColorBarEnabled(bool on);
+    void setSignalColorBarEnabled(bool on);
+    void setCAIColorBarEnabled(bool on);
+    bool isMembraneFunctionsActive() const { return membranecolorbarvisible; }
+    bool isSignalFunctionsActive() const { return signalcolorbarvisible; }
+    bool isCAIFunctionsActive() const { return caicolorbarvisible; }
+    ColorBar *getColorbar() const { return colorbar; }
+
+    // Forwarders to the gel component.
+    void setSpotSizeVisualisationMethod(std::int16_t method, std::int16_t baseSize);
+    std::int16_t getSpotSizeVisualisationMethod() const;
+    std::int16_t getSpotSizeVisualisationBaseSize() const;
+    void setArrayDataVisualisation(bool on);
+    void setArrayExperiment1Parameter(const QColor &color, float transparency);
+    void setArrayExperiment1Enabled(bool on);
+    void setArrayExperiment2Parameter(const QColor &color, float transparency);
+    void setArrayExperiment2Enabled(bool on);
+
+    // Running-time slider.
+    void setSlider(int value);
+    // A new progress monitor owned by this window: empty message and note,
+    // range 0 to 100.
+    ProgressMonitor *getProgressMonitor();
+
+    void setListener(ProteinGelListener *l) { listener = l; }
+    ProteinGelListener *getListener() const { return listener; }
+
+    // The number written with a decimal pattern ("0.00") in the default locale.
+    static QString format(double number, const QString &pattern);
+    // Half the screen's width and height.
+    static QPoint center();
+
+    void repaint();
+    // Ends the program: warns while busy, asks, writes "pnr.conf", ends the
+    // process without running the destructors of live threads.
+    void exit();
+    // How exit ends the process (tests replace it); the default flushes the
+    // output streams and ends at once with the code.
+    static void setTerminator(std::function<void(int)> f);
+
+    // Without effect.
+    void start() {}
+    void stop() {}
+    void destroy() {}
+    QString getAppletInfo() const { return QStringLiteral("Applet-Information"); }
+    QStringList getParameterInfo() const { return {}; }
+
+    // Commands of the menus and the tool bar.
+    void newProject();
+    void openFile();
+    void saveFile();
+    void printGel();
+    void clearProject();
+    void proteinInfo();
+    void colorSelected(const QString &item);
+    void showNames(bool on);
+    void createGroup();
+    void removeSelected();
+    void setListField(int code);
+    void fullRange();
+    void startTour();
+    void showAbout();
+    void setMouseMode(int code);
+    // The proteins shown at the selected rows of the list, in row order.
+    std::vector<ProteinPtr> getSelectedProteins() const;
+
+    // State.
+    int getLock() const { return lock; }
+    PrintableGelPanel *getGelPanel() const { return gel_panel; }
+    GelPanelEvents *getEvent() const { return event; }
+    CombiListSorter *getSorter() const { return sProteins; }
+    DragDropProtList *getList() const { return proteinList; }
+    const std::optional<GelSetting> &getGelSetting() const { return gelsetting; }
+    // The experimental gel (image and landmarks) of the loaded project.
+    const QImage &getExpGelImage() const { return expImage; }
+    const std::vector<Spot> &getExpGelSpots() const { return expSpots; }
+
+    // Widgets (the program's field names).
+    QMenuBar *Main_Menu = nullptr;
+    QMenu *Protein_Menu = nullptr;
+    QMenu *menuFile = nullptr;
+    QMenu *menuProtein = nullptr;
+    QMenu *menuSettings = nullptr;
+    QMenu *menuTools = nullptr;
+    QMenu *menuWindow = nullptr;
+    QMenu *menuHelp = nullptr;
+    QAction *MenuProtein_showname = nullptr;
+    QAction *Menu_showname = nullptr;
+    QToolBar *jToolBar1 = nullptr;
+    QButtonGroup *buttonGroup1 = nullptr;
+    QSlider *time_slider = nullptr;
+    QLabel *time_label = nullptr;
+    QLineEdit *PH = nullptr;
+    QLineEdit *MW = nullptr;
+    QLineEdit *pinfo_name = nullptr;
+    QLineEdit *pinfo_shortname = nullptr;
+    QLineEdit *pinfo_iep = nullptr;
+    QLineEdit *pinfo_mass = nullptr;
+    QLineEdit *pinfo_organism = nullptr;
+    QWidget *status_bar = nullptr;
+    QScrollArea *gel_scroll = nullptr;
+    QSplitter *splitPane = nullptr;
+
+  protected:
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+  private:
+    void init();
+    void jbInit();
+    void readSettings();
+    void buildMenus();
+    void buildToolBar();
+    QWidget *buildSidePanel();
+    void proteinList_mouseEvent(QEvent *e);
+    void proteinList_selectionChanged();
+    void updateShowNameItem(QAction *item);
+    void time_slider_stateChanged(int v);
+    void releaseMonitors();
+    bool refuseWhileBusy();
+
+    // Model, in the order of creation.
+    std::shared_ptr<CombiList> Proteins;
+    CombiListSorter *sProteins = nullptr;
+    std::unique_ptr<ProteinGroup> group;
+    GelPanelEvents *event = nullptr;
+    PrintableGelPanel *gel_panel = nullptr;
+    ColorBar *colorbar = nullptr;
+    extJList *proteinlist_panel = nullptr;
+    std::shared_ptr<AllProteinsGroup> allProteins;
+    dockingPanel *dock = nullptr;
+    DragDropProtList *proteinList = nullptr;
+    WindowList *windowList = nullptr;
+
+    bool signalcolorbarvisible = false;
+    bool membranecolorbarvisible = false;
+    bool caicolorbarvisible = false;
+    std::int16_t lock = 0;
+    ProteinGelListener *listener = nullptr;
+    QString proxy;
+    std::int32_t proxy_port = 0;
+    std::optional<GelSetting> gelsetting;
+    bool isStandalone = false;
+
+    // The experimental gel of a loaded project, kept so that saving the
+    // project again keeps it.
+    QImage expImage;
+    std::vector<Spot> expSpots;
+
+    // Monitors of running loads and saves; released once nothing runs.
+    std::vector<std::unique_ptr<ProgressMonitor>> monitors;
+    // Monitors handed out by getProgressMonitor; they live with the window.
+    std::vector<std::unique_ptr<ProgressMonitor>> ownedMonitors;
+};
+
+} // namespace pelnora

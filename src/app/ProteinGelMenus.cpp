@@ -1,0 +1,764 @@
+// The main window's layout, menus, tool bar and commands.
+
+#include "app/ProteinGel.h"
+
+#include "app/CombiListSorter.h"
+#include "app/DragDropProtList.h"
+#include "app/StartWindow.h"
+#include "app/WindowList.h"
+#include "app/dockingPanel.h"
+#include "app/extJList.h"
+#include "base/Prompter.h"
+#include "dialogs/BrowserControl.h"
+#include "dialogs/CreateGroupDialog.h"
+#include "dialogs/ImportDialog.h"
+#include "dialogs/QtProgressMonitor.h"
+#include "gel/ColorBar.h"
+#include "gel/GelPanelEvents.h"
+#include "gel/PrintableGelPanel.h"
+#include "gel/gel.h"
+#include "io/ProjectFile.h"
+#include "io/StandardImporter.h"
+#include "model/CombiList.h"
+#include "model/ProteinGroup.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+#include <cstdio>
+
+namespace pelnora {
+
+namespace {
+
+QIcon icon(const char *name)
+{
+    // A missing image leaves the item without an icon.
+    return QIcon(QStringLiteral(":/icons/") + QLatin1String(name));
+}
+
+QKeySequence alt(Qt::Key key) { return QKeySequence(Qt::ALT | key); }
+
+// A panel with an etched, titled border in white and RGB (165, 163, 151).
+QGroupBox *titledPanel(const QString &title, QWidget *parent)
+{
+    auto *box = new QGroupBox(title, parent);
+    box->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px groove rgb(165,163,151); border-top-color: rgb(165,163,151);"
+        " margin-top: 8px; padding-top: 4px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
+    return box;
+}
+
+QLineEdit *readOnlyField(QWidget *parent)
+{
+    auto *f = new QLineEdit(parent);
+    f->setReadOnly(true);
+    return f;
+}
+
+// A colour item of the Color menus: its text is drawn in the item's colour.
+class ColorItemWidget : public QLabel {
+  public:
+    ColorItemWidget(QAction *action, const QColor &textColor, QWidget *parent)
+        : QLabel(parent), action(action)
+    {
+        setText(action->text());
+        setMouseTracking(true);
+        setContentsMargins(28, 3, 24, 3);
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        if (textColor.isValid())
+            pal.setColor(QPalette::WindowText, textColor);
+        setPalette(pal);
+        iconPixmap = action->icon().pixmap(16, 16);
+    }
+
+  protected:
+    void enterEvent(QEnterEvent *) override
+    {
+        setBackgroundRole(QPalette::Highlight);
+        update();
+    }
+    void leaveEvent(QEvent *) override
+    {
+        setBackgroundRole(QPalette::Window);
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return;
+        // Close the menus first, as a plain item does.
+        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+            if (auto *m = qobject_cast<QMenu *>(w))
+                m->close();
+        if (QMenu *top = qobject_cast<QMenu *>(parentWidget()))
+            if (auto *parentMenu = qobject_cast<QMenu *>(top->menuAction()->parent()))
+                parentMenu->close();
+        action->trigger();
+    }
+    void paintEvent(QPaintEvent *e) override
+    {
+        QLabel::paintEvent(e);
+        if (!iconPixmap.isNull()) {
+            QPainter g(this);
+            g.drawPixmap(6, (height() - 16) / 2, iconPixmap);
+        }
+    }
+
+  private:
+    QAction *action;
+    QPixmap iconPixmap;
+};
+
+// Fills a Color menu: "RED", "BLUE", "GREEN", "BLACK", "Other".
+void fillColorMenu(QMenu *menu, ProteinGel *window)
+{
+    struct Item {
+        const char *text;
+        const char *icon;
+        QColor textColor;
+    };
+    const Item items[] = {{"RED", "red.ico.gif", QColor(Qt::red)},
+                          {"BLUE", "blau.gif", QColor(Qt::blue)},
+                          {"GREEN", "gruen.gif", QColor(Qt::green)},
+                          {"BLACK", "black.ico.gif", QColor()},
+                          {"Other", nullptr, QColor()}};
+    for (const Item &it : items) {
+        auto *a = new QWidgetAction(menu);
+        a->setText(QLatin1String(it.text));
+        if (it.icon)
+            a->setIcon(icon(it.icon));
+        a->setData(it.textColor);
+        auto *w = new ColorItemWidget(a, it.textColor, menu);
+        a->setDefaultWidget(w);
+        const QString text = a->text();
+        QObject::connect(a, &QAction::triggered, window, [window, text] { window->colorSelected(text); });
+        menu->addAction(a);
+    }
+}
+
+// An item for a window that this build does not have yet: shown, disabled.
+QAction *unavailable(QAction *a)
+{
+    a->setEnabled(false);
+    return a;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void ProteinGel::jbInit()
+{
+    setWindowTitle(QStringLiteral("Pelnora - ") + productTitle);
+
+    buildMenus();
+
+    auto *content = new QWidget(this);
+    auto *grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    // Row 1: the tool bar at the top of its panel.
+    auto *toolPanel = new QWidget(content);
+    auto *toolLayout = new QVBoxLayout(toolPanel);
+    toolLayout->setContentsMargins(0, 0, 0, 0);
+    buildToolBar();
+    toolLayout->addWidget(jToolBar1);
+    grid->addWidget(toolPanel, 0, 0, 1, 4);
+
+    // Row 2: the split pane.
+    splitPane = new QSplitter(Qt::Horizontal, content);
+    splitPane->setOpaqueResize(true);
+    splitPane->setChildrenCollapsible(true);
+    splitPane->addWidget(buildSidePanel());
+
+    gel_scroll = new QScrollArea(splitPane);
+    gel_scroll->setWidgetResizable(true);
+    QPalette pal = gel_panel->palette();
+    pal.setColor(QPalette::Window, gel_Color);
+    gel_panel->setPalette(pal);
+    gel_panel->setAutoFillBackground(true);
+    if (auto *gl = qobject_cast<QGridLayout *>(gel_panel->layout())) {
+        auto *holder = new QWidget(gel_panel);
+        auto *hl = new QVBoxLayout(holder);
+        hl->setContentsMargins(0, 0, 0, 10);
+        hl->addWidget(colorbar);
+        gl->addWidget(holder, 1, 2, Qt::AlignLeft);
+    } else {
+        colorbar->setParent(gel_panel);
+    }
+    colorbar->setVisible(false);
+    gel_scroll->setWidget(gel_panel);
+    splitPane->addWidget(gel_scroll);
+    splitPane->setStretchFactor(1, 1);
+    grid->addWidget(splitPane, 1, 0, 1, 4);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+
+    // Row 3: the status bar.
+    status_bar = new QWidget(content);
+    status_bar->setMinimumHeight(4);
+    auto *statusWrap = new QHBoxLayout();
+    statusWrap->setContentsMargins(5, 5, 5, 5);
+    statusWrap->addWidget(status_bar);
+    grid->addLayout(statusWrap, 2, 0, 1, 4);
+
+    setCentralWidget(content);
+
+    // The protein list: clicks and selection.
+    proteinList->viewport()->installEventFilter(this);
+    connect(proteinList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { proteinList_selectionChanged(); });
+    connect(proteinList, &QAbstractItemView::doubleClicked, this, [] {});
+}
+
+QWidget *ProteinGel::buildSidePanel()
+{
+    auto *left = new QWidget();
+    auto *layout = new QGridLayout(left);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(dock, 0, 0);
+    layout->setRowStretch(0, 1);
+
+    // "pI / MW"
+    QGroupBox *pimw = titledPanel(QStringLiteral("pI / MW"), left);
+    auto *pl = new QGridLayout(pimw);
+    PH = readOnlyField(pimw);
+    MW = readOnlyField(pimw);
+    pl->addWidget(new QLabel(QStringLiteral("pH:"), pimw), 0, 0);
+    pl->addWidget(PH, 0, 1);
+    pl->addWidget(new QLabel(QStringLiteral("MW:"), pimw), 1, 0);
+    pl->addWidget(MW, 1, 1);
+    event->setpHMWOutput(PH, MW);
+    layout->addWidget(pimw, 1, 0);
+
+    // "Running Time"
+    QGroupBox *rt = titledPanel(QStringLiteral("Running Time"), left);
+    auto *rl = new QVBoxLayout(rt);
+    time_label = new QLabel(QStringLiteral("Running time: 100 %"), rt);
+    time_slider = new QSlider(Qt::Vertical, rt);
+    time_slider->setMinimum(1);
+    time_slider->setMaximum(500);
+    time_slider->setTickInterval(50);
+    time_slider->setTickPosition(QSlider::TicksBothSides);
+    time_slider->setToolTip(QStringLiteral("runtime (minutes)"));
+    time_slider->setValue(100);
+    time_slider->setMinimumHeight(80);
+    connect(time_slider, &QSlider::valueChanged, this, [this](int v) { time_slider_stateChanged(v); });
+    event->setTimeSlider(time_slider);
+    rl->addWidget(time_label);
+    rl->addWidget(time_slider, 0, Qt::AlignHCenter);
+    layout->addWidget(rt, 2, 0);
+
+    // "Protein Info"
+    QGroupBox *pi = titledPanel(QStringLiteral("Protein Info"), left);
+    auto *il = new QGridLayout(pi);
+    pinfo_name = readOnlyField(pi);
+    pinfo_shortname = readOnlyField(pi);
+    pinfo_organism = readOnlyField(pi);
+    pinfo_iep = readOnlyField(pi);
+    pinfo_mass = readOnlyField(pi);
+    QFont orgFont(QStringLiteral("SansSerif"), 12);
+    orgFont.setItalic(true);
+    pinfo_organism->setFont(orgFont);
+    pinfo_name->setAlignment(Qt::AlignLeft);
+    pinfo_iep->setAlignment(Qt::AlignLeft);
+    pinfo_mass->setAlignment(Qt::AlignLeft);
+    il->addWidget(new QLabel(QStringLiteral("Name:"), pi), 0, 0);
+    il->addWidget(pinfo_name, 0, 1);
+    il->addWidget(new QLabel(QStringLiteral("Short-name:"), pi), 1, 0);
+    il->addWidget(pinfo_shortname, 1, 1);
+    il->addWidget(new QLabel(QStringLiteral("Organism:"), pi), 2, 0);
+    il->addWidget(pinfo_organism, 2, 1);
+    il->addWidget(new QLabel(QStringLiteral("pI:"), pi), 3, 0);
+    il->addWidget(pinfo_iep, 3, 1);
+    il->addWidget(new QLabel(QStringLiteral("MW:"), pi), 4, 0);
+    il->addWidget(pinfo_mass, 4, 1);
+    layout->addWidget(pi, 3, 0);
+    return left;
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+void ProteinGel::buildMenus()
+{
+    Main_Menu = menuBar();
+
+    // File
+    menuFile = Main_Menu->addMenu(QStringLiteral("File"));
+    QAction *load = menuFile->addAction(icon("File-LOAD.ico.gif"), QStringLiteral("Load"));
+    load->setShortcut(alt(Qt::Key_L));
+    connect(load, &QAction::triggered, this, [this] { openFile(); });
+    QAction *save = menuFile->addAction(icon("File-SAVE.ico.gif"), QStringLiteral("Save"));
+    save->setShortcut(alt(Qt::Key_S));
+    connect(save, &QAction::triggered, this, [this] { saveFile(); });
+    menuFile->addSeparator();
+    QMenu *import = menuFile->addMenu(icon("import.ico.gif"), QStringLiteral("Import"));
+    unavailable(import->addAction(icon("network.ico.gif"), QStringLiteral("TalvenorXML")));
+    import->addSeparator();
+    unavailable(import->addAction(icon("microarray.gif"), QStringLiteral("Array-Data")));
+    QAction *exp = unavailable(menuFile->addAction(icon("File-EXPORT.ico.gif"), QStringLiteral("Export")));
+    exp->setShortcut(alt(Qt::Key_E));
+    menuFile->addSeparator();
+    QAction *print = menuFile->addAction(icon("printer.png"), QStringLiteral("Print"));
+    print->setToolTip(QStringLiteral("Print created virtual 2D gel"));
+    connect(print, &QAction::triggered, this, [this] { printGel(); });
+    menuFile->addSeparator();
+    QAction *quit = menuFile->addAction(icon("Protein-REMOVE.ico.gif"), QStringLiteral("Quit"));
+    connect(quit, &QAction::triggered, this, [this] { exit(); });
+
+    // Protein
+    menuProtein = Main_Menu->addMenu(QStringLiteral("Protein"));
+    menuProtein->setToolTipsVisible(true);
+    QMenu *color = menuProtein->addMenu(icon("Protein-COLOUR.ico.gif"), QStringLiteral("Color"));
+    color->menuAction()->setToolTip(QStringLiteral("choose a color for the selected proteins"));
+    fillColorMenu(color, this);
+    menuProtein->addSeparator();
+    QAction *remove = menuProtein->addAction(icon("cancel.ico.gif"), QStringLiteral("Remove"));
+    remove->setShortcut(alt(Qt::Key_R));
+    remove->setToolTip(QStringLiteral("remove the selected proteins from the list"));
+    connect(remove, &QAction::triggered, this, [this] { removeSelected(); });
+    QAction *grp = menuProtein->addAction(icon("Window-GROUP.ico.gif"), QStringLiteral("Group"));
+    grp->setShortcut(alt(Qt::Key_G));
+    grp->setToolTip(QStringLiteral("group the selected proteins"));
+    connect(grp, &QAction::triggered, this, [this] { createGroup(); });
+    menuProtein->addSeparator();
+    Menu_showname = menuProtein->addAction(icon("showname.ico.gif"), QStringLiteral("Show Name"));
+    Menu_showname->setCheckable(true);
+    connect(Menu_showname, &QAction::triggered, this, [this](bool on) { showNames(on); });
+    menuProtein->addSeparator();
+    QAction *info = unavailable(menuProtein->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info")));
+    info->setShortcut(alt(Qt::Key_I));
+    info->setToolTip(QStringLiteral("open the info window for the selected protein"));
+    connect(menuProtein, &QMenu::aboutToShow, this, [this] { updateShowNameItem(Menu_showname); });
+
+    // Settings
+    menuSettings = Main_Menu->addMenu(QStringLiteral("Settings"));
+    unavailable(menuSettings->addAction(icon("Settings-GEL.ico.gif"), QStringLiteral("Preferences...")));
+    unavailable(menuSettings->addAction(icon("Tools.ico.gif"), QStringLiteral("Set pH/MW")));
+    unavailable(menuSettings->addAction(icon("setlookandfeel.ico.gif"), QStringLiteral("Set Look&&Feel")));
+
+    // Tools
+    menuTools = Main_Menu->addMenu(QStringLiteral("Tools"));
+    unavailable(menuTools->addAction(icon("Window-GROUP.ico.gif"), QStringLiteral("Group-Window")));
+    unavailable(menuTools->addAction(icon("membrane.gif"), QStringLiteral("Membrane Proteins")));
+    unavailable(menuTools->addAction(icon("scissor-icon.gif"), QStringLiteral("Signal Peptides")));
+    unavailable(menuTools->addAction(icon("codon.gif"), QStringLiteral("Codon Usage")));
+    unavailable(menuTools->addAction(icon("protein.gif"), QStringLiteral("Protein Settings")));
+    unavailable(menuTools->addAction(icon("matching.gif"), QStringLiteral("Matching Exp. and Virt. gel")));
+
+    // Window
+    menuWindow = Main_Menu->addMenu(QStringLiteral("Window"));
+    windowList = new WindowList(menuWindow, this);
+    menuWindow->setEnabled(false);
+
+    // Help
+    menuHelp = Main_Menu->addMenu(QStringLiteral("Help"));
+    menuHelp->setToolTipsVisible(true);
+    QAction *tour = menuHelp->addAction(QStringLiteral("Pelnora-Tour"));
+    tour->setToolTip(QStringLiteral("start the guided Pelnora-tour"));
+    connect(tour, &QAction::triggered, this, [this] { startTour(); });
+    QAction *about = menuHelp->addAction(QStringLiteral("About"));
+    connect(about, &QAction::triggered, this, [this] { showAbout(); });
+
+    for (QMenu *m : {menuFile, menuSettings, menuTools})
+        m->setToolTipsVisible(true);
+
+    // The protein pop-up menu.
+    Protein_Menu = new QMenu();
+    Protein_Menu->setToolTipsVisible(true);
+    QMenu *pcolor = Protein_Menu->addMenu(icon("Protein-COLOUR.ico.gif"), QStringLiteral("Color"));
+    pcolor->menuAction()->setToolTip(QStringLiteral("choose a color for the selected proteins"));
+    fillColorMenu(pcolor, this);
+    Protein_Menu->addSeparator();
+    QAction *premove = Protein_Menu->addAction(icon("cancel.ico.gif"), QStringLiteral("Remove"));
+    premove->setToolTip(QStringLiteral("remove the selected proteins from the list"));
+    connect(premove, &QAction::triggered, this, [this] { removeSelected(); });
+    QAction *pgroup = Protein_Menu->addAction(icon("group.gif"), QStringLiteral("Group"));
+    pgroup->setToolTip(QStringLiteral("group the selected proteins"));
+    connect(pgroup, &QAction::triggered, this, [this] { createGroup(); });
+    Protein_Menu->addSeparator();
+    MenuProtein_showname = Protein_Menu->addAction(QStringLiteral("Show Name"));
+    MenuProtein_showname->setCheckable(true);
+    connect(MenuProtein_showname, &QAction::triggered, this, [this](bool on) { showNames(on); });
+    Protein_Menu->addSeparator();
+    QAction *pinfo = unavailable(Protein_Menu->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info")));
+    pinfo->setToolTip(QStringLiteral("open the info window for the selected protein"));
+    Protein_Menu->addSeparator();
+    QMenu *view = Protein_Menu->addMenu(QStringLiteral("View"));
+    const std::pair<const char *, int> fields[] = {
+        {"short-name", 0}, {"name", 2}, {"accession", 1}, {"locus-tag", 3}};
+    for (const auto &[text, code] : fields) {
+        QAction *a = view->addAction(QLatin1String(text));
+        const int c = code;
+        connect(a, &QAction::triggered, this, [this, c] { setListField(c); });
+    }
+    connect(Protein_Menu, &QMenu::aboutToShow, this, [this] { updateShowNameItem(MenuProtein_showname); });
+}
+
+void ProteinGel::buildToolBar()
+{
+    jToolBar1 = new QToolBar();
+    jToolBar1->setMovable(false);
+    jToolBar1->setContentsMargins(0, 5, 0, 5);
+    auto button = [this](const char *iconName, const QString &tip) {
+        auto *b = new QToolButton(jToolBar1);
+        b->setIcon(icon(iconName));
+        b->setToolTip(tip);
+        b->setContentsMargins(2, 2, 2, 2);
+        b->setStyleSheet(QStringLiteral("QToolButton { padding: 2px; }"));
+        jToolBar1->addWidget(b);
+        return b;
+    };
+    auto strut = [this](int width) {
+        auto *w = new QWidget(jToolBar1);
+        w->setFixedWidth(width);
+        jToolBar1->addWidget(w);
+    };
+    QToolButton *bnew = button("new.ico.gif", QString());
+    bnew->setObjectName(QStringLiteral("new"));
+    connect(bnew, &QToolButton::clicked, this, [this] { newProject(); });
+    QToolButton *bopen = button("File-LOAD.ico.gif", QStringLiteral("Open PNR Data"));
+    bopen->setObjectName(QStringLiteral("open"));
+    connect(bopen, &QToolButton::clicked, this, [this] { openFile(); });
+    QToolButton *bsave = button("save.ico.gif", QStringLiteral("Save current data "));
+    bsave->setObjectName(QStringLiteral("save"));
+    connect(bsave, &QToolButton::clicked, this, [this] { saveFile(); });
+    QToolButton *bweb = button("network.ico.gif", QStringLiteral("Import Protein data from Talvenor database"));
+    bweb->setObjectName(QStringLiteral("webimport"));
+    bweb->setEnabled(false);
+    QToolButton *bprint = button("printer.png", QStringLiteral("Print created virtual 2D gel"));
+    bprint->setObjectName(QStringLiteral("print"));
+    connect(bprint, &QToolButton::clicked, this, [this] { printGel(); });
+    strut(29);
+    QToolButton *binfo = button("Protein-INFO.ico.gif", QStringLiteral("Info about selected Protein"));
+    binfo->setObjectName(QStringLiteral("info"));
+    binfo->setEnabled(false);
+    QToolButton *bgroup = button("Window-GROUP.ico.gif", QStringLiteral("Create new group from selected proteins"));
+    bgroup->setObjectName(QStringLiteral("group"));
+    connect(bgroup, &QToolButton::clicked, this, [this] { createGroup(); });
+    QToolButton *bremove = button("cancel.ico.gif", QStringLiteral("Delete selected protein(s)"));
+    bremove->setObjectName(QStringLiteral("remove"));
+    connect(bremove, &QToolButton::clicked, this, [this] { removeSelected(); });
+    strut(28);
+
+    buttonGroup1 = new QButtonGroup(this);
+    buttonGroup1->setExclusive(true);
+    struct Toggle {
+        const char *icon;
+        const char *tip;
+        int mode;
+        const char *name;
+    };
+    const Toggle toggles[] = {{"pointer.gif", "", 0, "pointer"},
+                              {"move-icon.gif", nullptr, 5, "move"},
+                              {"zoom.gif", "Zoom in by dragging the cursor ", 1, "zoom"},
+                              {"zoom_in.ico.gif", "Zoom in", 3, "zoomin"},
+                              {"zoom_out.ico.gif", "Zoom out", 4, "zoomout"},
+                              {"select.ico.gif", "Select proteins by dragging the cursor", 2, "select"}};
+    for (const Toggle &t : toggles) {
+        QToolButton *b = button(t.icon, t.tip ? QString::fromLatin1(t.tip) : QString());
+        b->setObjectName(QLatin1String(t.name));
+        b->setCheckable(true);
+        buttonGroup1->addButton(b, t.mode);
+    }
+    buttonGroup1->button(0)->setChecked(true);
+    connect(buttonGroup1, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            setMouseMode(id);
+    });
+    strut(28);
+    QToolButton *bfull = button("arabidopsis.gif", QString());
+    bfull->setObjectName(QStringLiteral("fullrange"));
+    connect(bfull, &QToolButton::clicked, this, [this] { fullRange(); });
+}
+
+// ---------------------------------------------------------------------------
+// The protein list
+
+bool ProteinGel::eventFilter(QObject *watched, QEvent *e)
+{
+    if (proteinList && watched == proteinList->viewport() &&
+        (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonDblClick))
+        proteinList_mouseEvent(e);
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void ProteinGel::proteinList_mouseEvent(QEvent *e)
+{
+    auto *me = static_cast<QMouseEvent *>(e);
+    if (me->button() == Qt::RightButton && me->modifiers() == Qt::NoModifier &&
+        e->type() == QEvent::MouseButtonRelease) {
+        showProteinMenu(proteinList, me->position().toPoint());
+    } else if (e->type() == QEvent::MouseButtonDblClick && me->button() == Qt::LeftButton) {
+        // The info window of the first selected protein.
+        proteinInfo();
+    }
+    if (gel *g = gel_panel->getGel())
+        g->setMarkedProteins(getSelectedProteins());
+}
+
+void ProteinGel::proteinList_selectionChanged()
+{
+    const QModelIndexList rows = proteinList->selectionModel()->selectedRows();
+    int first = -1;
+    for (const QModelIndex &i : rows)
+        if (first < 0 || i.row() < first)
+            first = i.row();
+    setProteinInfo(first >= 0 ? sProteins->getObjectAt(first) : ProteinPtr());
+}
+
+std::vector<ProteinPtr> ProteinGel::getSelectedProteins() const
+{
+    return proteinList->getSelectedProteins();
+}
+
+void ProteinGel::updateShowNameItem(QAction *item)
+{
+    if (!item)
+        return;
+    bool any = false;
+    for (const ProteinPtr &p : getSelectedProteins())
+        if (p->isPaintText()) {
+            any = true;
+            break;
+        }
+    item->setChecked(any);
+}
+
+// ---------------------------------------------------------------------------
+// Protein commands
+
+void ProteinGel::proteinInfo()
+{
+    // The protein details window is not part of this build; nothing opens.
+}
+
+void ProteinGel::colorSelected(const QString &item)
+{
+    QColor c;
+    if (item == QLatin1String("RED"))
+        c = QColor(Qt::red);
+    else if (item == QLatin1String("BLUE"))
+        c = QColor(Qt::blue);
+    else if (item == QLatin1String("BLACK"))
+        c = QColor(Qt::black);
+    else if (item == QLatin1String("GREEN"))
+        c = QColor(Qt::green);
+    else
+        c = Prompter::instance().color(this, QStringLiteral("Select Color"), QColor());
+    for (const ProteinPtr &p : getSelectedProteins())
+        p->color = c;
+    gel_panel->repaint();
+}
+
+void ProteinGel::showNames(bool on)
+{
+    for (const ProteinPtr &p : getSelectedProteins())
+        p->paintText(on);
+    gel_panel->repaint();
+}
+
+void ProteinGel::createGroup()
+{
+    auto list = std::make_shared<CombiList>(getSelectedProteins());
+    auto *d = new CreateGroupDialog(this, this, list);
+    addDialog(d);
+}
+
+void ProteinGel::removeSelected()
+{
+    for (const ProteinPtr &p : getSelectedProteins())
+        allProteins->remove(p);
+    gel_panel->repaint();
+    Proteins->update();
+    group->updateVisibleProteins();
+}
+
+void ProteinGel::setListField(int code)
+{
+    sProteins->setListField(code);
+    Proteins->update();
+}
+
+void ProteinGel::fullRange() { gel_panel->setPhMW(3.0f, 14.0f, 300000.0f, 2000.0f); }
+
+void ProteinGel::setMouseMode(int code) { event->setMDMode(code); }
+
+void ProteinGel::time_slider_stateChanged(int v)
+{
+    time_label->setText(QStringLiteral("Running time: ") + QString::number(v) + QStringLiteral(" %"));
+    gel_panel->setCorrection(static_cast<float>(v) / 100.0f);
+    gel_panel->repaint();
+}
+
+void ProteinGel::startTour()
+{
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("documentation/overlay.html"));
+    try {
+        BrowserControl::displayURL(QUrl::fromLocalFile(path).toString());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}
+
+void ProteinGel::showAbout()
+{
+    auto *about = new StartWindow(QStringLiteral(":/icons/PNRtoppic.png"), false);
+    auto *close = new QPushButton(QStringLiteral("Close"), about);
+    about->addSouth(close);
+    connect(close, &QPushButton::clicked, about, [about] { about->closeWindow(); });
+    addDialog(about);
+}
+
+// ---------------------------------------------------------------------------
+// File and project commands
+
+void ProteinGel::clearProject()
+{
+    group->clearList();
+    allProteins->clearList();
+    Proteins->clearList();
+    expImage = QImage();
+    expSpots.clear();
+    group->add(allProteins);
+    group->updateVisibleProteins();
+    allProteins->update();
+    gel_panel->repaint();
+    if (windowList)
+        windowList->clear();
+}
+
+void ProteinGel::newProject()
+{
+    if (Prompter::instance().question(this, QStringLiteral("Loose all data ?"), QStringLiteral("New Project"),
+                                      Prompter::Buttons::YesNo,
+                                      Prompter::Icon::Question) == Prompter::Answer::No)
+        return;
+    clearProject();
+}
+
+bool ProteinGel::refuseWhileBusy()
+{
+    if (lock <= 0)
+        return false;
+    Prompter::instance().message(this, QStringLiteral("Please wait until the running load or save has finished."),
+                                 QStringLiteral("Warning"), Prompter::Icon::Warning);
+    return true;
+}
+
+void ProteinGel::openFile()
+{
+    if (refuseWhileBusy())
+        return;
+    Prompter &prompter = Prompter::instance();
+    if (!allProteins->isEmpty()) {
+        if (prompter.question(this, QStringLiteral("Loose all data ?"), QStringLiteral("New Project"),
+                              Prompter::Buttons::YesNo, Prompter::Icon::Question) == Prompter::Answer::No)
+            return;
+        clearProject();
+    }
+    // "all Pelnora files" comes first so that it is the selected filter.
+    const QStringList filters = {
+        QStringLiteral("all Pelnora files (*.pnr *.embl *.gbk *.fasta)"),
+        QStringLiteral("*.pnr PNR-Data (*.pnr)"),
+        QStringLiteral("*.embl EMBL-Data (*.embl)"),
+        QStringLiteral("*.gbk GenBank-Data (*.gbk)"),
+        QStringLiteral("*.fasta FASTA-Data (*.fasta)"),
+    };
+    const QString file = prompter.file(this, QStringLiteral("Open"), getRcIn(), filters,
+                                       Prompter::FileMode::Open);
+    if (file.isEmpty())
+        return;
+    const QFileInfo info(file);
+    setRcIn(info.absolutePath());
+    const int type = StandardImporter::getFileType(info);
+    if (type == 3) {
+        monitors.push_back(std::make_unique<QtProgressMonitor>(this, QStringLiteral("Loading..."), QString(), 0, 100));
+        auto load = std::make_shared<BinaryLoad>(this, this, info.absoluteFilePath(), monitors.back().get());
+        lockGUI(true);
+        load->start();
+        gel_panel->repaint();
+    } else {
+        auto *d = new ImportDialog(this, info.absoluteFilePath(), true);
+        const QPoint c = center();
+        const QSize s = d->sizeHint();
+        d->move(c.x() - s.width() / 2, c.y() - s.height() / 2);
+        d->show();
+    }
+}
+
+void ProteinGel::saveFile()
+{
+    if (refuseWhileBusy())
+        return;
+    Prompter &prompter = Prompter::instance();
+    const QString chosen = prompter.file(this, QStringLiteral("Save"), getRcOut(),
+                                         {QStringLiteral("*.pnr PNR-Data (*.pnr)")}, Prompter::FileMode::Save);
+    if (chosen.isEmpty())
+        return;
+    setRcOut(chosen);
+    // The name is cut at the last "." of the file name itself, then ".pnr".
+    const QFileInfo info(chosen);
+    QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name = name.left(dot);
+    const QString dir = info.path();
+    const QString file = (dir.isEmpty() || dir == QLatin1String(".") ? QString() : dir + QLatin1Char('/')) +
+                         name + QStringLiteral(".pnr");
+    if (QFileInfo::exists(file) &&
+        prompter.question(this, QStringLiteral("Overwrite existing file ?"), QStringLiteral("Warning"),
+                          Prompter::Buttons::YesNo, Prompter::Icon::Warning) == Prompter::Answer::No)
+        return;
+    lockGUI(true);
+    auto save = std::make_shared<BinarySave>(*group, *allProteins, *Proteins,
+                                             expImage.isNull() ? nullptr : &expSpots, expImage,
+                                             gel_panel->getGelSettings());
+    monitors.push_back(std::make_unique<QtProgressMonitor>(this, QString(), QString(), 0, 100));
+    save->startExport(monitors.back().get(), file, this);
+}
+
+void ProteinGel::printGel()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        if (!gel_panel->print(printer))
+            throw std::runtime_error("the printer cannot be used");
+    } catch (const std::exception &e) {
+        Prompter::instance().message(
+            this, QStringLiteral("An error occured during processing the print job:\n") + QString::fromLocal8Bit(e.what()),
+            QStringLiteral("Printing Error"), Prompter::Icon::Error);
+    }
+}
+
+} // namespace pelnora

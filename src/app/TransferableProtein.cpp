@@ -1,0 +1,87 @@
+#include "app/TransferableProtein.h"
+
+#include "model/CombiList.h"
+
+#include <QByteArray>
+#include <cstdio>
+#include <unordered_set>
+
+namespace pelnora {
+
+const QString TransferableProtein::MIME_TYPE = QStringLiteral("application/x-pelnora-protein");
+const DataFlavor TransferableProtein::PROTEIN_FLAVOR(TransferableProtein::MIME_TYPE,
+                                                     QStringLiteral("PNR-Protein Type"));
+
+TransferableProtein::TransferableProtein(const std::vector<ProteinPtr> &proteins)
+{
+    this->proteins.reserve(proteins.size());
+    for (const auto &p : proteins)
+        if (p)
+            this->proteins.push_back(p);
+}
+
+TransferableProtein::TransferableProtein(const ProteinPtr &protein)
+    : TransferableProtein(std::vector<ProteinPtr>{protein})
+{
+}
+
+TransferableProtein::~TransferableProtein() = default;
+
+QList<DataFlavor> TransferableProtein::getTransferDataFlavors() const { return {PROTEIN_FLAVOR}; }
+
+bool TransferableProtein::isDataFlavorSupported(const DataFlavor &f) const
+{
+    return f == PROTEIN_FLAVOR;
+}
+
+const TransferableProtein &TransferableProtein::getTransferData(const DataFlavor &f) const
+{
+    if (f != PROTEIN_FLAVOR)
+        throw UnsupportedFlavorException(f);
+    return *this;
+}
+
+std::vector<ProteinPtr> TransferableProtein::getProteins() const { return proteins; }
+
+std::vector<ProteinPtr> TransferableProtein::proteinsOf(const QMimeData *data)
+{
+    const auto *t = qobject_cast<const TransferableProtein *>(data);
+    if (!t)
+        throw UnsupportedFlavorException(PROTEIN_FLAVOR);
+    return t->getTransferData(PROTEIN_FLAVOR).getProteins();
+}
+
+int TransferableProtein::dropInto(CombiList &target, const QMimeData *data)
+{
+    std::vector<ProteinPtr> carried;
+    try {
+        carried = proteinsOf(data);
+    } catch (const UnsupportedFlavorException &e) {
+        std::fprintf(stderr, "UnsupportedFlavorException: %s\n", e.what());
+        return -1;
+    }
+    std::vector<ProteinPtr> fresh;
+    std::unordered_set<const Protein *> taken;
+    for (const auto &p : carried)
+        if (!target.contains(p) && taken.insert(p.get()).second)
+            fresh.push_back(p);
+    if (fresh.size() == 1)
+        target.add(fresh.front());
+    else if (!fresh.empty())
+        target.addAll(fresh);
+    return static_cast<int>(fresh.size());
+}
+
+QStringList TransferableProtein::formats() const { return {MIME_TYPE}; }
+
+bool TransferableProtein::hasFormat(const QString &mimeType) const { return mimeType == MIME_TYPE; }
+
+QVariant TransferableProtein::retrieveData(const QString &mimeType, QMetaType) const
+{
+    // The records never leave the process: other programs get no payload.
+    if (mimeType == MIME_TYPE)
+        return QByteArray();
+    return {};
+}
+
+} // namespace pelnora

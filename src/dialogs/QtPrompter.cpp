@@ -1,0 +1,124 @@
+#include "dialogs/QtPrompter.h"
+
+#include "base/GuiThread.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace pelnora {
+
+namespace {
+
+QWidget *asWidget(QObject *parent)
+{
+    QWidget *w = qobject_cast<QWidget *>(parent);
+    return w ? w->window() : nullptr;
+}
+
+QMessageBox::Icon boxIcon(Prompter::Icon icon)
+{
+    switch (icon) {
+    case Prompter::Icon::Information:
+        return QMessageBox::Information;
+    case Prompter::Icon::Warning:
+        return QMessageBox::Warning;
+    case Prompter::Icon::Error:
+        return QMessageBox::Critical;
+    case Prompter::Icon::Question:
+        return QMessageBox::Question;
+    case Prompter::Icon::Plain:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+void QtPrompter::message(QObject *parent, const QString &text, const QString &title, Icon icon)
+{
+    QPointer<QObject> guard(parent);
+    onGuiThread([&] {
+        QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, asWidget(guard.data()));
+        box.exec();
+    });
+}
+
+Prompter::Answer QtPrompter::question(QObject *parent, const QString &text, const QString &title,
+                                      Buttons buttons, Icon icon)
+{
+    QPointer<QObject> guard(parent);
+    return callOnGuiThread([&] {
+        QMessageBox::StandardButtons b = QMessageBox::Yes | QMessageBox::No;
+        if (buttons == Buttons::Ok)
+            b = QMessageBox::Ok;
+        else if (buttons == Buttons::YesNoCancel)
+            b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        else if (buttons == Buttons::OkCancel)
+            b = QMessageBox::Ok | QMessageBox::Cancel;
+        QMessageBox box(boxIcon(icon), title, text, b, asWidget(guard.data()));
+        // Closing the box with its window button (or Escape) reads as Closed.
+        box.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
+        const int r = box.exec();
+        if (box.clickedButton() == nullptr)
+            return Answer::Closed;
+        switch (r) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        case QMessageBox::Ok:
+            return Answer::Ok;
+        case QMessageBox::Cancel:
+            return Answer::Cancel;
+        default:
+            return Answer::Closed;
+        }
+    });
+}
+
+bool QtPrompter::input(QObject *parent, const QString &text, const QString &title,
+                       const QString &initial, QString *result)
+{
+    QPointer<QObject> guard(parent);
+    return callOnGuiThread([&] {
+        bool ok = false;
+        const QString s = QInputDialog::getText(asWidget(guard.data()), title, text,
+                                                QLineEdit::Normal, initial, &ok);
+        if (ok)
+            *result = s;
+        return ok;
+    });
+}
+
+QColor QtPrompter::color(QObject *parent, const QString &title, const QColor &initial)
+{
+    QPointer<QObject> guard(parent);
+    return callOnGuiThread(
+        [&] { return QColorDialog::getColor(initial, asWidget(guard.data()), title); });
+}
+
+QString QtPrompter::file(QObject *parent, const QString &title, const QString &folder,
+                         const QStringList &filters, FileMode mode)
+{
+    QPointer<QObject> guard(parent);
+    return callOnGuiThread([&] {
+        const QString filter = filters.join(QStringLiteral(";;"));
+        QWidget *w = asWidget(guard.data());
+        switch (mode) {
+        case FileMode::Open:
+            return QFileDialog::getOpenFileName(w, title, folder, filter);
+        case FileMode::Save:
+            // The program asks "Overwrite existing file ?" itself.
+            return QFileDialog::getSaveFileName(w, title, folder, filter, nullptr,
+                                                QFileDialog::DontConfirmOverwrite);
+        case FileMode::Directory:
+            return QFileDialog::getExistingDirectory(w, title, folder);
+        }
+        return QString();
+    });
+}
+
+} // namespace pelnora

@@ -1,0 +1,21 @@
+#pragma once
+// The desktop program's prompter: real modal boxes, always shown on the GUI
+// thread (a worker's call waits there until the box is closed).
+
+#include "base/Prompter.h"
+
+namespace pelnora {
+
+class QtPrompter : public Prompter {
+  public:
+    void message(QObject *parent, const QString &text, const QString &title, Icon icon) override;
+    Answer question(QObject *parent, const QString &text, const QString &title, Buttons buttons,
+                    Icon icon) override;
+    bool input(QObject *parent, const QString &text, const QString &title,
+               const QString &initial, QString *result) override;
+    QColor color(QObject *parent, const QString &title, const QColor &initial) override;
+    QString file(QObject *parent, const QString &title, const QString &folder,
+                 const QStringList &filters, FileMode mode) override;
+};
+
+} // namespace pelnora

@@ -1,0 +1,429 @@
+#include "gel/EMBL2Kavodra.h"
+
+#include "base/JavaNum.h"
+#include "gel/ColorBar.h"
+#include "gel/GelPainter.h"
+#include "gel/GelRange.h"
+#include "gel/scale.h"
+#include "io/EMBLAnalyzer.h"
+#include "io/ProjectFile.h"
+#include "io/StandardImporter.h"
+#include "model/CombiList.h"
+#include "model/GelSetting.h"
+#include "model/ProteinGroup.h"
+#include "model/ProteinGroupElement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+namespace pelnora {
+
+namespace {
+
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+QString joinPath(const QString &dir, const QString &name)
+{
+    if (dir.isEmpty() || dir == QLatin1String("."))
+        return name;
+    if (dir.endsWith(QLatin1Char('/')))
+        return dir + name;
+    return dir + QLatin1Char('/') + name;
+}
+
+const QColor GEL_COLOR(236, 233, 178);
+
+} // namespace
+
+const QString EMBL2Kavodra::USAGE = QStringLiteral(
+    "USAGE: EMBL2Kavodra [-p ph1 ph2] [-m mw1 mw2] [-t] embl-file image-file\n\nph1,ph2\t\tpH-range "
+    "of virtual gel [optional]\nmw1,mw2\t\tmolecular weight range of virtual gel "
+    "[optional]\n-t\t\tenables transmembrane helices prediction [optional]\nembl-file\t\tEMBL-file "
+    "or genome review as input data\nimage-file\t\tresulting gel image will be saved here (.png "
+    "will be extended to the filename)\n\n");
+
+const QString EMBL2Kavodra::UNKNOWN_ORGANISM = QStringLiteral("unknown organism");
+
+EMBL2Kavodra::EMBL2Kavodra()
+    : map(std::make_shared<ColorMap>(QStringLiteral("bgr"), 10)),
+      out([](const QString &t) { print(stdout, t); }),
+      err([](const QString &t) { print(stderr, t); })
+{
+}
+
+EMBL2Kavodra::EMBL2Kavodra(const QString &emblin, const QString &gelout, bool spp, bool tmh,
+                           int width, int height)
+    : EMBL2Kavodra()
+{
+    this->emblin = emblin;
+    this->gelout = gelout;
+    this->spp = spp;
+    this->tmh = tmh;
+    this->width = width;
+    this->height = height;
+}
+
+EMBL2Kavodra::EMBL2Kavodra(const QString &emblin, const QString &gelout, bool spp, bool tmh,
+                           int width, int height, float ph1, float ph2, float mw1, float mw2)
+    : EMBL2Kavodra(emblin, gelout, spp, tmh, width, height)
+{
+    this->ph1 = ph1;
+    this->ph2 = ph2;
+    this->mw1 = mw1;
+    this->mw2 = mw2;
+}
+
+EMBL2Kavodra::~EMBL2Kavodra() = default;
+
+void EMBL2Kavodra::setPrinters(Printer o, Printer e)
+{
+    out = std::move(o);
+    err = std::move(e);
+}
+
+ProteinGroupElement *EMBL2Kavodra::getAllProteins()
+{
+    return dynamic_cast<ProteinGroupElement *>(proteins.get());
+}
+
+int EMBL2Kavodra::main(const QStringList &args)
+{
+    return main(
+        args, [](const QString &t) { print(stdout, t); },
+        [](const QString &t) { print(stderr, t); });
+}
+
+int EMBL2Kavodra::main(const QStringList &args, const Printer &out, const Printer &err)
+{
+    float p1 = 3.0f, p2 = 14.0f, m1 = 2000.0f, m2 = 300000.0f;
+    bool helices = false;
+    QStringList files; // input, image, log
+    bool bad = false;
+    const auto number = [&](qsizetype i, float *v) {
+        if (i >= args.size() || !javanum::parseFloat(args[i], v))
+            bad = true;
+    };
+    for (qsizetype i = 0; i < args.size() && !bad; ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("-p")) {
+            number(i + 1, &p1);
+            number(i + 2, &p2);
+            i += 2;
+        } else if (a == QLatin1String("-m")) {
+            number(i + 1, &m1);
+            number(i + 2, &m2);
+            i += 2;
+        } else if (a == QLatin1String("-t")) {
+            helices = true;
+        } else if (files.size() < 3) {
+            files << a;
+        } else {
+            out(USAGE);
+        }
+    }
+    if (bad || files.size() < 2) {
+        out(USAGE);
+        return -1;
+    }
+
+    EMBL2Kavodra renderer(files[0], files[1], true, helices, 640, 480, p1, p2, m1, m2);
+    renderer.setPrinters(out, err);
+    if (files.size() > 2)
+        renderer.setLog(files[2]);
+    renderer.setBatchMode(true);
+    return renderer.saveGel();
+}
+
+int EMBL2Kavodra::saveGel()
+{
+    status = 0;
+    delivered = false;
+    const QFileInfo input(emblin);
+    if (!input.isFile() || !input.isReadable()) {
+        err(QStringLiteral("Can not read input file: %1 !\n").arg(emblin));
+        return status = 1;
+    }
+    if (StandardImporter::getFileType(input) != StandardImporter::EMBL) {
+        err(QStringLiteral("Not an EMBL file: %1 !\n").arg(emblin));
+        return status = 1;
+    }
+    EMBLAnalyzer analyzer(input);
+    organism = analyzer.getOrganism();
+    gram = analyzer.getOrganismGroup();
+    if (organism.isEmpty())
+        organism = UNKNOWN_ORGANISM;
+    if (batchMode && organismFileName(organism).isEmpty()) {
+        err(QStringLiteral("The organism name \"%1\" can not be used as a file name !\n")
+                .arg(organism));
+        return status = 1;
+    }
+
+    StandardImporter importer(this, input);
+    importer.setSignalPeptidePrediction(spp ? gram : StandardImporter::NO_SIGNAL_PEPTIDE_PREDICTION);
+    importer.setTMHprediction(tmh);
+    importer.calculateCodonBias(false);
+    importer.run();
+    if (!delivered) {
+        err(QStringLiteral("File %1 does not contain any protein sequence.\n").arg(emblin));
+        return status = 1;
+    }
+    return status;
+}
+
+QString EMBL2Kavodra::organismFileName(const QString &name)
+{
+    static const QRegularExpression spaceSlash(QStringLiteral("[ \\t\\n\\x{0B}\\f\\r]/"));
+    QString n = name;
+    n.replace(spaceSlash, QStringLiteral("_"));
+    n.replace(QLatin1Char('/'), QLatin1Char('_'));
+    n.replace(QChar(0), QLatin1Char('_'));
+    if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String(".."))
+        return QString();
+    return n;
+}
+
+QString EMBL2Kavodra::statisticsLine(const QString &organism, const CombiList &list)
+{
+    int membrane = 0, maxHelices = 0, secreted = 0;
+    for (const ProteinPtr &p : list) {
+        const int h = p->getTMhelices();
+        if (h >= 1)
+            ++membrane;
+        maxHelices = std::max(maxHelices, h);
+        if (p->getCleavageProbability() >= 0.5f)
+            ++secreted;
+    }
+    QString name = organism;
+    name.replace(QLatin1Char('|'), QLatin1Char('_'));
+    return name + QStringLiteral("|%1|%2|%3|%4\n")
+                      .arg(list.size())
+                      .arg(membrane)
+                      .arg(maxHelices)
+                      .arg(secreted);
+}
+
+QString EMBL2Kavodra::targetDir() const
+{
+    const QString d = QFileInfo(gelout).path();
+    return d.isEmpty() ? QStringLiteral(".") : d;
+}
+
+void EMBL2Kavodra::fail(const QString &text)
+{
+    err(text);
+    status = 1;
+}
+
+bool EMBL2Kavodra::loadPrevious(const QString &pnr)
+{
+    out(QStringLiteral("Trying to load: %1\n").arg(pnr));
+    try {
+        BinaryLoad loader(pnr);
+        loader.loadData();
+        proteins->addAll(loader.getSave().getAllProteins());
+    } catch (const std::exception &e) {
+        out(QStringLiteral("Unable to load previous PNR-file:\n\n") +
+            QString::fromLocal8Bit(e.what()) + QLatin1Char('\n'));
+        if (QFileInfo::exists(pnr)) {
+            // The earlier proteins would be lost if the run went on.
+            fail(QStringLiteral("The earlier project %1 exists but can not be loaded; nothing "
+                                "was written !\n")
+                     .arg(pnr));
+            return false;
+        }
+    }
+    return true;
+}
+
+void EMBL2Kavodra::setProteins(std::shared_ptr<CombiList> list)
+{
+    delivered = true;
+    status = 0;
+    proteins = list ? std::move(list) : std::make_shared<CombiList>();
+    QImage image(width, height, QImage::Format_RGB32);
+
+    const QString dir = targetDir();
+    if (batchMode) {
+        const QString name = organismFileName(organism.isEmpty() ? UNKNOWN_ORGANISM : organism);
+        if (name.isEmpty()) {
+            fail(QStringLiteral("The organism name \"%1\" can not be used as a file name !\n")
+                     .arg(organism));
+            return;
+        }
+        pictureFile = joinPath(dir, name + QStringLiteral(".png"));
+        projectFile = joinPath(dir, name + QStringLiteral(".pnr"));
+        if (QFileInfo::exists(pictureFile) && !loadPrevious(projectFile))
+            return;
+    } else {
+        pictureFile = gelout;
+        projectFile = joinPath(dir, QFileInfo(gelout).completeBaseName() + QStringLiteral(".pnr"));
+    }
+
+    {
+        QPainter g(&image);
+        paintGel(g);
+    }
+    {
+        QSaveFile f(pictureFile);
+        if (!f.open(QIODevice::WriteOnly) || !image.save(&f, "PNG") || !f.commit()) {
+            fail(QStringLiteral("Can not write image file %1 (%2) !\n")
+                     .arg(pictureFile, f.errorString()));
+            return;
+        }
+    }
+    if (log)
+        writeLog();
+    if (status == 0 && savepnr)
+        saveProject();
+}
+
+void EMBL2Kavodra::writeLog()
+{
+    std::vector<QString> keys;
+    QHash<QString, QString> lines;
+    const auto put = [&](const QString &line) {
+        const QString key = line.section(QLatin1Char('|'), 0, 0);
+        if (!lines.contains(key))
+            keys.push_back(key);
+        lines.insert(key, line);
+    };
+    if (QFileInfo::exists(*log)) {
+        QFile f(*log);
+        if (!f.open(QIODevice::ReadOnly)) {
+            fail(QStringLiteral("Can not read log file %1 (%2) !\n").arg(*log, f.errorString()));
+            return;
+        }
+        const QList<QByteArray> raw = f.readAll().split('\n');
+        for (QByteArray l : raw) {
+            if (l.endsWith('\r'))
+                l.chop(1);
+            if (!l.isEmpty())
+                put(QString::fromLocal8Bit(l));
+        }
+    }
+    QString stats = statisticsLine(organism, *proteins);
+    stats.chop(1);
+    put(stats);
+    QByteArray data;
+    for (const QString &k : keys)
+        data += (lines.value(k) + QLatin1Char('\n')).toLocal8Bit();
+    QSaveFile f(*log);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        fail(QStringLiteral("Can not write log file %1 (%2) !\n").arg(*log, f.errorString()));
+}
+
+void EMBL2Kavodra::saveProject()
+{
+    std::vector<ProteinPtr> all = proteins->proteins();
+    std::vector<ProteinPtr> membrane, secretome;
+    for (const ProteinPtr &p : all) {
+        if (p->getTMhelices() >= 1)
+            membrane.push_back(p);
+        if (p->getCleavageProbability() >= 0.5f)
+            secretome.push_back(p);
+    }
+    for (const ProteinPtr &p : membrane)
+        p->setVisible(true);
+    for (const ProteinPtr &p : secretome)
+        p->setVisible(true);
+
+    ProteinGroup groups(proteins);
+    groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("all proteins"), all));
+    groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("membrane subproteome"),
+                                                     membrane));
+    groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("secretome"), secretome));
+    try {
+        BinarySave save(groups, *proteins, *proteins, nullptr, QImage(), GelSetting::getInstance());
+        save.write(projectFile);
+    } catch (const std::exception &e) {
+        fail(QStringLiteral("Can not write project file %1: %2\n")
+                 .arg(projectFile, QString::fromLocal8Bit(e.what())));
+    }
+}
+
+void EMBL2Kavodra::paintGel(QPainter &g)
+{
+    int W = g.device() ? g.device()->width() : width;
+    const int H = g.device() ? g.device()->height() : height;
+
+    QFont font(QStringLiteral("SansSerif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    g.setFont(font);
+    g.fillRect(QRect(0, 0, W, H), GEL_COLOR);
+
+    int maxHelices = 0;
+    for (const ProteinPtr &p : *proteins) {
+        maxHelices = std::max<int>(maxHelices, p->getTMhelices());
+        if (tmh)
+            p->setVisible(p->getTMhelices() >= 2);
+        else
+            p->setVisible(p->getCleavageProbability() > 0.5f);
+    }
+    if (tmh)
+        map->setRange(2.0f, float(maxHelices));
+    else
+        map->setRange(0.0f, 1.0f);
+
+    if (spp) {
+        ColorBar::paintBar(g, QRect(W - 60, 10, 50, H - 10), map.get());
+        W -= 60;
+    }
+
+    AxisScale phAxis;
+    phAxis.setOrientation(AxisScale::HORIZONTAL);
+    phAxis.setLogarithmic(false);
+    phAxis.setBaseFont(font);
+    phAxis.autoTick(ph1, ph2);
+    AxisScale mwAxis;
+    mwAxis.setOrientation(AxisScale::VERTICAL);
+    mwAxis.setLogarithmic(true);
+    mwAxis.setBaseFont(font);
+    mwAxis.autoTick(mw2 / 1000.0f, mw1 / 1000.0f);
+    const int a =
+        mwAxis.preferredSize(AxisMetrics::of(mwAxis.axisFont(), g.device()), QSize()).width();
+    const int b =
+        phAxis.preferredSize(AxisMetrics::of(phAxis.axisFont(), g.device()), QSize()).height();
+
+    g.setPen(Qt::black);
+    g.setBrush(Qt::NoBrush);
+    g.drawRect(a + 10, b + 10, W - a - 19, H - b - 19);
+
+    GelRange range;
+    range.setGelSize(QSize(W - a - 20, H - b - 20));
+    range.setGel(mw1, mw2, ph1, ph2);
+    range.setCorrection(1.0f);
+    GelLook look;
+    look.gel_color = GEL_COLOR;
+    look.spot_color = QColor(Qt::black);
+    look.spot_size = 5;
+    look.map = map;
+    look.colorMembrane = tmh;
+    look.colorSignal = true;
+    look.font = font;
+    GelPainter painter;
+    painter.paint(g, QRect(a + 11, b + 11, W - a - 20, H - b - 20), range, proteins->proteins(),
+                  look);
+
+    g.setPen(Qt::black);
+    phAxis.paintComponent(g, QRect(a + 10, 10, W - a - 20, b));
+    mwAxis.paintComponent(g, QRect(10, b + 10, a, H - b - 20));
+}
+
+} // namespace pelnora

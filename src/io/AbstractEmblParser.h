@@ -1,0 +1,108 @@
+#pragma once
+// Line-oriented, callback-driven reader of the EMBL flat-file layout. Every
+// line is classified (organism, feature, qualifier, continuation, taxonomy,
+// accession, other line codes); multi-line locations and qualifier values are
+// assembled and reported through the callbacks. The DNA of coding regions is
+// cut from the record's sequence section, which is written once to a private
+// scratch file and read back by seeking.
+
+#include "model/CodingArea.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class QTemporaryFile;
+
+namespace pelnora {
+
+class extProtein;
+
+class AbstractEmblParser {
+  public:
+    // Organism-group codes (the same values as in extProtein).
+    static constexpr int GRAMP = 0;
+    static constexpr int GRAMN = 1;
+    static constexpr int EUKARYA = 2;
+    static constexpr int ARCHAEA = 3;
+    static constexpr int VIRUSES = 4;
+    static constexpr int OTHER = 5;
+
+    explicit AbstractEmblParser(const QFileInfo &file);
+    explicit AbstractEmblParser(const QString &text);
+    virtual ~AbstractEmblParser();
+    AbstractEmblParser(const AbstractEmblParser &) = delete;
+    AbstractEmblParser &operator=(const AbstractEmblParser &) = delete;
+
+    // Reads the whole source once and reports through the callbacks. Throws
+    // SourceReadError on input/output errors.
+    virtual void startParsing();
+
+    virtual QString getRevComplement(const QString &dna) const;
+    // The DNA of the record's coding regions, concatenated in list order,
+    // cut from the sequence section of the entry the record was read from;
+    // empty when a region names another entry or there is no DNA (a text
+    // source has none).
+    virtual QString getDNASequence(const extProtein &protein);
+    // The DNA of one interval (1-based, inclusive) of the first entry, upper
+    // case, reverse-complemented when complement is set.
+    virtual QString getDNASequence(std::int64_t start, std::int64_t stop, bool complement);
+    // Writes the bases of the file's sequence sections, back to back, into
+    // the given file. Throws SourceReadError.
+    virtual void extractDNA(const QString &path);
+
+    // Length of the source: the file's size in bytes or the text's length.
+    std::int64_t sourceLength() const;
+
+  protected:
+    // The callbacks; areas are the intervals of the feature's location.
+    virtual void startCDSRNA(const QString &key, const std::vector<CodingArea> &areas) = 0;
+    virtual void setTaxonomy(const QString &text) = 0;
+    virtual void setOrganismGroup(int code) = 0;
+    virtual void setOrganism(const QString &text) = 0;
+    virtual void setEMBLAccession(const QString &text) = 0;
+    virtual void parsingStopped() = 0;
+    virtual void endCDSRNA(const QString &key, const std::vector<CodingArea> &areas) = 0;
+    virtual void element(const QString &name, const QString &value) = 0;
+    virtual void EMBLFeature(const QString &code, const QString &content) = 0;
+
+    // Called from startCDSRNA: remembers which entry the record belongs to
+    // and whether its location names another entry, for getDNASequence.
+    void noteDNAOrigin(const extProtein *protein);
+    // Closes and removes the scratch file (it is made again when needed).
+    void releaseDNA();
+
+    bool hasFile() const { return hasFile_; }
+    QFileInfo embl;
+    QString embldata;
+
+  private:
+    struct Origin {
+        int entry = 0;
+        bool foreign = false;
+    };
+    struct Section {
+        std::int64_t offset = -1;
+        std::int64_t length = 0;
+    };
+
+    void extractDNAInto(QIODevice &out);
+    bool openDNA();
+    QString intervalDNA(int entry, std::int64_t start, std::int64_t stop, bool complement,
+                        bool *ok);
+
+    bool hasFile_ = false;
+    std::unique_ptr<QTemporaryFile> dna; // the scratch file (removed with it)
+    std::unique_ptr<QFile> dnaReader;    // unbuffered reader on it
+    bool dnaFailed = false;
+    std::vector<Section> sections;
+    QHash<const extProtein *, Origin> origins;
+    int currentEntry = 0;
+    bool currentForeign = false;
+};
+
+} // namespace pelnora

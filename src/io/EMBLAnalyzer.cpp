@@ -1,0 +1,51 @@
+#include "io/EMBLAnalyzer.h"
+
+#include "io/LineReader.h"
+#include "io/ParserListener.h"
+
+#include <cstdio>
+
+namespace pelnora {
+
+EMBLAnalyzer::EMBLAnalyzer(const QFileInfo &file) : AbstractEmblParser(file) {}
+
+EMBLAnalyzer::EMBLAnalyzer(const QString &text) : AbstractEmblParser(text) {}
+
+void EMBLAnalyzer::startCDSRNA(const QString &key, const std::vector<CodingArea> &)
+{
+    if (key == QLatin1String("CDS"))
+        ++protcount;
+}
+
+bool EMBLAnalyzer::ensureParsed()
+{
+    if (isparsed)
+        return true;
+    // A parse that failed half-way starts again from nothing.
+    protcount = 0;
+    organism = QString();
+    group = OTHER;
+    try {
+        startParsing();
+    } catch (const SourceReadError &e) {
+        std::fprintf(stderr, "IOException: %s\n", e.what());
+        return false;
+    }
+    isparsed = true;
+    return true;
+}
+
+void EMBLAnalyzer::run()
+{
+    const bool ok = ensureParsed();
+    if (listener)
+        listener->parsingFinished(ok);
+}
+
+int EMBLAnalyzer::getProteinCount() { return ensureParsed() ? protcount : -1; }
+
+QString EMBLAnalyzer::getOrganism() { return ensureParsed() ? organism : QString(); }
+
+int EMBLAnalyzer::getOrganismGroup() { return ensureParsed() ? group : OTHER; }
+
+} // namespace pelnora

@@ -1,0 +1,46 @@
+#pragma once
+// Reads a FASTA text (a file, or a text held in memory) into protein records.
+// Runs on the caller's thread; every record gets its pI and MW at creation.
+
+#include "model/Protein.h"
+
+#include <QFileInfo>
+#include <QString>
+#include <vector>
+
+namespace pelnora {
+
+class ImportAcceptor;
+class ProgressMonitor;
+class simpleMaster;
+
+class FASTAProteinParser {
+  public:
+    explicit FASTAProteinParser(const QString &sequences);
+    FASTAProteinParser(const QString &sequences, simpleMaster *master);
+    FASTAProteinParser(const QString &sequences, ImportAcceptor *master);
+    explicit FASTAProteinParser(const QFileInfo &file);
+    FASTAProteinParser(const QFileInfo &file, simpleMaster *master);
+    FASTAProteinParser(const QFileInfo &file, ImportAcceptor *master);
+
+    void setProgressMonitor(ProgressMonitor *monitor) { monitor_ = monitor; }
+    // Parses the source into a new list; reading errors end the list there
+    // and are reported in a box when a receiver is set.
+    void start();
+    const std::vector<ProteinPtr> &getList() const { return proteins; }
+
+  private:
+    void finishRecord(const QString &header, QByteArray &buffer);
+    void recordCompleted();
+
+    bool hasFile = false;
+    QFileInfo file;
+    QString sequences;
+    ImportAcceptor *gmaster = nullptr;
+    simpleMaster *smaster = nullptr;
+    std::vector<ProteinPtr> proteins;
+    ProgressMonitor *monitor_ = nullptr;
+    int completed = 0;
+};
+
+} // namespace pelnora

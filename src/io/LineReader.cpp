@@ -1,0 +1,123 @@
+#include "io/LineReader.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace pelnora {
+
+namespace {
+constexpr qsizetype chunkSize = 1 << 20;
+}
+
+QString openErrorDescription(const QString &path, const QFile &file)
+{
+    QString reason = file.errorString();
+    if (!QFile::exists(path))
+        reason = QStringLiteral("No such file or directory");
+    return path + QStringLiteral(" (") + reason + QStringLiteral(")");
+}
+
+LineReader::LineReader(const QString &path) : file_(path), isFile_(true)
+{
+    if (!file_.open(QIODevice::ReadOnly))
+        throw SourceReadError(openErrorDescription(path, file_).toStdString());
+    buf_.resize(chunkSize);
+}
+
+LineReader::LineReader(const QByteArray &text) : eof_(true), buf_(text), end_(text.size()) {}
+
+bool LineReader::fill()
+{
+    if (eof_)
+        return false;
+    if (pos_ > 0) {
+        std::memmove(buf_.data(), buf_.constData() + pos_, static_cast<size_t>(end_ - pos_));
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    if (end_ == buf_.size())
+        buf_.resize(buf_.size() * 2);
+    const qint64 n = file_.read(buf_.data() + end_, buf_.size() - end_);
+    if (n < 0)
+        throw SourceReadError(file_.errorString().toStdString());
+    if (n == 0) {
+        eof_ = true;
+        return false;
+    }
+    end_ += n;
+    return true;
+}
+
+bool LineReader::readLine(std::string_view &line)
+{
+    for (;;) {
+        const char *base = buf_.constData();
+        const char *p = base + pos_;
+        const size_t avail = static_cast<size_t>(end_ - pos_);
+        const char *nl = static_cast<const char *>(std::memchr(p, '\n', avail));
+        const size_t scan = nl ? static_cast<size_t>(nl - p) : avail;
+        const char *cr = static_cast<const char *>(std::memchr(p, '\r', scan));
+        if (cr) {
+            // A "\r" as the last byte may be the first half of "\r\n".
+            if (cr + 1 == base + end_ && !eof_) {
+                fill();
+                continue;
+            }
+            line = std::string_view(p, static_cast<size_t>(cr - p));
+            qsizetype next = (cr - base) + 1;
+            if (next < end_ && base[next] == '\n')
+                ++next;
+            pos_ = next;
+            return true;
+        }
+        if (nl) {
+            line = std::string_view(p, scan);
+            pos_ = (nl - base) + 1;
+            return true;
+        }
+        if (fill())
+            continue;
+        if (pos_ >= end_)
+            return false;
+        line = std::string_view(buf_.constData() + pos_, static_cast<size_t>(end_ - pos_));
+        pos_ = end_;
+        return true;
+    }
+}
+
+void LineReader::close()
+{
+    if (isFile_)
+        file_.close();
+    eof_ = true;
+    pos_ = end_ = 0;
+}
+
+QString javaTrim(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+}
+
+bool spaceThenRest(std::string_view rest, std::string_view *group)
+{
+    if (rest.empty() || !isJavaSpace(rest[0]))
+        return false;
+    size_t k = 1;
+    while (k < rest.size() && isJavaSpace(rest[k]))
+        ++k;
+    if (k < rest.size()) {
+        *group = rest.substr(k);
+        return true;
+    }
+    if (rest.size() < 2)
+        return false;
+    *group = rest.substr(rest.size() - 1);
+    return true;
+}
+
+} // namespace pelnora

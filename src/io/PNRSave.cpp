@@ -1,0 +1,122 @@
+#include "io/PNRSave.h"
+
+#include "base/JavaNum.h"
+#include "model/ProteinGroupElement.h"
+
+namespace pelnora {
+
+UnknownIdError::UnknownIdError(std::int32_t position)
+    : std::runtime_error("Unknown ID:" + std::to_string(position))
+{
+}
+
+ProteinIndex::ProteinIndex(const std::vector<ProteinPtr> &proteins)
+{
+    pos_.reserve(proteins.size());
+    for (std::size_t i = 0; i < proteins.size(); ++i)
+        pos_.emplace(proteins[i].get(), static_cast<std::int32_t>(i)); // first position wins
+}
+
+std::int32_t ProteinIndex::positionOf(const Protein *p) const
+{
+    const auto it = pos_.find(p);
+    return it == pos_.end() ? -1 : it->second;
+}
+
+namespace {
+std::vector<std::int32_t> positions(const ProteinIndex &index, const std::vector<ProteinPtr> &l)
+{
+    std::vector<std::int32_t> out;
+    out.reserve(l.size());
+    for (const auto &p : l) {
+        const std::int32_t pos = index.positionOf(p.get());
+        if (pos >= 0)
+            out.push_back(pos);
+    }
+    return out;
+}
+
+const ProteinPtr &at(const std::vector<ProteinPtr> &proteins, std::int32_t pos)
+{
+    if (pos < 0 || static_cast<std::size_t>(pos) >= proteins.size())
+        throw UnknownIdError(pos);
+    return proteins[static_cast<std::size_t>(pos)];
+}
+} // namespace
+
+IDList::IDList(const std::vector<ProteinPtr> &proteins, const ProteinGroupElement &group)
+    : IDList(ProteinIndex(proteins), group)
+{
+}
+
+IDList::IDList(const ProteinIndex &index, const ProteinGroupElement &group)
+    : Proteins(positions(index, group.proteins())), name(group.getGroupName()),
+      transparency(group.getTransparency()), visible(group.isVisible())
+{
+    const QColor c = group.getColor();
+    color = static_cast<std::int32_t>(c.isValid() ? c.rgba() : 0xFF000000u);
+}
+
+IDList::IDList(const std::vector<ProteinPtr> &proteins, const std::vector<ProteinPtr> &l)
+    : IDList(ProteinIndex(proteins), l)
+{
+}
+
+IDList::IDList(const ProteinIndex &index, const std::vector<ProteinPtr> &l)
+    : Proteins(positions(index, l))
+{
+}
+
+std::vector<ProteinPtr> IDList::getProteins(const std::vector<ProteinPtr> &proteins) const
+{
+    std::vector<ProteinPtr> out;
+    out.reserve(Proteins.size());
+    for (std::int32_t pos : Proteins)
+        out.push_back(at(proteins, pos));
+    return out;
+}
+
+std::shared_ptr<ProteinGroupElement>
+IDList::getPGroupElement(const std::vector<ProteinPtr> &proteins) const
+{
+    auto g = std::make_shared<ProteinGroupElement>(name, getProteins(proteins));
+    g->setColor(QColor::fromRgba(static_cast<QRgb>(color)));
+    g->setTransparency(transparency);
+    g->setVisible(visible);
+    return g;
+}
+
+IDSpot::IDSpot(const std::vector<ProteinPtr> &proteins, const Spot &s)
+    : IDSpot(ProteinIndex(proteins), s)
+{
+}
+
+IDSpot::IDSpot(const ProteinIndex &index, const Spot &s)
+    : id(index.positionOf(s.getProtein().get())), x(s.x()), y(s.y())
+{
+}
+
+Spot IDSpot::getSpot(const std::vector<ProteinPtr> &proteins) const
+{
+    return Spot(javanum::roundPixel(x), javanum::roundPixel(y), at(proteins, id));
+}
+
+PNRSave::PNRSave(std::vector<ProteinPtr> proteins, const std::vector<IDList> &groupList, IDList onGel)
+    : allProteins(std::move(proteins)), ProteinsOnGel(std::move(onGel))
+{
+    setGroups(groupList);
+}
+
+void PNRSave::setGroups(const std::vector<IDList> &l)
+{
+    groups.clear();
+    groups.reserve(l.size());
+    for (const auto &g : l) {
+        if (g.getGroupName() == QLatin1String("all proteins"))
+            allProteinsVisible = g.isVisible();
+        else
+            groups.push_back(g);
+    }
+}
+
+} // namespace pelnora

@@ -1,0 +1,117 @@
+#pragma once
+// The project file: a ZIP archive with "PNR.bin" (proteins, groups, plotted
+// proteins, amino-acid table, gel settings), "image.png" (the experimental
+// gel) and "spots.bin" (its landmarks). BinarySave writes it on a worker
+// thread from a snapshot taken on the GUI thread; BinaryLoad reads it on a
+// worker thread and hands the snapshot to the GUI thread.
+
+#include "io/PNRSave.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace pelnora {
+
+class GUIMaster;
+class ProgressMonitor;
+class ProteinGroup;
+class CombiList;
+
+// A project file that cannot be read or written.
+class ProjectFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace projectformat {
+constexpr std::int8_t VERSION = 1;
+// "PNR.bin" of a snapshot; the amino-acid table is the snapshot's or, when
+// it has none, the calculator's current one.
+QByteArray encodeMain(const PNRSave &save);
+// Reads "PNR.bin" into save (proteins, table, groups, on-gel list, gel
+// settings). Every count, length and position is checked; throws
+// FormatError or UnknownIdError on damaged data and ProjectFileError on an
+// unknown version.
+void decodeMain(const QByteArray &data, PNRSave &save, ProgressMonitor *monitor = nullptr);
+QByteArray encodeSpots(const std::vector<IDSpot> &spots);
+std::vector<IDSpot> decodeSpots(const QByteArray &data);
+// Writes the entries, in order, as a deflated ZIP archive. The target is
+// replaced only when the whole archive has been written.
+void writeArchive(const QString &file, const std::vector<std::pair<QString, QByteArray>> &entries,
+                  const std::function<void(double)> &progress = {});
+// The entries of an archive, in archive order; throws ProjectFileError.
+std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file);
+// Reads a whole project file; throws on any error.
+PNRSave load(const QString &file, ProgressMonitor *monitor = nullptr);
+} // namespace projectformat
+
+class BinarySave : public std::enable_shared_from_this<BinarySave> {
+  public:
+    static constexpr std::int8_t version = projectformat::VERSION;
+
+    // Takes the snapshot at once (call on the GUI thread): the groups, the
+    // protein list, the plotted proteins, the landmarks, the image and the
+    // gel settings. Group members and landmarks whose protein is not in
+    // allProteins cannot be stored and are left out.
+    BinarySave(const ProteinGroup &group, const CombiList &allProteins,
+               const CombiList &proteinsOnGel, const std::vector<Spot> *spots,
+               const QImage &image, const GelSetting &setting);
+
+    // Sets the monitor's maximum, then writes the file on a new thread.
+    // When done (or failed), lockGUI(false) runs on the GUI thread; a
+    // failure first shows "Error writing File: <name>" ("I/O-Error").
+    void startExport(ProgressMonitor *monitor, const QString &file, GUIMaster *master);
+    // Writes the file on the calling thread; throws ProjectFileError.
+    void write(const QString &file);
+    // The worker body of startExport.
+    void run();
+
+    const PNRSave &getSave() const { return save; }
+
+  private:
+    PNRSave save;
+    QByteArray mainEntry;
+    QByteArray spotsEntry;
+    int groupMembers = 0;
+    QString file;
+    ProgressMonitor *monitor = nullptr;
+    GUIMaster *master = nullptr;
+};
+
+class BinaryLoad : public std::enable_shared_from_this<BinaryLoad> {
+  public:
+    static constexpr std::int8_t version = projectformat::VERSION;
+
+    BinaryLoad() = default;
+    explicit BinaryLoad(const QString &file) : file(file) {}
+    BinaryLoad(Saveable *savemaster, GUIMaster *master, const QString &file,
+               ProgressMonitor *monitor)
+        : master(master), savemaster(savemaster), file(file), monitor(monitor)
+    {
+    }
+
+    // Starts run() on a new thread.
+    void start();
+    // Reads the file, then on the GUI thread installs the amino-acid table,
+    // hands the snapshot to setSave and calls lockGUI(false). An unreadable
+    // file shows "Error reading File: <name>" ("I/O-Error") instead of the
+    // hand-over.
+    void run();
+    // Reads the file into the snapshot; throws on any error.
+    void loadData();
+    const PNRSave &getSave() const { return save; }
+
+  private:
+    GUIMaster *master = nullptr;
+    Saveable *savemaster = nullptr;
+    QString file;
+    ProgressMonitor *monitor = nullptr;
+    PNRSave save;
+};
+
+} // namespace pelnora

@@ -1,0 +1,209 @@
+#include "io/ProteomeFile.h"
+
+#include "base/BinaryIO.h"
+#include "io/ProteomeGenerator.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+namespace pelnora {
+
+namespace {
+
+QString withoutLineFeeds(QString s)
+{
+    s.remove(QLatin1Char('\n'));
+    return s;
+}
+
+void say(generator::Console *console, const QString &text)
+{
+    if (console) {
+        console->out(text);
+    } else {
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+}
+
+QByteArray readFile(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw FormatError(QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw FormatError(QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
+    return data;
+}
+
+std::int32_t readCount(DataReader &in)
+{
+    in.readInt32(); // marker, ignored
+    const std::int32_t count = in.readInt32();
+    if (count < 0)
+        throw FormatError("negative protein count in proteome file");
+    return count;
+}
+
+void writeRecord(DataWriter &out, const Protein &p)
+{
+    out.writeStr32(p.getAccNo());
+    out.writeStr32(p.getName());
+    out.writeStr32(p.getShortName());
+    out.writeFloat(p.getIEP());
+    out.writeFloat(p.getMass());
+    out.writeFloat(p.getCleavedIEP());
+    out.writeFloat(p.getCleavedMW());
+    out.writeInt32(p.getCleavagePosition());
+    out.writeFloat(p.getCleavageProbability());
+    out.writeInt32(p.getTMhelices());
+}
+
+void writeAll(QIODevice &f, const QByteArray &data, const QString &file)
+{
+    if (f.write(data) != data.size())
+        throw std::runtime_error(
+            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
+}
+
+} // namespace
+
+void PNRExport::load(DataReader &in, std::vector<ProteinPtr> &list)
+{
+    const std::int32_t count = readCount(in);
+    const QString organism = in.readStr32();
+    in.requireCount(count, MIN_RECORD_SIZE);
+    std::vector<ProteinPtr> read;
+    read.reserve(std::size_t(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto p = std::make_shared<Protein>();
+        p->setAccNo(in.readStr32());
+        p->setName(withoutLineFeeds(in.readStr32()));
+        p->setShortName(withoutLineFeeds(in.readStr32()));
+        p->setOrganism(organism);
+        p->setIEP(in.readFloat());
+        p->setMass(in.readFloat());
+        p->setCleavedIEP(in.readFloat());
+        p->setCleavedMW(in.readFloat());
+        const std::int32_t position = in.readInt32();
+        const float probability = in.readFloat();
+        p->setCleavagePosition(position, probability);
+        p->setTMhelices(static_cast<std::int16_t>(in.readInt32()));
+        read.push_back(std::move(p));
+    }
+    list.insert(list.end(), read.begin(), read.end());
+}
+
+void PNRExport::load(QIODevice &in, std::vector<ProteinPtr> &list)
+{
+    QByteArray data = in.readAll();
+    DataReader reader(std::move(data));
+    load(reader, list);
+}
+
+std::vector<ProteinPtr> PNRExport::loadFromStream(QIODevice &in)
+{
+    std::vector<ProteinPtr> list;
+    load(in, list);
+    return list;
+}
+
+std::vector<ProteinPtr> PNRExport::loadFromFile(const QString &file)
+{
+    DataReader reader(readFile(file));
+    std::vector<ProteinPtr> list;
+    load(reader, list);
+    return list;
+}
+
+int PNRExport::getSize(const QString &file)
+{
+    DataReader reader(readFile(file));
+    return readCount(reader);
+}
+
+QString PNRExport::getOrganism(const QString &file)
+{
+    DataReader reader(readFile(file));
+    readCount(reader);
+    return reader.readStr32();
+}
+
+QByteArray PNRExport::encodeRecords(const std::vector<ProteinPtr> &proteins)
+{
+    DataWriter out;
+    for (const ProteinPtr &p : proteins)
+        writeRecord(out, *p);
+    return out.take();
+}
+
+QByteArray PNRExport::encode(const std::vector<ProteinPtr> &proteins, const QString &organism)
+{
+    if (proteins.size() > std::size_t(std::numeric_limits<std::int32_t>::max()))
+        throw FormatError("too many proteins for one proteome file");
+    DataWriter out;
+    out.writeInt32(1);
+    out.writeInt32(static_cast<std::int32_t>(proteins.size()));
+    out.writeStr32(organism);
+    out.writeBytes(encodeRecords(proteins));
+    return out.take();
+}
+
+void PNRExport::write2File(const QString &file, const std::vector<ProteinPtr> &proteins,
+                           const QString &organism, generator::Console *console)
+{
+    say(console, QStringLiteral("Creating file %1. The file contains %2 proteins")
+                     .arg(file)
+                     .arg(proteins.size()));
+    const QByteArray data = encode(proteins, organism);
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error(
+            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
+    writeAll(f, data, file);
+    if (!f.commit())
+        throw std::runtime_error(
+            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
+}
+
+void PNRExport::append2File(const QString &file, const std::vector<ProteinPtr> &proteins,
+                            generator::Console *console)
+{
+    say(console, QStringLiteral("Appending %1 proteins to file %2").arg(proteins.size()).arg(file));
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite))
+        throw std::runtime_error(
+            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
+    const QByteArray head = f.read(8);
+    if (head.size() != 8)
+        throw std::runtime_error(
+            QStringLiteral("%1 is not a proteome file").arg(file).toStdString());
+    DataReader reader(head);
+    reader.readInt32();
+    const std::int64_t old = reader.readInt32();
+    const std::int64_t total = old + std::int64_t(proteins.size());
+    if (old < 0 || total > std::numeric_limits<std::int32_t>::max())
+        throw std::runtime_error(
+            QStringLiteral("%1 has an impossible protein count").arg(file).toStdString());
+    if (!f.seek(f.size()))
+        throw std::runtime_error(
+            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
+    writeAll(f, encodeRecords(proteins), file);
+    DataWriter count;
+    count.writeInt32(static_cast<std::int32_t>(total));
+    if (!f.seek(4))
+        throw std::runtime_error(
+            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
+    writeAll(f, count.data(), file);
+    if (!f.flush())
+        throw std::runtime_error(
+            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
+    f.close();
+}
+
+} // namespace pelnora

@@ -1,0 +1,101 @@
+#pragma once
+// The proteome file: the computed properties of all proteins of one organism
+// (accession, names, pI, MW, mature pI and MW, cleavage data, helix count),
+// without sequences, so that a whole proteome plots without parsing and
+// predicting again. Big-endian:
+//
+//   int32 marker (1), int32 count, text organism,
+//   count x { text accession, text name, text short name, float pI, float MW,
+//             float mature pI, float mature MW, int32 cleavage position,
+//             float cleavage probability, int32 helix count }
+//
+// A text is an int32 character count followed by one byte per character (its
+// low 8 bits). PNRExport also holds the batch generator that writes these
+// files from a folder of sequence files (see io/ProteomeGenerator.h).
+
+#include "model/Protein.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+
+namespace pelnora {
+
+class DataReader;
+
+namespace generator {
+class Console;
+}
+
+class PNRExport {
+  public:
+    // Bytes of the shortest protein record (empty texts).
+    static constexpr int MIN_RECORD_SIZE = 3 * 4 + 7 * 4;
+
+    // --- reading ---
+    // Reads one proteome file and appends its proteins to list. Each record
+    // is a new Protein with the stored fields set directly (line feeds
+    // removed from name and short name), its organism the file's organism,
+    // nothing recalculated. Throws FormatError when the data ends early or
+    // holds an impossible count or length; list is left unchanged then.
+    static void load(DataReader &in, std::vector<ProteinPtr> &list);
+    // The same over the rest of a byte stream (not closed here).
+    static void load(QIODevice &in, std::vector<ProteinPtr> &list);
+    static std::vector<ProteinPtr> loadFromStream(QIODevice &in);
+    // Throws FormatError when the file cannot be read.
+    static std::vector<ProteinPtr> loadFromFile(const QString &file);
+    // The count and the organism of a proteome file; throw FormatError.
+    static int getSize(const QString &file);
+    static QString getOrganism(const QString &file);
+
+    // --- writing ---
+    // The bytes of a proteome file / of the records alone.
+    static QByteArray encode(const std::vector<ProteinPtr> &proteins, const QString &organism);
+    static QByteArray encodeRecords(const std::vector<ProteinPtr> &proteins);
+    // Creates or replaces the file. Prints "Creating file <path>. The file
+    // contains <n> proteins" first (on console, or standard output without
+    // one). Throws std::runtime_error when the file cannot be written; the
+    // old file is only replaced by a complete new one.
+    static void write2File(const QString &file, const std::vector<ProteinPtr> &proteins,
+                           const QString &organism, generator::Console *console = nullptr);
+    // Appends the records to an existing file and raises its count. Prints
+    // "Appending <n> proteins to file <path>" first. Throws
+    // std::runtime_error when the file is missing, damaged or cannot be written.
+    static void append2File(const QString &file, const std::vector<ProteinPtr> &proteins,
+                            generator::Console *console = nullptr);
+
+    // --- the batch generator (io/ProteomeGenerator.cpp) ---
+    // The usage text of the generator.
+    static const QString USAGE;
+    // The generator's entry point: args without the program name. Returns
+    // the exit status (0 on success or when the user declines a question).
+    static int main(const QStringList &args, generator::Console &console);
+    // The work after the argument checks; helixModel empty = no helix pass.
+    // Returns the exit status.
+    static int generatePNRData(const QString &input, const QString &output,
+                               const std::optional<QString> &matrices, int group,
+                               const QString &helixModel, generator::Console &console);
+    // The same without a helix pass.
+    static int generatePNRData(const QString &input, const QString &output,
+                               const std::optional<QString> &matrices, int group,
+                               generator::Console &console);
+    // Parses one sequence file (EMBL or FASTA) and runs the signal-peptide
+    // pass when matrices are given; none for any other type or an error.
+    static std::optional<std::vector<ProteinPtr>>
+    sequences2PNR(const QString &file, const std::optional<QString> &matrices, int group,
+                  generator::Console &console);
+    // The same followed by the helix pass with the model file.
+    static std::optional<std::vector<ProteinPtr>>
+    sequences2PNR(const QString &file, const std::optional<QString> &matrices, int group,
+                  const QString &helixModel, generator::Console &console);
+    static bool predictSignalPeptides(std::vector<ProteinPtr> &proteins, const QString &matrices,
+                                      int group, generator::Console &console);
+    static bool predictMembraneHelices(std::vector<ProteinPtr> &proteins,
+                                       const QString &modelFile, generator::Console &console);
+};
+
+} // namespace pelnora

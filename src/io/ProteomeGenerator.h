@@ -1,0 +1,64 @@
+#pragma once
+// The console of the proteome batch generator (PNRExport::main and its
+// helpers, io/ProteomeGenerator.cpp): standard output, standard error and
+// answers read from standard input.
+//
+// The generator parses and predicts the input files in parallel, one task per
+// file; each task writes into its own RecordingConsole, and the batch replays
+// those in the order of the input listing while it writes the files, so the
+// console text and the output files are those of a one-file-at-a-time run.
+
+#include "io/ProteomeFile.h"
+
+#include <QString>
+#include <vector>
+
+namespace pelnora::generator {
+
+enum class ReadResult { Line, End, Error };
+
+class Console {
+  public:
+    virtual ~Console() = default;
+    // One line of standard output / standard error (the line end is added).
+    virtual void out(const QString &line) = 0;
+    virtual void err(const QString &line) = 0;
+    // One answer line without its line end.
+    virtual ReadResult readLine(QString *line) = 0;
+};
+
+// The process's standard streams, texts in the local 8-bit encoding.
+class StdConsole : public Console {
+  public:
+    void out(const QString &line) override;
+    void err(const QString &line) override;
+    ReadResult readLine(QString *line) override;
+};
+
+// Keeps the lines in order for a later replay; reads nothing.
+class RecordingConsole : public Console {
+  public:
+    struct Line {
+        bool error = false;
+        QString text;
+    };
+
+    void out(const QString &line) override { lines.push_back({false, line}); }
+    void err(const QString &line) override { lines.push_back({true, line}); }
+    ReadResult readLine(QString *) override { return ReadResult::End; }
+    void replay(Console &target) const;
+
+    std::vector<Line> lines;
+};
+
+// Number of parallel tasks of a batch: the machine's hardware threads, or
+// the value of setWorkerCount when that is above 0.
+int workerCount();
+void setWorkerCount(int n);
+
+// The file type of a path as the import dispatcher decides it (archive test,
+// then the first 20 lines); the words the dispatcher prints ("EMBL-File",
+// "PNR-File", ...) go to console instead of standard output. -1 on any error.
+int detectFileType(const QString &path, Console &console);
+
+} // namespace pelnora::generator

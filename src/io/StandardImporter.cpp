@@ -1,0 +1,287 @@
+#include "io/StandardImporter.h"
+
+#include "base/GuiThread.h"
+#include "base/ProgressMonitor.h"
+#include "base/Prompter.h"
+#include "io/EmblProteinParser.h"
+#include "io/FASTAProteinParser.h"
+#include "io/GenBankProteinParser.h"
+#include "io/ImportAcceptor.h"
+#include "io/LineReader.h"
+#include "io/ProteomeFile.h"
+#include "model/CombiList.h"
+#include "model/extProtein.h"
+#include "predict/CodingRegionAdapter.h"
+#include "predict/FeaturePredictor.h"
+#include "predict/GlobalCAICalculation.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <cstdio>
+#include <zip.h>
+
+namespace pelnora {
+
+namespace {
+
+void say(const char *text)
+{
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void showBox(ImportAcceptor *acceptor, const QString &text, const QString &title)
+{
+    onGuiThread([acceptor, text, title] {
+        Prompter::instance().message(acceptor ? acceptor->getComponent() : nullptr, text, title,
+                                     Prompter::Icon::Error);
+    });
+}
+
+} // namespace
+
+StandardImporter::StandardImporter(ImportAcceptor *a, const QString &text)
+    : acceptor(a), type(getFileType(text)), data(text)
+{
+}
+
+StandardImporter::StandardImporter(ImportAcceptor *a, const QFileInfo &f)
+    : acceptor(a), type(getFileType(f)), hasFile(true), file(f)
+{
+}
+
+StandardImporter::StandardImporter(int t, ImportAcceptor *a, std::shared_ptr<QIODevice> in,
+                                   int group)
+    : acceptor(a), type(t), input(std::move(in)), spp(group)
+{
+}
+
+StandardImporter::StandardImporter(int t, ImportAcceptor *a, const QFileInfo &f, int group)
+    : acceptor(a), type(t), hasFile(true), file(f), spp(group)
+{
+}
+
+StandardImporter::~StandardImporter()
+{
+    // A running import hands its steps to the GUI thread and waits for them;
+    // when that is this thread, keep serving them until the import has ended.
+    stopAll();
+    if (QCoreApplication::instance() && isGuiThread()) {
+        while (!wait(20))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } else {
+        wait();
+    }
+}
+
+int StandardImporter::checkType(LineReader &reader)
+{
+    int result = -1;
+    std::string_view line;
+    try {
+        for (int n = 0; n < 20 && reader.readLine(line); ++n) {
+            if (startsWith(line, "LOCUS") || startsWith(line, "ACCESSION") ||
+                startsWith(line, "SOURCE")) {
+                result = GENBANK;
+                say("GENBANK-File");
+            } else if (startsWith(line, "ID ") || startsWith(line, "AC ") ||
+                       startsWith(line, "DE ")) {
+                result = EMBL;
+                say("EMBL-File");
+            } else if (startsWith(line, ">")) {
+                result = FASTA;
+                say("FASTA-File");
+            }
+        }
+    } catch (...) {
+        reader.close();
+        throw;
+    }
+    reader.close();
+    return result;
+}
+
+int StandardImporter::getFileType(const QString &text)
+{
+    try {
+        LineReader reader(text.toUtf8());
+        return checkType(reader);
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+int StandardImporter::getFileType(const QFileInfo &f)
+{
+    const QByteArray path = QFile::encodeName(f.filePath());
+    int error = 0;
+    if (zip_t *archive = zip_open(path.constData(), ZIP_RDONLY, &error)) {
+        bool project = false;
+        if (zip_get_num_entries(archive, 0) > 0) {
+            const char *name = zip_get_name(archive, 0, ZIP_FL_ENC_RAW);
+            if (name) {
+                const std::string_view n(name);
+                project = n == "image.png" || n == "PNR.bin" || n == "spots.bin";
+            }
+        }
+        zip_close(archive);
+        if (project) {
+            say("PNR-File");
+            return PNR;
+        }
+    }
+    try {
+        LineReader reader(f.filePath());
+        return checkType(reader);
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+void StandardImporter::stopAll()
+{
+    QMutexLocker lock(&fpLock);
+    if (fp)
+        fp->stopPrediction();
+}
+
+void StandardImporter::readProteome()
+{
+    // The records already carry their predictions: handed over as read,
+    // even when there are none; the monitor is not touched.
+    std::vector<ProteinPtr> list;
+    try {
+        if (hasFile) {
+            QFile in(file.filePath());
+            if (!in.open(QIODevice::ReadOnly))
+                throw SourceReadError(openErrorDescription(file.filePath(), in).toStdString());
+            PNRExport::load(in, list);
+            in.close();
+        } else {
+            if (!input)
+                throw SourceReadError("no input");
+            PNRExport::load(*input, list);
+            input->close();
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        showBox(acceptor, QStringLiteral("I/O-Error !"), QStringLiteral("Error"));
+        return;
+    }
+    proteins = std::move(list);
+    deliver();
+}
+
+void StandardImporter::parse()
+{
+    switch (type) {
+    case FASTA: {
+        std::unique_ptr<FASTAProteinParser> p =
+            hasFile ? std::make_unique<FASTAProteinParser>(file, acceptor)
+                    : std::make_unique<FASTAProteinParser>(data, acceptor);
+        p->setProgressMonitor(monitor);
+        p->start();
+        proteins = p->getList();
+        break;
+    }
+    case EMBL: {
+        std::unique_ptr<EmblProteinParser> p =
+            hasFile ? std::make_unique<EmblProteinParser>(file, acceptor)
+                    : std::make_unique<EmblProteinParser>(data, acceptor);
+        p->setProgressMonitor(monitor);
+        p->start();
+        proteins = p->getList();
+        break;
+    }
+    case GENBANK: {
+        std::unique_ptr<GenBankProteinParser> p =
+            hasFile ? std::make_unique<GenBankProteinParser>(file, acceptor)
+                    : std::make_unique<GenBankProteinParser>(data, acceptor);
+        p->setProgressMonitor(monitor);
+        p->start();
+        proteins = p->getList();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void StandardImporter::predict()
+{
+    FeaturePredictor *predictor = nullptr;
+    {
+        QMutexLocker lock(&fpLock);
+        fp = std::make_unique<FeaturePredictor>(proteins);
+        predictor = fp.get();
+    }
+    auto *text = dynamic_cast<ProgressText *>(progressBar);
+    if (progressBar)
+        predictor->setProgressBar(progressBar);
+    predictor->setSignalpeptidePrediction(spp);
+    predictor->setTMHprediction(TMHprediction);
+    try {
+        if (spp >= GRAMP && spp <= EUKARYA)
+            predictor->predictSignalpeptides();
+        if (TMHprediction)
+            predictor->predictTMHelices();
+        if (codonbias) {
+            // Only records with coding DNA take part: FASTA and GenBank records
+            // and coding regions in other entries have none, and keep CAI -1.
+            QList<pelnoracodon::CodingRegionAdapter> regions;
+            for (const ProteinPtr &p : proteins) {
+                auto *e = dynamic_cast<extProtein *>(p.get());
+                if (e && !e->getDNASequence().isEmpty())
+                    regions.append(pelnoracodon::CodingRegionAdapter(
+                        std::shared_ptr<CodingRegion>(p, static_cast<CodingRegion *>(e))));
+            }
+            if (text)
+                onGuiThread([text] {
+                    text->setText(QStringLiteral("Calculating Codon Adaptation Indices..."));
+                });
+            if (!regions.isEmpty()) {
+                pelnoracodon::GlobalCAICalculation cai(regions);
+                cai.getGCAI(spp == EUKARYA ? 1 : 2);
+            }
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        showBox(acceptor,
+                QStringLiteral("Error predicting features: \n") + QString::fromUtf8(e.what()),
+                QStringLiteral("I/O-Error"));
+    }
+    predictor->predictPosition();
+}
+
+void StandardImporter::deliver()
+{
+    ImportAcceptor *a = acceptor;
+    if (!a)
+        return;
+    const std::vector<ProteinPtr> list = proteins;
+    onGuiThread([a, list] {
+        a->setProteins(std::make_shared<CombiList>(list));
+        a->setWaiting(false);
+    });
+}
+
+void StandardImporter::run()
+{
+    // An import never competes with the event loop.
+    if (QThread::currentThread() == this)
+        setPriority(QThread::LowestPriority);
+    if (type == PNR) {
+        readProteome();
+        return;
+    }
+    parse();
+    if (monitor)
+        monitor->close();
+    if (proteins.empty())
+        return;
+    predict();
+    deliver();
+}
+
+} // namespace pelnora

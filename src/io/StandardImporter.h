@@ -1,0 +1,102 @@
+#pragma once
+// The import worker: detects the format of a sequence source, runs the
+// matching parser, then (as configured) signal-peptide and helix prediction
+// and the codon adaptation index, updates the plotted positions and hands the
+// result to an ImportAcceptor.
+//
+// Run it as a thread at the lowest priority (start(QThread::LowestPriority))
+// or call run() on the calling thread (command-line use). The acceptor is
+// called on the GUI thread (setProteins with a new list, then
+// setWaiting(false)), as are the message boxes.
+
+#include "io/ProteinImport.h"
+#include "model/Protein.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+namespace pelnora {
+
+class FeaturePredictor;
+class ImportAcceptor;
+class LineReader;
+class ProgressBar;
+class ProgressMonitor;
+
+class StandardImporter : public QThread, public ProteinImport {
+  public:
+    // Source formats; -1 means "not recognised".
+    static constexpr int GENBANK = 0;
+    static constexpr int EMBL = 1;
+    static constexpr int FASTA = 2;
+    static constexpr int PNR = 3;
+    // Signal-peptide organism groups.
+    static constexpr int GRAMP = 0;
+    static constexpr int GRAMN = 1;
+    static constexpr int EUKARYA = 2;
+    static constexpr int NO_SIGNAL_PEPTIDE_PREDICTION = 3;
+
+    // A text source; the type is detected from the text.
+    StandardImporter(ImportAcceptor *acceptor, const QString &text);
+    // A file source; the type is detected from the file.
+    StandardImporter(ImportAcceptor *acceptor, const QFileInfo &file);
+    // A stream source of the given type (the proteome format).
+    StandardImporter(int type, ImportAcceptor *acceptor, std::shared_ptr<QIODevice> input,
+                     int spp);
+    // A file source of the given type.
+    StandardImporter(int type, ImportAcceptor *acceptor, const QFileInfo &file, int spp);
+    ~StandardImporter() override;
+
+    void setSignalPeptidePrediction(int group) { spp = group; }
+    void setTMHprediction(bool on) { TMHprediction = on; }
+    bool isTMHprediction() const { return TMHprediction; }
+    void calculateCodonBias(bool on) { codonbias = on; }
+    void setProgressMonitor(ProgressMonitor *m) { monitor = m; }
+    void setProgressBar(ProgressBar *bar) { progressBar = bar; }
+    ProgressBar *getProgressBar() const { return progressBar; }
+    // The imported records (empty until run has parsed).
+    std::vector<ProteinPtr> getList() const override { return proteins; }
+    int getType() const { return type; }
+
+    // Asks a running prediction to stop.
+    void stopAll();
+    // The import (see the class comment).
+    void run() override;
+
+    // Format of a text from its first 20 lines; closes the reader.
+    static int checkType(LineReader &reader);
+    // Format of a text; -1 when unknown.
+    static int getFileType(const QString &text);
+    // Format of a file (3 for a project archive); -1 when unknown or on error.
+    static int getFileType(const QFileInfo &file);
+
+  private:
+    void readProteome();
+    void parse();
+    void predict();
+    void deliver();
+
+    ImportAcceptor *acceptor = nullptr;
+    int type = -1;
+    bool hasFile = false;
+    QFileInfo file;
+    QString data;
+    std::shared_ptr<QIODevice> input;
+    std::vector<ProteinPtr> proteins;
+    int spp = NO_SIGNAL_PEPTIDE_PREDICTION;
+    bool TMHprediction = false;
+    bool codonbias = false;
+    ProgressMonitor *monitor = nullptr;
+    ProgressBar *progressBar = nullptr;
+    // The predictor of the running import; guarded for stopAll.
+    std::unique_ptr<FeaturePredictor> fp;
+    mutable QMutex fpLock;
+};
+
+} // namespace pelnora

@@ -1,0 +1,237 @@
+#include "model/Protein.h"
+
+#include "model/DiskCache.h"
+#include "model/IEPMWCalculator.h"
+
+#include <QDateTime>
+#include <atomic>
+#include <cmath>
+
+namespace pelnora {
+
+namespace {
+
+struct ClassState {
+    std::atomic<std::int64_t> idstart{QDateTime::currentMSecsSinceEpoch()};
+    float minsignal = -1.0f;
+    float maxsignal = -1.0f;
+    QHash<QString, float> minsignal_ht;
+    QHash<QString, float> maxsignal_ht;
+    std::shared_ptr<DiskCache> dc;
+};
+
+ClassState &state()
+{
+    static ClassState s;
+    return s;
+}
+
+QString withoutLineFeeds(const QString &s)
+{
+    if (!s.contains(QLatin1Char('\n')))
+        return s;
+    QString out = s;
+    out.remove(QLatin1Char('\n'));
+    return out;
+}
+
+} // namespace
+
+QString asciiLower(const QString &s)
+{
+    QString out = s;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z')
+            c = QChar(u + ('a' - 'A'));
+    }
+    return out;
+}
+
+std::int64_t Protein::nextId() { return state().idstart.fetch_add(1); }
+
+void Protein::resetClassState(std::int64_t next)
+{
+    auto &s = state();
+    s.idstart = next;
+    s.minsignal = -1.0f;
+    s.maxsignal = -1.0f;
+    s.minsignal_ht.clear();
+    s.maxsignal_ht.clear();
+}
+
+Protein::Protein() = default;
+
+Protein::Protein(const QString &name_, const QString &sequence) : id(nextId())
+{
+    name = withoutLineFeeds(name_);
+    setAAsequence(sequence);
+    shortname = QString();
+    recalculate();
+}
+
+Protein::Protein(const QString &name_, const QString &shortName, const QString &sequence)
+    : Protein(name_, sequence)
+{
+    shortname = withoutLineFeeds(shortName);
+}
+
+Protein::Protein(const QString &name_, const QString &shortName, const QString &organism_,
+                 const QString &sequence, float pI, float MW, std::int16_t helices,
+                 const QString &accession)
+    : id(nextId())
+{
+    name = withoutLineFeeds(name_);
+    shortname = withoutLineFeeds(shortName);
+    organism = organism_;
+    setAAsequence(sequence);
+    iep = pI;
+    mass = MW;
+    tmhelices = helices;
+    acc_no = accession;
+}
+
+Protein::Protein(const QString &name_, const QString &sequence, float pI, float MW)
+    : Protein(name_, QString(), QString(), sequence, pI, MW, 0, QString())
+{
+}
+
+Protein::Protein(const QString &name_, float pI, float MW) : Protein(name_, QString(), pI, MW) {}
+
+Protein::~Protein() = default;
+
+void Protein::setName(const QString &s) { name = withoutLineFeeds(s); }
+void Protein::setShortName(const QString &s) { shortname = withoutLineFeeds(s); }
+
+void Protein::setCleavagePosition(int position, float probability)
+{
+    cleavagepos = position;
+    cleavpp = probability;
+}
+
+void Protein::setCDS(int start, int stop, bool complement)
+{
+    startCDS = start;
+    stopCDS = stop;
+    iscomplement = complement;
+}
+
+int Protein::getCleavagePosition(float minimum) const
+{
+    return cleavpp >= minimum ? cleavagepos : 0;
+}
+
+QString Protein::getShortName() const
+{
+    if (!shortname.isEmpty())
+        return shortname;
+    if (!name.isEmpty())
+        return name;
+    switch (dataSource) {
+    case DATABASE_TALVENOR:
+        return QStringLiteral("TALVENOR:") + acc_no;
+    case DATABASE_SWISSPROT:
+    case DATABASE_TREMBL:
+        return QStringLiteral("SWP/TrEMBL:") + acc_no;
+    case DATABASE_GENBANK:
+        return QStringLiteral("GI:") + acc_no;
+    default:
+        return acc_no;
+    }
+}
+
+void Protein::setAAsequence(const QString &s)
+{
+    QString filtered;
+    filtered.reserve(s.size());
+    for (QChar c : s) {
+        char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z')
+            u = static_cast<char16_t>(u + ('a' - 'A'));
+        if (u >= 'a' && u <= 'z')
+            filtered.append(QChar(u));
+    }
+    if (auto dc = state().dc) {
+        stringpos = dc->saveBytes(filtered.toLatin1());
+        ASsequence.clear();
+    } else {
+        ASsequence = std::move(filtered);
+    }
+}
+
+QString Protein::getAAsequence() const
+{
+    if (auto dc = state().dc)
+        return QString::fromLatin1(dc->loadBytes(stringpos));
+    return ASsequence;
+}
+
+void Protein::recalculate()
+{
+    const QString seq = getAAsequence();
+    iep = IEPMWCalculator::calcPi(seq);
+    mass = IEPMWCalculator::calcMass(seq);
+    calcCleavedIEPMW();
+}
+
+void Protein::calcCleavedIEPMW()
+{
+    const QString seq = getAAsequence();
+    if (seq.isEmpty() || cleavagepos <= 0 || cleavagepos > seq.size())
+        return;
+    const QString mature = seq.mid(cleavagepos);
+    ciep = IEPMWCalculator::calcPi(mature);
+    cmass = IEPMWCalculator::calcMass(mature);
+}
+
+bool Protein::isCleaved() const { return cdata && ciep != -1.0f && cmass != -1.0f; }
+
+void Protein::setSignal(const QString &key, float value)
+{
+    signal.insert(key, value);
+    if (std::isnan(value))
+        return; // an undefined value never widens the range
+    auto &s = state();
+    if (!s.minsignal_ht.contains(key))
+        s.minsignal_ht.insert(key, value);
+    if (!s.maxsignal_ht.contains(key))
+        s.maxsignal_ht.insert(key, value);
+    if (value < s.minsignal_ht.value(key))
+        s.minsignal_ht.insert(key, value);
+    if (value > s.maxsignal_ht.value(key))
+        s.maxsignal_ht.insert(key, value);
+}
+
+void Protein::setSignal(float value)
+{
+    signal.insert(QStringLiteral("CAI"), value);
+    if (std::isnan(value))
+        return; // an undefined value (a gene without usable codons) never widens the range
+    auto &s = state();
+    const float oldMin = s.minsignal;
+    if (s.minsignal == -1.0f)
+        s.minsignal = value;
+    if (value > s.maxsignal && value != -1.0f)
+        s.maxsignal = value;
+    if (value < oldMin && value != -1.0f)
+        s.minsignal = value;
+}
+
+float Protein::getSignal(const QString &key) const { return signal.value(key, -1.0f); }
+float Protein::getSignal() const { return getSignal(QStringLiteral("CAI")); }
+
+int Protein::compareTo(const Protein &other) const
+{
+    // Unicode lower-casing, the same under every locale.
+    return getShortName().toLower().compare(other.getShortName().toLower());
+}
+
+std::shared_ptr<DiskCache> Protein::getCache() { return state().dc; }
+void Protein::setCache(std::shared_ptr<DiskCache> cache) { state().dc = std::move(cache); }
+
+float Protein::getMaxSignal(const QString &key) { return state().maxsignal_ht.value(key, -1.0f); }
+float Protein::getMaxSignal() { return state().maxsignal; }
+float Protein::getMinSignal(const QString &key) { return state().minsignal_ht.value(key, -1.0f); }
+float Protein::getMinSignal() { return state().minsignal; }
+
+} // namespace pelnora

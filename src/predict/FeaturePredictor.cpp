@@ -1,0 +1,219 @@
+#include "predict/FeaturePredictor.h"
+
+#include "base/GuiThread.h"
+#include "base/ProgressMonitor.h"
+#include "base/Prompter.h"
+#include "model/CombiList.h"
+#include "predict/TMHSearch.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+namespace pelnora {
+
+namespace {
+const QString matrixErrorText = QStringLiteral(
+    "Error opening matrix for signal peptide prediction !\n Prediction of signal peptides is not possible !");
+const QString hmmErrorText = QStringLiteral(
+    "Error opening HiddenMarkovModell for transmembrane helices prediction !\n Prediction of "
+    "transmembrane helices is not possible !");
+} // namespace
+
+FeaturePredictor::FeaturePredictor() = default;
+
+FeaturePredictor::FeaturePredictor(std::vector<ProteinPtr> proteins) : Proteins(std::move(proteins))
+{
+}
+
+FeaturePredictor::FeaturePredictor(std::vector<ProteinPtr> proteins, FeatureAcceptor *acceptor_,
+                                   ProgressBar *progress_)
+    : Proteins(std::move(proteins)), acceptor(acceptor_), progress(progress_)
+{
+}
+
+FeaturePredictor::~FeaturePredictor()
+{
+    // A worker destroyed while it runs would leave its thread behind. On the
+    // GUI thread the worker may be waiting for a box or the hand-over there,
+    // so events are served while waiting.
+    if (isRunning()) {
+        stopPrediction();
+        if (isGuiThread() && QCoreApplication::instance()) {
+            while (!wait(20))
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        } else {
+            wait();
+        }
+    }
+}
+
+void FeaturePredictor::setProtein(const ProteinPtr &protein)
+{
+    Proteins.clear();
+    Proteins.push_back(protein);
+}
+
+QString FeaturePredictor::modelPath(const QString &name) const
+{
+    if (!matrices.isEmpty())
+        return QDir(matrices).filePath(name);
+    return QStringLiteral(":/") + name;
+}
+
+void FeaturePredictor::showError(const QString &text)
+{
+    FeatureAcceptor *a = acceptor;
+    onGuiThread([a, text] {
+        Prompter::instance().message(a->getComponent(), text, QStringLiteral("Error"),
+                                     Prompter::Icon::Error);
+    });
+}
+
+void FeaturePredictor::progressValue(int v)
+{
+    if (ProgressBar *bar = progress)
+        onGuiThread([bar, v] { bar->setValue(v); }, Wait::Queued);
+}
+
+void FeaturePredictor::progressStep()
+{
+    if (ProgressBar *bar = progress)
+        onGuiThread([bar] { bar->setValue(bar->value() + 1); }, Wait::Queued);
+}
+
+void FeaturePredictor::progressText(const QString &text)
+{
+    if (auto *t = dynamic_cast<ProgressText *>(progress))
+        onGuiThread([t, text] { t->setText(text); }, Wait::Queued);
+}
+
+// Waits until the queued progress updates have been shown, so that the bar
+// is not touched after a pass has returned.
+void FeaturePredictor::progressSync()
+{
+    if (progress)
+        onGuiThread([] {});
+}
+
+void FeaturePredictor::predictSignalpeptides()
+{
+    if (Proteins.empty())
+        return;
+    progressValue(0);
+    if (!gramn || !gramp || !eukarya) {
+        try {
+            gramn = SearchMatrix::load(modelPath(QStringLiteral("gramn.smx")));
+            gramp = SearchMatrix::load(modelPath(QStringLiteral("gramp.smx")));
+            eukarya = SearchMatrix::load(modelPath(QStringLiteral("eukarya.smx")));
+        } catch (const std::exception &) {
+            if (!acceptor) {
+                progressSync();
+                throw PredictionIOError("Error loading matrices !");
+            }
+            showError(matrixErrorText);
+        }
+    }
+    const std::optional<SearchMatrix> *chosen = &eukarya;
+    if (sppgroup == GRAMP)
+        chosen = &gramp;
+    else if (sppgroup == GRAMN)
+        chosen = &gramn;
+    if (!*chosen) {
+        progressSync();
+        return;
+    }
+    const SearchMatrix &matrix = **chosen;
+    progressText(QStringLiteral("Predicting signal peptides..."));
+    for (const ProteinPtr &p : Proteins) {
+        if (stop)
+            break;
+        if (p) {
+            try {
+                const SignalPeptideScan r = matrix.scanSignalPeptide(p->getAAsequence());
+                p->setCleavagePosition(r.position, r.probability);
+                if (p->getCleavageProbability() >= 0.5f)
+                    p->setUseCleavedIEPWW(true);
+            } catch (const std::exception &e) {
+                // A sequence the matrix cannot score keeps its old values.
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        }
+        progressStep();
+    }
+    progressSync();
+}
+
+void FeaturePredictor::predictTMHelices()
+{
+    if (Proteins.empty())
+        return;
+    progressValue(0);
+    if (!tm) {
+        try {
+            tm = std::make_unique<phmm::TMHSearch>(phmm::TMHSearch::load(modelPath(QStringLiteral("tmh.obj"))));
+        } catch (const std::exception &) {
+            if (!acceptor) {
+                progressSync();
+                throw PredictionIOError("Error loading hmm !");
+            }
+            showError(hmmErrorText);
+        }
+    }
+    if (!tm) {
+        progressSync();
+        return;
+    }
+    progressText(QStringLiteral("Predicting transmembrane helices..."));
+    for (const ProteinPtr &p : Proteins) {
+        if (stop)
+            break;
+        if (p) {
+            try {
+                tm->predict(*p);
+            } catch (const std::exception &e) {
+                // A sequence the model cannot score keeps its old count.
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        }
+        progressStep();
+    }
+    progressSync();
+}
+
+void FeaturePredictor::predictPosition()
+{
+    if (Proteins.empty())
+        return;
+    progressText(QStringLiteral("Predicting position on gel..."));
+    const int n = int(Proteins.size());
+    for (int k = 0; k < n; ++k) {
+        if (stop)
+            break;
+        if (const ProteinPtr &p = Proteins[std::size_t(k)])
+            p->recalculate();
+        progressValue(n + k);
+    }
+    progressSync();
+}
+
+void FeaturePredictor::run()
+{
+    try {
+        if (sppgroup == GRAMP || sppgroup == GRAMN || sppgroup == EUKARYA)
+            predictSignalpeptides();
+        if (TMHprediction)
+            predictTMHelices();
+    } catch (const PredictionIOError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return;
+    }
+    predictPosition();
+    // Without an acceptor there is nobody to hand the list to.
+    if (FeatureAcceptor *a = acceptor) {
+        const std::vector<ProteinPtr> proteins = Proteins;
+        onGuiThread([a, &proteins] { a->setProteins(std::make_shared<CombiList>(proteins)); });
+    }
+}
+
+} // namespace pelnora

@@ -1,0 +1,16 @@
+// PNRgenerator: writes per-organism proteome files from a folder of EMBL and
+// FASTA files (see PNRExport::main for the arguments).
+
+#include "io/ProteomeFile.h"
+#include "io/ProteomeGenerator.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    pelnora::generator::StdConsole console;
+    return pelnora::PNRExport::main(args, console);
+}

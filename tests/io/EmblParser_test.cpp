@@ -1,0 +1,626 @@
+#include "ImportTestSupport.h"
+
+#include "base/ProgressMonitor.h"
+#include "base/Prompter.h"
+#include "io/AbstractEmblParser.h"
+#include "io/EMBLAnalyzer.h"
+#include "io/EmblProteinParser.h"
+#include "io/ParserListener.h"
+#include "model/extProtein.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pelnora;
+using namespace pelnora::testsupport;
+
+namespace {
+
+// Records every callback of the base parser as a line of text.
+class RecordingEmblParser : public AbstractEmblParser {
+  public:
+    using AbstractEmblParser::AbstractEmblParser;
+    QStringList events;
+
+  protected:
+    static QString areasText(const std::vector<CodingArea> &areas)
+    {
+        QStringList parts;
+        for (const auto &a : areas)
+            parts << QStringLiteral("%1%2..%3")
+                         .arg(a.isComplement() ? QStringLiteral("c") : QString())
+                         .arg(a.getStartPos())
+                         .arg(a.getStopPos());
+        return parts.join(QLatin1Char(','));
+    }
+    void startCDSRNA(const QString &key, const std::vector<CodingArea> &areas) override
+    {
+        events << QStringLiteral("start %1 %2").arg(key, areasText(areas));
+    }
+    void setTaxonomy(const QString &t) override { events << QStringLiteral("taxonomy ") + t; }
+    void setOrganismGroup(int code) override { events << QStringLiteral("group %1").arg(code); }
+    void setOrganism(const QString &t) override { events << QStringLiteral("organism ") + t; }
+    void setEMBLAccession(const QString &t) override { events << QStringLiteral("accession ") + t; }
+    void parsingStopped() override { events << QStringLiteral("stopped"); }
+    void endCDSRNA(const QString &key, const std::vector<CodingArea> &) override
+    {
+        events << QStringLiteral("end ") + key;
+    }
+    void element(const QString &name, const QString &value) override
+    {
+        events << QStringLiteral("element %1=%2").arg(name, value);
+    }
+    void EMBLFeature(const QString &, const QString &) override {}
+};
+
+QStringList eventsOf(const QString &text)
+{
+    RecordingEmblParser p(text);
+    p.startParsing();
+    return p.events;
+}
+
+QStringList matching(const QStringList &events, const QString &prefix)
+{
+    QStringList out;
+    for (const auto &e : events)
+        if (e.startsWith(prefix))
+            out << e;
+    return out;
+}
+
+// DNA as an EMBL sequence section: blocks of 10, 60 per line, position numbers.
+QString sequenceSection(const QString &dna)
+{
+    QString out = QStringLiteral("SQ   Sequence %1 BP;\n").arg(dna.size());
+    for (qsizetype i = 0; i < dna.size(); i += 60) {
+        QString line = QStringLiteral("    ");
+        for (qsizetype j = i; j < std::min(dna.size(), i + 60); j += 10)
+            line += QLatin1Char(' ') + dna.mid(j, 10);
+        line = line.leftJustified(70) + QString::number(std::min(dna.size(), i + 60));
+        out += line + QLatin1Char('\n');
+    }
+    return out + QStringLiteral("//\n");
+}
+
+QString header(const QString &organism = QStringLiteral("Escherichia coli"))
+{
+    return QStringLiteral("ID   TEST01; SV 1; linear; genomic DNA; STD; PRO; 30 BP.\n"
+                          "XX\n"
+                          "AC   X00001;\n"
+                          "XX\n"
+                          "OS   %1\n"
+                          "OC   Bacteria; Proteobacteria; Gammaproteobacteria.\n"
+                          "XX\n"
+                          "FH   Key             Location/Qualifiers\n"
+                          "FT   source          1..30\n"
+                          "FT                   /organism=\"%1\"\n")
+        .arg(organism);
+}
+
+QString cds(const QString &location, const QString &product, const QString &translation)
+{
+    QString out = QStringLiteral("FT   CDS             %1\n").arg(location);
+    if (!product.isEmpty())
+        out += QStringLiteral("FT                   /product=\"%1\"\n").arg(product);
+    if (!translation.isEmpty())
+        out += QStringLiteral("FT                   /translation=\"%1\"\n").arg(translation);
+    return out;
+}
+
+std::vector<ProteinPtr> parse(const QString &text)
+{
+    EmblProteinParser p(text, nullptr);
+    p.start();
+    return p.getList();
+}
+
+const extProtein &ext(const ProteinPtr &p) { return dynamic_cast<const extProtein &>(*p); }
+
+QString regionsText(const ProteinPtr &p)
+{
+    QStringList parts;
+    for (const auto &a : ext(p).getCodingRegions())
+        parts << QStringLiteral("%1%2..%3")
+                     .arg(a.isComplement() ? QStringLiteral("c") : QString())
+                     .arg(a.getStartPos())
+                     .arg(a.getStopPos());
+    return parts.join(QLatin1Char(','));
+}
+
+// 30 bases: 1-10 atggcgtaac, 11-20 ccgggtttaa, 21-30 agctagctag.
+const QString kDna = QStringLiteral("atggcgtaacccgggtttaaagctagctag");
+
+QStringList scratchFiles()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("pelnora-dna-*")}, QDir::Files);
+}
+
+} // namespace
+
+TEST(EmblParser, LocationsGiveAreasInReadingOrder)
+{
+    struct Case {
+        const char *location;
+        const char *areas;
+    } cases[] = {
+        {"complement(2..4)", "c2..4"},
+        {"join(1..3,11..13)", "1..3,11..13"},
+        {"order(1..3,11..13)", "1..3,11..13"},
+        {"<1..>9", "1..9"},
+        {"join(complement(1..3),complement(11..13))", "c1..3,c11..13"},
+        {"complement(join(1..3,11..13))", "c11..13,c1..3"},
+        {"complement(order(1..3,complement(11..13)))", "11..13,c1..3"},
+        {"5", "5..5"},
+        {"complement(5)", "c5..5"},
+        {"join(1..3,Z11126.1:5..73,11..13)", "1..3,11..13"},
+        {"complement(join(Z22175.1:18703..18714,1..3))", "c1..3"},
+        {"join(1..3,99999999999..99999999999)", "1..3"},
+    };
+    for (const auto &c : cases) {
+        const auto list = parse(header() + cds(QString::fromLatin1(c.location), "p", "MKV"));
+        ASSERT_EQ(list.size(), 1u) << c.location;
+        EXPECT_EQ(regionsText(list[0]), QString::fromLatin1(c.areas)) << c.location;
+        EXPECT_EQ(list[0]->getAAsequence(), QStringLiteral("mkv")) << c.location;
+    }
+}
+
+TEST(EmblParser, LocationContinuedAfterCommaOrBracketOnNextLine)
+{
+    const QString text = header() +
+                         "FT   CDS             join(1..3,\n"
+                         "FT                   11..13,\n"
+                         "FT                   21..23)\n"
+                         "FT                   /product=\"spliced\"\n"
+                         "FT                   /translation=\"MKV\"\n"
+                         // closing bracket alone on the next line (no trailing comma)
+                         "FT   CDS             join(1..6,7..9\n"
+                         "FT                   )\n"
+                         "FT                   /product=\"wrapped\"\n"
+                         "FT                   /translation=\"MK\"\n";
+    const auto list = parse(text);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(regionsText(list[0]), QStringLiteral("1..3,11..13,21..23"));
+    EXPECT_EQ(regionsText(list[1]), QStringLiteral("1..6,7..9"));
+    EXPECT_EQ(list[1]->getName(), QStringLiteral("wrapped"));
+}
+
+TEST(EmblParser, UnusualFeatureLinesDoNotCorruptThePreviousProtein)
+{
+    // A minus-strand spliced CDS and a single-base feature follow a CDS whose
+    // translation is the pending qualifier.
+    const QString text = header() + cds("1..9", "first", "MKV") +
+                         cds("complement(join(11..13,21..23))", "second", "GGG") +
+                         "FT   misc_feature    5\n"
+                         "FT                   /product=\"not a protein\"\n"
+                         "FT                   /translation=\"WWW\"\n" +
+                         cds("complement(join(1..3,11..13))", "", "");
+    const auto list = parse(text);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(namesOf(list), (QStringList{"first", "second"}));
+    EXPECT_EQ(sequencesOf(list), (QStringList{"mkv", "ggg"}));
+    EXPECT_EQ(regionsText(list[1]), QStringLiteral("c21..23,c11..13"));
+}
+
+TEST(EmblParser, QualifierValues)
+{
+    struct Case {
+        const char *what;
+        const char *lines;
+        const char *expected; // "element name=value"
+    } cases[] = {
+        {"quoted on one line", "FT                   /product=\"kinase\"\n", "element product=kinase"},
+        {"unquoted", "FT                   /codon_start=1\n", "element codon_start=1"},
+        {"three lines joined with blanks",
+         "FT                   /note=\"one\nFT                   two\nFT                   three\"\n",
+         "element note=one two three"},
+        {"braced evidence tag removed", "FT                   /product=\"kinase {ECO:0000256}\"\n",
+         "element product=kinase"},
+        {"closing brace without opening one kept", "FT                   /product=\"kinase}\"\n",
+         "element product=kinase}"},
+        {"quote inside the value", "FT                   /note=\"a \"b\" c\"\n",
+         "element note=a \"b\" c"},
+        {"equals sign inside the value", "FT                   /note=\"a=b\"\n", "element note=a=b"},
+        {"no value", "FT                   /pseudo\n", "element pseudo="},
+        {"empty quotes", "FT                   /pseudo=\"\"\n", "element pseudo="},
+    };
+    for (const auto &c : cases) {
+        const QString text = header() + "FT   CDS             1..9\n" + c.lines;
+        testing::internal::CaptureStdout();
+        const QStringList events = eventsOf(text);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(matching(events, "element ").last(), QString::fromLatin1(c.expected)) << c.what;
+    }
+}
+
+TEST(EmblParser, MissingValuePrintsTheLineNumber)
+{
+    const QString text = header() +
+                         "FT   CDS             1..9\n"
+                         "FT                   /pseudo\n"
+                         "FT                   /product=\"x\"\n";
+    const int flushLine = static_cast<int>(text.count(QLatin1Char('\n')));
+    testing::internal::CaptureStdout();
+    eventsOf(text);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Error in EMBL-file ! Line: " + std::to_string(flushLine) + "\n");
+}
+
+TEST(EmblParser, TranslationsAndNames)
+{
+    const QString text = header() +
+                         "FT   CDS             1..9\n"
+                         "FT                   /locus_tag=\"b0001\"\n"
+                         "FT                   /product=\"leader peptide\"\n"
+                         "FT                   /translation=\"MKR\n"
+                         "FT                   ISTT\n"
+                         "FT                   GG\"\n"
+                         "FT   CDS             1..9\n"
+                         "FT                   /product=\"synthase\"\n"
+                         "FT                   /gene_synonym=\"syn1\"\n"
+                         "FT                   /locus_tag=\"b0002\"\n"
+                         "FT                   /translation=\"MKV\"\n"
+                         "FT   CDS             1..9\n"
+                         "FT                   /gene=\"thrA\"\n"
+                         "FT                   /product=\"aspartokinase\"\n"
+                         "FT                   /locus_tag=\"b0003\"\n"
+                         "FT                   /translation=\"MRV\"\n"
+                         "FT   CDS             1..9\n"
+                         "FT                   /product=\"no translation\"\n";
+    const auto list = parse(text);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(sequencesOf(list), (QStringList{"mkristtgg", "mkv", "mrv"}));
+    // locus tag before the product: nothing is displayed as the name yet
+    EXPECT_EQ(list[0]->getShortName(), QStringLiteral("leader peptide"));
+    EXPECT_EQ(list[0]->getLocusTag(), QStringLiteral("b0001"));
+    // synonym after the product becomes the short name; the locus tag then does not
+    EXPECT_EQ(list[1]->getShortName(), QStringLiteral("syn1"));
+    EXPECT_EQ(list[1]->getLocusTag(), QStringLiteral("b0002"));
+    EXPECT_EQ(list[2]->getShortName(), QStringLiteral("thrA"));
+    for (const auto &p : list) {
+        EXPECT_EQ(p->getOrganism(), QStringLiteral("Escherichia coli"));
+        EXPECT_EQ(p->getDataSource(), Protein::DATABASE_TREMBL);
+        EXPECT_GT(p->getMass(), 18.1f);
+        EXPECT_EQ(ext(p).getOrganismGroup(), extProtein::GRAMN);
+    }
+}
+
+TEST(EmblParser, CrossReferencesSetTheAccession)
+{
+    struct Case {
+        const char *xrefs;
+        const char *accession;
+    } cases[] = {
+        {"UniProt/Swiss-Prot:P00001", "P00001"},
+        {"SPTREMBL:Q1", "Q1"},
+        {"UniProt/TrEMBL:Q2", "Q2"},
+        {"SWISS-PROT:P3", "P3"},
+        {"TrEMBL:Q4", "Q4"},
+        {"Swiss-Prot:P5", "P5"},
+        {"GOA:P6|UniProt/Swiss-Prot:P7", "P7"},
+        {"Swiss-Prot:P8|TrEMBL:Q9", "Q9"},
+        {"UniProtKB/Swiss-Prot:P10", ""},
+        {"x Swiss-Prot:P11", ""},
+    };
+    for (const auto &c : cases) {
+        QString text = header() + "FT   CDS             1..9\n";
+        for (const auto &x : QString::fromLatin1(c.xrefs).split(QLatin1Char('|')))
+            text += QStringLiteral("FT                   /db_xref=\"%1\"\n").arg(x);
+        text += "FT                   /translation=\"MKV\"\n";
+        const auto list = parse(text);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0]->getAccNo(), QString::fromLatin1(c.accession)) << c.xrefs;
+    }
+}
+
+TEST(EmblParser, OrganismGroupFromTaxonomyLines)
+{
+    struct Case {
+        const char *line;
+        int group; // -1: none reported
+    } cases[] = {
+        {"OC   Bacteria; Proteobacteria; Firmicutes.", 1},
+        {"OC   Bacteria; Cyanobacteria.", 1},
+        {"OC   Bacteria; Deinococcus-Thermus.", 1},
+        {"OC   Bacteria; Firmicutes; Bacilli.", 0},
+        {"OC   Bacteria; Actinobacteria.", 0},
+        {"OC   Archaea; Euryarchaeota.", 3},
+        {"OC   Eukaryota; Metazoa.", 2},
+        {"OC   Viruses; dsDNA viruses.", 4},
+        {"OC   Eubacteria; Chlamydiales; Chlamydiaceae.", -1},
+    };
+    for (const auto &c : cases) {
+        const QStringList groups = matching(eventsOf(QString::fromLatin1(c.line) + "\n"), "group ");
+        if (c.group < 0)
+            EXPECT_TRUE(groups.isEmpty()) << c.line;
+        else
+            EXPECT_EQ(groups, QStringList{QStringLiteral("group %1").arg(c.group)}) << c.line;
+    }
+}
+
+TEST(EmblParser, TaxonomyOrganismAndAccessionLines)
+{
+    const QString text = "ID   X; SV 1\n"
+                         "AC   X00001; X00002;\n"
+                         "OS   Escherichia coli\n"
+                         "OS   K-12\n"
+                         "OC   Bacteria; Proteobacteria;\n"
+                         "OC   Enterobacteriaceae.\n"
+                         "OC\n"
+                         "FT   source          1..30\n"
+                         "FT                   /organism=\"Escherichia coli\"\n"
+                         "//\n"
+                         "OS   Other organism\n"
+                         "FT   source          1..30\n"
+                         "FT                   /organism=\"Other\"\n";
+    const QStringList events = eventsOf(text);
+    EXPECT_EQ(matching(events, "group "), QStringList{"group 1"});
+    EXPECT_EQ(matching(events, "taxonomy "),
+              (QStringList{"taxonomy Bacteria; Proteobacteria;Enterobacteriaceae", "taxonomy "}));
+    EXPECT_EQ(matching(events, "organism "), QStringList{"organism Escherichia coli K-12"});
+    EXPECT_EQ(matching(events, "accession "), QStringList{"accession X00001; X00002;"});
+    EXPECT_EQ(events.last(), QStringLiteral("stopped"));
+    // every feature is ended before the next one starts, the last one at the end
+    EXPECT_EQ(matching(events, "end "), (QStringList{"end source", "end source"}));
+}
+
+TEST(EmblParser, DnaOfCodingRegions)
+{
+    QTemporaryDir dir;
+    const QString text = header() + cds("2..4", "plain", "M") + cds("complement(2..4)", "minus", "M") +
+                         cds("join(1..3,11..13)", "joined", "M") +
+                         cds("complement(join(1..3,11..13))", "minus joined", "M") +
+                         cds("join(complement(1..3),complement(11..13))", "each minus", "M") +
+                         cds("join(1..3,Z11126.1:5..73)", "remote part", "M") +
+                         cds("28..33", "beyond the end", "M") + "XX\n" +
+                         sequenceSection(kDna);
+    const QString path = writeFile(dir, "dna.embl", text.toUtf8());
+    EmblProteinParser p(QFileInfo(path), nullptr);
+    testing::internal::CaptureStderr();
+    p.start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const auto &list = p.getList();
+    ASSERT_EQ(list.size(), 7u);
+    const QStringList expected{"TGG", "CCA", "ATGCCG", "CGGCAT", "CATCGG", "", ""};
+    for (size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(ext(list[i]).getDNASequence(), expected[static_cast<qsizetype>(i)])
+            << list[i]->getName().toStdString();
+    EXPECT_EQ(regionsText(list[5]), QStringLiteral("1..3"));
+    EXPECT_NE(err.find("IOException:"), std::string::npos);
+    EXPECT_EQ(p.getRevComplement(QStringLiteral("acgtn")), QStringLiteral("NACGT"));
+}
+
+TEST(EmblParser, EachEntryTakesDnaFromItsOwnSequence)
+{
+    QTemporaryDir dir;
+    const QString second = QStringLiteral("ttttttttttggggggggggcccccccccc");
+    const QString text = header() + cds("1..3", "first entry", "M") + sequenceSection(kDna) +
+                         header() + cds("1..3", "second entry", "M") +
+                         cds("complement(28..30)", "second entry end", "M") +
+                         sequenceSection(second);
+    const QString path = writeFile(dir, "two.embl", text.toUtf8());
+    EmblProteinParser p(QFileInfo(path), nullptr);
+    p.start();
+    const auto &list = p.getList();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(ext(list[0]).getDNASequence(), QStringLiteral("ATG"));
+    EXPECT_EQ(ext(list[1]).getDNASequence(), QStringLiteral("TTT"));
+    EXPECT_EQ(ext(list[2]).getDNASequence(), QStringLiteral("GGG"));
+}
+
+TEST(EmblParser, ScratchFileIsPrivateAndRemoved)
+{
+    QTemporaryDir dir;
+    const QString other = QStringLiteral("ccccccccccaaaaaaaaaatttttttttt");
+    const QString a = writeFile(dir, "a.embl", (header() + sequenceSection(kDna)).toUtf8());
+    const QString b = writeFile(dir, "b.embl", (header() + sequenceSection(other)).toUtf8());
+    const QStringList before = scratchFiles();
+    {
+        EmblProteinParser pa{QFileInfo(a)};
+        EmblProteinParser pb{QFileInfo(b)};
+        EXPECT_EQ(pa.getDNASequence(1, 3, false), QStringLiteral("ATG"));
+        EXPECT_EQ(pb.getDNASequence(1, 3, false), QStringLiteral("CCC"));
+        EXPECT_EQ(pa.getDNASequence(11, 13, true), QStringLiteral("CGG"));
+        EXPECT_EQ(pb.getDNASequence(28, 30, false), QStringLiteral("TTT"));
+    }
+    EXPECT_EQ(scratchFiles(), before);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("dna.tmp")));
+
+    const QString c = writeFile(dir, "c.embl", (header() + cds("1..3", "x", "M") + sequenceSection(kDna)).toUtf8());
+    EmblProteinParser pc{QFileInfo(c)};
+    pc.start();
+    EXPECT_EQ(scratchFiles(), before); // removed when start() is done
+    EXPECT_EQ(ext(pc.getList()[0]).getDNASequence(), QStringLiteral("ATG"));
+}
+
+TEST(EmblParser, TextSourceHasNoDna)
+{
+    const auto list = parse(header() + cds("1..3", "x", "M") + sequenceSection(kDna));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(ext(list[0]).getDNASequence().isEmpty());
+}
+
+TEST(EmblParser, ProgressNotesAndMaximum)
+{
+    QString text = header();
+    for (int i = 0; i < 12; ++i)
+        text += cds("1..9", QStringLiteral("p%1").arg(i), i == 3 ? QString() : QStringLiteral("MKV"));
+    text += QString(40000, QLatin1Char(' ')) + "\n";
+    RecordingProgressMonitor monitor;
+    EmblProteinParser p(text, nullptr);
+    p.setProgressMonitor(&monitor);
+    p.start();
+    EXPECT_EQ(p.getList().size(), 11u);
+    EXPECT_EQ(monitor.maximum, text.size() / 2000);
+    EXPECT_EQ(monitor.notes, (QStringList{"Imported Proteins: 0", "Imported Proteins: 10"}));
+    EXPECT_EQ(monitor.progress, 11);
+}
+
+TEST(EmblParser, MissingFileIsReported)
+{
+    const QString path = QStringLiteral("/nonexistent/folder/x.embl");
+    {
+        ScopedScriptedPrompter prompter;
+        RecordingAcceptor acceptor;
+        EmblProteinParser p(QFileInfo(path), &acceptor);
+        p.start();
+        EXPECT_TRUE(p.getList().empty());
+        ASSERT_EQ(prompter->shown.size(), 1);
+        EXPECT_EQ(prompter->shown[0].title, QStringLiteral("IO-Error"));
+        EXPECT_TRUE(prompter->shown[0].text.startsWith("Error reading EMBL-file: " + path))
+            << prompter->shown[0].text.toStdString();
+        EXPECT_EQ(prompter->shown[0].parent, &acceptor.component);
+    }
+    EmblProteinParser quiet{QFileInfo(path)};
+    testing::internal::CaptureStderr();
+    quiet.start();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("IOException: ", 0), 0u);
+}
+
+TEST(EmblParser, RunHandsTheListToTheAcceptor)
+{
+    RecordingAcceptor acceptor;
+    RecordingProgressMonitor monitor;
+    EmblProteinParser p(header() + cds("1..9", "x", "MKV"), &acceptor);
+    p.setProgressMonitor(&monitor);
+    p.run();
+    ASSERT_TRUE(acceptor.list);
+    EXPECT_EQ(acceptor.list->getSize(), 1);
+    EXPECT_TRUE(monitor.closed);
+    EXPECT_TRUE(acceptor.waitingCalls.isEmpty());
+}
+
+namespace {
+class Listener : public ParserListener {
+  public:
+    QList<bool> calls;
+    void parsingFinished(bool ok) override { calls << ok; }
+};
+} // namespace
+
+TEST(EmblAnalyzer, CountsCdsAndRecordsOrganism)
+{
+    const QString text = header("Bacillus subtilis").replace("Proteobacteria", "Firmicutes") +
+                         cds("1..9", "a", "MKV") + cds("complement(join(1..3,4..6))", "b", "") +
+                         cds("1..9", "c", "MKV");
+    EMBLAnalyzer a(text);
+    Listener l;
+    a.setParserListener(&l);
+    a.run();
+    EXPECT_EQ(l.calls, QList<bool>{true});
+    EXPECT_EQ(a.getProteinCount(), 3);
+    EXPECT_EQ(a.getOrganism(), QStringLiteral("Bacillus subtilis"));
+    EXPECT_EQ(a.getOrganismGroup(), 0);
+
+    EMBLAnalyzer lazy(text);
+    EXPECT_EQ(lazy.getOrganismGroup(), 0); // parses on first use
+    EXPECT_EQ(lazy.getProteinCount(), 3);  // and only once
+}
+
+TEST(EmblAnalyzer, ReadErrorIsReportedOnce)
+{
+    EMBLAnalyzer a{QFileInfo(QStringLiteral("/nonexistent/x.embl"))};
+    Listener l;
+    a.setParserListener(&l);
+    testing::internal::CaptureStderr();
+    a.run();
+    EXPECT_EQ(l.calls, QList<bool>{false});
+    EXPECT_EQ(a.getProteinCount(), -1);
+    EXPECT_EQ(a.getOrganismGroup(), 5);
+    EXPECT_TRUE(a.getOrganism().isNull());
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(EmblParser, MalformedInputNeverFails)
+{
+    const char *inputs[] = {
+        "",
+        "\n\n\n",
+        "FT   CDS             join(1..3,\n",          // ends inside a location
+        "FT   CDS             1..9\nFT                   /translation=\"MKV", // unclosed
+        "FT   CDS             9..1\nFT                   /translation=\"MKV\"\n",
+        "OC\nOC   ;\nFT   /=x\nFT \nFT\n",
+        "\x01\x02\xff\xfe FT   CDS  \x80\x81 1..2\n",
+        "FT   CDS             complement(complement(join(order(1..2,\n",
+    };
+    for (const char *in : inputs) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(parse(QString::fromLatin1(in)));
+        EXPECT_NO_THROW(eventsOf(QString::fromLatin1(in)));
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+    }
+}
+
+TEST(EmblParser, RealFiles)
+{
+    struct Case {
+        const char *file;
+        size_t proteins;
+        const char *organism;
+        int group;
+    } cases[] = {
+        {"embl/AE017046.embl", 10, "Yersinia pestis biovar Microtus str. 91001", 1},
+        {"embl/BG_plasmid.embl", 31, nullptr, 1},
+        {"embl/Chlamydia_trachomatis_CT.embl", 895, nullptr, 5},
+        {"embl/Methanococcus_maripaludis.embl", 1722, nullptr, 3},
+        {"embl/pro.dat", 18, nullptr, 1},
+        {"embl/pro.crlf.dat", 18, nullptr, 1},
+        {"embl/inv.dat", 24, nullptr, 2},
+        {"embl/ICEKp9.embl", 34, "", 5},
+        {"embl/ICEKp8.embl", 0, "", 5},
+        {"embl/location_wrap.embl", 0, nullptr, 5},
+    };
+    for (const auto &c : cases) {
+        EmblProteinParser p{QFileInfo(dataFile(c.file))};
+        testing::internal::CaptureStdout();
+        p.start();
+        testing::internal::GetCapturedStdout();
+        const auto &list = p.getList();
+        EXPECT_EQ(list.size(), c.proteins) << c.file;
+        EXPECT_EQ(p.getOrganismGroup(), c.group) << c.file;
+        if (c.organism && !list.empty()) {
+            EXPECT_EQ(list[0]->getOrganism(), QString::fromLatin1(c.organism)) << c.file;
+        }
+        EMBLAnalyzer a{QFileInfo(dataFile(c.file))};
+        testing::internal::CaptureStdout();
+        EXPECT_GE(a.getProteinCount(), static_cast<int>(c.proteins)) << c.file;
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+TEST(EmblParser, RealDnaTranslatesToTheAnnotatedProtein)
+{
+    // The cut DNA of every protein with local coding regions translates to its
+    // annotated sequence (apart from the start codon and partial ends).
+    for (const char *file : {"embl/AE017046.embl", "embl/BG_plasmid.embl", "embl/inv.dat",
+                             "embl/pro.crlf.dat"}) {
+        EmblProteinParser p{QFileInfo(dataFile(file))};
+        testing::internal::CaptureStdout();
+        p.start();
+        testing::internal::GetCapturedStdout();
+        int checked = 0, foreign = 0;
+        for (const auto &prot : p.getList()) {
+            const QString dna = ext(prot).getDNASequence();
+            if (dna.isEmpty()) {
+                ++foreign;
+                continue;
+            }
+            QString t = translate(dna);
+            if (t.endsWith(QLatin1Char('*')))
+                t.chop(1);
+            const QString seq = prot->getAAsequence();
+            if (t.size() != seq.size() || t.contains(QLatin1Char('*')) || t.contains(QLatin1Char('x')))
+                continue; // partial or frame-shifted annotation
+            EXPECT_EQ(t.mid(1), seq.mid(1)) << file << " " << prot->getName().toStdString();
+            ++checked;
+        }
+        EXPECT_GT(checked, 0) << file;
+        const int expectedForeign = QString::fromLatin1(file).endsWith("inv.dat") ? 2 : 0;
+        EXPECT_EQ(foreign, expectedForeign) << file;
+    }
+}

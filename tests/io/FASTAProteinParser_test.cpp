@@ -1,0 +1,184 @@
+#include "base/ProgressMonitor.h"
+#include "base/Prompter.h"
+#include "io/FASTAProteinParser.h"
+#include "io/ImportAcceptor.h"
+#include "model/IEPMWCalculator.h"
+#include "model/extProtein.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pelnora;
+
+namespace {
+
+std::vector<ProteinPtr> parseText(const QString &text)
+{
+    FASTAProteinParser p(text);
+    p.start();
+    return p.getList();
+}
+
+QStringList names(const std::vector<ProteinPtr> &l)
+{
+    QStringList out;
+    for (const auto &p : l)
+        out << p->getName();
+    return out;
+}
+
+QStringList sequences(const std::vector<ProteinPtr> &l)
+{
+    QStringList out;
+    for (const auto &p : l)
+        out << p->getAAsequence();
+    return out;
+}
+
+class Receiver : public ImportAcceptor {
+  public:
+    QObject component;
+    void setWaiting(bool) override {}
+    void setProteins(std::shared_ptr<CombiList>) override {}
+    bool isWaiting() const override { return false; }
+    QObject *getComponent() override { return &component; }
+};
+
+} // namespace
+
+TEST(FASTAProteinParser, RecordsFromHeadersAndSequenceLines)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        QStringList names;
+        QStringList sequences;
+    } cases[] = {
+        {"two records, lines joined, empty line skipped", ">first\nMKV\nLLG\n>second\n\nGGG\n",
+         {"first", "second"}, {"mkvllg", "ggg"}},
+        {"text before the first header is ignored", "; comment\n\nMKV\n>a\nG\n", {"a"}, {"g"}},
+        {"header without sequence", ">a\n>b\nMK", {"a", "b"}, {"", "mk"}},
+        {"header text kept whole, blanks included",
+         ">sp|P0A910|OMPA_ECOLI Outer membrane protein A \nMKK\n",
+         {"sp|P0A910|OMPA_ECOLI Outer membrane protein A "}, {"mkk"}},
+        {"blanks, digits and stop signs are dropped by the record", ">a\nMK V1*\n", {"a"}, {"mkv"}},
+        {"CRLF and CR line ends", ">a\r\nMK\r\nV\r>b\rG\r\n", {"a", "b"}, {"mkv", "g"}},
+        {"no header at all", "MKV\nGG\n", {}, {}},
+        {"empty text", "", {}, {}},
+    };
+    for (const auto &c : cases) {
+        const auto list = parseText(c.text);
+        EXPECT_EQ(names(list), c.names) << c.name;
+        EXPECT_EQ(sequences(list), c.sequences) << c.name;
+    }
+}
+
+TEST(FASTAProteinParser, RecordsAreExtProteinsWithComputedValues)
+{
+    const auto list = parseText(">x\nMKVDE\n");
+    ASSERT_EQ(list.size(), 1u);
+    const auto &p = list[0];
+    EXPECT_NE(dynamic_cast<extProtein *>(p.get()), nullptr);
+    EXPECT_EQ(p->getIEP(), IEPMWCalculator::calcPi("mkvde"));
+    EXPECT_EQ(p->getMass(), IEPMWCalculator::calcMass("mkvde"));
+    EXPECT_EQ(p->getShortName(), "x"); // falls back to the name
+    EXPECT_EQ(p->getAccNo(), "");
+    EXPECT_EQ(p->getDataSource(), 0);
+}
+
+TEST(FASTAProteinParser, ProgressEveryTenthProtein)
+{
+    QString text;
+    for (int i = 0; i < 25; ++i)
+        text += QStringLiteral(">p%1\nMKV\n").arg(i);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.faa");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    f.close();
+
+    RecordingProgressMonitor monitor;
+    FASTAProteinParser parser{QFileInfo(path)};
+    parser.setProgressMonitor(&monitor);
+    parser.start();
+    EXPECT_EQ(parser.getList().size(), 25u);
+    EXPECT_EQ(monitor.maximum, static_cast<int>(text.size() / 300));
+    EXPECT_EQ(monitor.notes, (QStringList{"10 proteins imported", "20 proteins imported"}));
+    EXPECT_EQ(monitor.progress, 20);
+}
+
+TEST(FASTAProteinParser, ChunkBoundariesDoNotSplitRecords)
+{
+    // A file larger than the reader's chunk, with CRLF line ends.
+    QByteArray text;
+    const QByteArray seq(70, 'A');
+    for (int i = 0; i < 40000; ++i)
+        text += ">protein " + QByteArray::number(i) + "\r\n" + seq + "\r\n" + seq + "\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.faa");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    FASTAProteinParser parser{QFileInfo(path)};
+    parser.start();
+    const auto &list = parser.getList();
+    ASSERT_EQ(list.size(), 40000u);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        ASSERT_EQ(list[i]->getName(), QStringLiteral("protein %1").arg(i));
+        ASSERT_EQ(list[i]->getAAsequence().size(), 140);
+    }
+}
+
+TEST(FASTAProteinParser, MissingFileIsReportedToTheReceiverOnly)
+{
+    ScopedScriptedPrompter prompter;
+    Receiver receiver;
+    FASTAProteinParser withReceiver(QFileInfo("/nonexistent/file.faa"), &receiver);
+    withReceiver.start();
+    EXPECT_TRUE(withReceiver.getList().empty());
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(prompter->shown[0].text, "Error reading FASTA-file");
+    EXPECT_EQ(prompter->shown[0].title, "IO-Error");
+    EXPECT_EQ(prompter->shown[0].parent, &receiver.component);
+
+    FASTAProteinParser silent(QFileInfo("/nonexistent/file.faa"));
+    silent.start();
+    EXPECT_EQ(prompter->shown.size(), 1);
+}
+
+TEST(FASTAProteinParser, RealProteomes)
+{
+    struct Case {
+        const char *file;
+        std::size_t proteins;
+    } cases[] = {
+        {"fasta/NC_005816.faa", 10},    {"fasta/NC_000932.faa", 85},
+        {"fasta/wormpep.fa", 15},       {"fasta/wormpep.crlf.fa", 15},
+        {"fasta/crap.fasta", 116},      {"fasta/predicted_prot.prodigal.faa", 2465},
+        {"fasta/Staphylococcus.prokka.faa", 3652},
+    };
+    for (const auto &c : cases) {
+        const QString path = QStringLiteral(PELNORA_DATA_DIR "/") + c.file;
+        if (!QFile::exists(path))
+            GTEST_SKIP() << "test data not found: " << path.toStdString();
+        FASTAProteinParser parser{QFileInfo(path)};
+        parser.start();
+        EXPECT_EQ(parser.getList().size(), c.proteins) << c.file;
+    }
+    // Line ends do not change what is read.
+    FASTAProteinParser lf{QFileInfo(PELNORA_DATA_DIR "/fasta/wormpep.fa")};
+    FASTAProteinParser crlf{QFileInfo(PELNORA_DATA_DIR "/fasta/wormpep.crlf.fa")};
+    lf.start();
+    crlf.start();
+    EXPECT_EQ(names(lf.getList()), names(crlf.getList()));
+    EXPECT_EQ(sequences(lf.getList()), sequences(crlf.getList()));
+    // Every prodigal sequence ends in '*', which the record drops.
+    FASTAProteinParser prodigal{QFileInfo(PELNORA_DATA_DIR "/fasta/predicted_prot.prodigal.faa")};
+    prodigal.start();
+    for (const auto &p : prodigal.getList())
+        ASSERT_FALSE(p->getAAsequence().contains('*'));
+}

@@ -1,0 +1,452 @@
+#include "base/BinaryIO.h"
+#include "base/GuiThread.h"
+#include "base/ProgressMonitor.h"
+#include "base/Prompter.h"
+#include "io/ProjectFile.h"
+#include "model/CombiList.h"
+#include "model/Masters.h"
+#include "model/ProteinGroup.h"
+#include "model/ProteinGroupElement.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include "common/FileSizeLimit.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pelnora;
+
+namespace {
+
+class FakeMaster : public GUIMaster, public Saveable {
+  public:
+    QObject frame;
+    QStringList calls;
+    std::optional<PNRSave> received;
+    IEPMWCalculator::Table tableAtSetSave;
+    bool allOnGui = true;
+
+    void note(const QString &c)
+    {
+        allOnGui = allOnGui && QThread::currentThread() == QCoreApplication::instance()->thread();
+        calls << c;
+    }
+    void setSave(const PNRSave &s) override
+    {
+        note("setSave");
+        received = s;
+        tableAtSetSave = IEPMWCalculator::getpKsMW();
+    }
+    void lockGUI(bool on) override { note(on ? "lock" : "unlock"); }
+    QObject *getFrame() override { return &frame; }
+
+    CombiList *getVisibleProteins() override { return nullptr; }
+    ProteinGroup *getGroups() override { return nullptr; }
+    ProteinGroupElement *getAllProteins() override { return nullptr; }
+    void gelRepaint() override {}
+    void fireImport(ProteinImport *, const QString &) override {}
+    void fireImport(ProteinImport *) override {}
+    void upadateVisibleProteins() override {}
+    void showProteinMenu(QObject *, const QPoint &) override {}
+    void setRcOut(const QString &) override {}
+    void setRcIn(const QString &) override {}
+    void setProteinInfo(const ProteinPtr &, QObject *) override {}
+    QString getRcOut() const override { return {}; }
+    QString getRcIn() const override { return {}; }
+    QObject *getProteinList() override { return nullptr; }
+};
+
+void runToEnd(FunctionThread &t)
+{
+    t.start();
+    while (!t.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    t.wait();
+    QCoreApplication::processEvents();
+}
+
+// A small project: three proteins, a coloured group, a hidden "all proteins".
+struct Project {
+    ProteinPtr a, b, c;
+    std::shared_ptr<CombiList> visibleList = std::make_shared<CombiList>();
+    CombiList &visible = *visibleList;
+    ProteinGroup groups{visibleList};
+    std::shared_ptr<ProteinGroupElement> all, red;
+
+    Project()
+    {
+        a = std::make_shared<Protein>("alpha protein", "MKKLLPTAAAGLLLLAAQPAMAAD");
+        a->setShortName("alpA");
+        a->setAccNo("P1");
+        a->setOrganism("E. coli");
+        a->setLocusTag("b0001");
+        a->setCleavagePosition(20, 0.75f);
+        a->setUseCleavedIEPWW(true);
+        a->recalculate();
+        a->setSignal(0.6f);
+        a->setTMhelices(2);
+        a->color = QColor(10, 20, 30, 100); // restored opaque
+        a->isMarked = true;
+        a->paintText(true);
+        b = std::make_shared<Protein>("beta from FASTA", "GGGG");
+        b->setVisible(false);
+        c = std::make_shared<Protein>("gamma", "DDEE");
+        c->setCleavedIEP(4.0f); // mature values without a cleavage position
+        c->setCleavedMW(300.0f);
+        c->setDataSource(Protein::DATABASE_GENBANK);
+        all = std::make_shared<ProteinGroupElement>("all proteins", std::vector<ProteinPtr>{a, b, c});
+        all->setVisible(false);
+        red = std::make_shared<ProteinGroupElement>("red", std::vector<ProteinPtr>{c, a});
+        red->setColor(QColor(255, 0, 0));
+        red->setTransparency(0.5f);
+        groups.add(all);
+        groups.add(red);
+        visible.addAll({a, c});
+    }
+};
+
+class ProjectFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override { IEPMWCalculator::resetTable(); }
+    void TearDown() override { IEPMWCalculator::resetTable(); }
+    QTemporaryDir dir;
+    QString path(const char *name) const { return dir.filePath(name); }
+};
+
+QStringList entryNames(const QString &file)
+{
+    QStringList out;
+    for (const auto &e : projectformat::readArchive(file))
+        out << e.first;
+    return out;
+}
+
+} // namespace
+
+TEST_F(ProjectFileTest, RoundTripKeepsProteinsGroupsAndSettings)
+{
+    Project p;
+    GelSetting setting = GelSetting::getInstance();
+    setting.setpH1(4.0f);
+    BinarySave saver(p.groups, *p.all, p.visible, nullptr, QImage(), setting);
+    saver.write(path("p.pnr"));
+    EXPECT_EQ(entryNames(path("p.pnr")), QStringList{"PNR.bin"});
+
+    const PNRSave s = projectformat::load(path("p.pnr"));
+    ASSERT_EQ(s.getAllProteins().size(), 3u);
+    const Protein &a = *s.getAllProteins()[0];
+    EXPECT_EQ(a.getID(), p.a->getID());
+    EXPECT_EQ(a.getShortName(), "alpA");
+    EXPECT_EQ(a.getName(), "alpha protein");
+    EXPECT_EQ(a.getAccNo(), "P1");
+    EXPECT_EQ(a.getOrganism(), "E. coli");
+    EXPECT_EQ(a.getLocusTag(), "b0001");
+    EXPECT_EQ(a.getAAsequence(), p.a->getAAsequence());
+    EXPECT_EQ(a.getIEP(), p.a->getIEP());
+    EXPECT_EQ(a.getMass(), p.a->getMass());
+    EXPECT_EQ(a.getSignal(), 0.6f);
+    EXPECT_TRUE(a.isCleaved());
+    EXPECT_EQ(a.getCleavedIEP(), p.a->getCleavedIEP());
+    EXPECT_EQ(a.getCleavagePosition(), 20);
+    EXPECT_EQ(a.getCleavageProbability(), 0.75f);
+    EXPECT_EQ(a.color, QColor(10, 20, 30)); // opaque again
+    EXPECT_EQ(a.getTMhelices(), 2);
+    EXPECT_TRUE(a.isMarked);
+    EXPECT_TRUE(a.isPaintText());
+
+    const Protein &b = *s.getAllProteins()[1];
+    EXPECT_EQ(b.getShortName(), "beta from FASTA"); // the name stands in for the short name
+    EXPECT_FALSE(b.isVisible());
+    EXPECT_FALSE(b.color.isValid());
+    EXPECT_EQ(b.getSignal(), -1.0f);
+
+    const Protein &c = *s.getAllProteins()[2];
+    EXPECT_EQ(c.getCleavedIEP(), -1.0f); // no cleavage position: mature values not stored
+    EXPECT_EQ(c.getCleavedMW(), -1.0f);
+    EXPECT_EQ(c.getDataSource(), Protein::DATABASE_GENBANK);
+
+    EXPECT_FALSE(s.areAllProteinsVisible());
+    ASSERT_EQ(s.getGroups().size(), 1u); // "all proteins" is never a group record
+    const IDList &red = s.getGroups()[0];
+    EXPECT_EQ(red.getGroupName(), "red");
+    EXPECT_EQ(red.getGroupTransparency(), 0.5f);
+    EXPECT_EQ(red.getGroupColorRGB(), static_cast<std::int32_t>(0xFFFF0000u));
+    EXPECT_EQ(red.getExpProteins(), (std::vector<std::int32_t>{2, 0}));
+    EXPECT_EQ(s.getProteinsOnGel().getExpProteins(), (std::vector<std::int32_t>{0, 2}));
+    ASSERT_TRUE(s.getGelSetting().has_value());
+    EXPECT_EQ(*s.getGelSetting(), setting);
+    auto group = red.getPGroupElement(s.getAllProteins());
+    EXPECT_EQ(group->size(), 2);
+    EXPECT_EQ(group->get(0), s.getAllProteins()[2]);
+}
+
+TEST_F(ProjectFileTest, ImageAndLandmarksAddTheirEntries)
+{
+    Project p;
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(1, 2, 3));
+    const std::vector<Spot> spots{Spot(5, 7, p.c)};
+    BinarySave saver(p.groups, *p.all, p.visible, &spots, image, GelSetting::getInstance());
+    saver.write(path("img.pnr"));
+    EXPECT_EQ(entryNames(path("img.pnr")), (QStringList{"PNR.bin", "image.png", "spots.bin"}));
+
+    const PNRSave s = projectformat::load(path("img.pnr"));
+    EXPECT_EQ(s.getImage().size(), QSize(40, 30));
+    EXPECT_EQ(s.getImage().pixelColor(3, 3), QColor(1, 2, 3));
+    ASSERT_EQ(s.getSpots().size(), 1u);
+    const Spot spot = s.getSpots()[0].getSpot(s.getAllProteins());
+    EXPECT_EQ(spot.x(), 5);
+    EXPECT_EQ(spot.y(), 7);
+    EXPECT_EQ(spot.getProtein(), s.getAllProteins()[2]);
+}
+
+TEST_F(ProjectFileTest, EntriesInAnyOrderAreAccepted)
+{
+    Project p;
+    const std::vector<Spot> spots{Spot(1, 2, p.b)};
+    BinarySave saver(p.groups, *p.all, p.visible, &spots, QImage(), GelSetting::getInstance());
+    saver.write(path("a.pnr"));
+    auto entries = projectformat::readArchive(path("a.pnr"));
+    std::reverse(entries.begin(), entries.end());
+    projectformat::writeArchive(path("reversed.pnr"), entries);
+    const PNRSave s = projectformat::load(path("reversed.pnr"));
+    ASSERT_EQ(s.getSpots().size(), 1u);
+    EXPECT_EQ(s.getSpots()[0].getSpot(s.getAllProteins()).getProtein(), s.getAllProteins()[1]);
+}
+
+TEST_F(ProjectFileTest, MembersMissingFromTheProteinListAreLeftOut)
+{
+    Project p;
+    auto stranger = std::make_shared<Protein>("not loaded", "MK");
+    p.red->add(stranger);
+    const std::vector<Spot> spots{Spot(1, 1, stranger), Spot(2, 2, p.a)};
+    BinarySave saver(p.groups, *p.all, p.visible, &spots, QImage(), GelSetting::getInstance());
+    saver.write(path("m.pnr"));
+    const PNRSave s = projectformat::load(path("m.pnr"));
+    EXPECT_EQ(s.getGroups()[0].getExpProteins(), (std::vector<std::int32_t>{2, 0}));
+    ASSERT_EQ(s.getSpots().size(), 1u);
+    EXPECT_EQ(s.getSpots()[0].getProteinID(), 0);
+}
+
+// "PNR.bin" written byte by byte from the file layout, independent of the
+// writer: one protein, one group, one plotted protein, the standard settings.
+TEST_F(ProjectFileTest, ReadsAHandBuiltMainEntry)
+{
+    DataWriter w;
+    w.writeInt8(1);
+    const auto table = IEPMWCalculator::getpKsMW();
+    for (int r = 0; r < 20; ++r)
+        for (int k = 0; k < 3; ++k)
+            w.writeFloat(r == 2 && k == 2 ? 0.0f : table[r][k]); // aspartate uncharged
+    QByteArray bytes = w.take();
+    bytes += QByteArray::fromHex(
+        "01"                      // all proteins visible
+        "00000001"                // one protein
+        "0000000000000457"        // id 1111
+        "0002" "5031"             // accession "P1"
+        "0003" "4f7267"           // organism "Org"
+        "0002"                    // data source 2
+        "0004" "4e616d65"         // name "Name"
+        "0003" "676e41"           // short name "gnA"
+        "0000"                    // locus tag ""
+        "00000004" "4d4b4444"     // sequence "MKDD"
+        "40a00000"                // pI 5.0
+        "44fa0000"                // MW 2000.0
+        "3f000000"                // CAI 0.5
+        "01"                      // use cleaved values
+        "01"                      // mature values follow
+        "40800000" "44960000"     // cleaved pI 4.0, MW 1200.0
+        "00000002" "3f400000"     // cleavage position 2, probability 0.75
+        "01" "ff00ff00"           // own colour, green
+        "0003"                    // 3 helices
+        "00" "01" "01"            // not marked, name shown, visible
+        "00000001"                // one group
+        "0005" "6772702031"       // "grp 1"
+        "3f000000"                // transparency 0.5
+        "ff0000ff"                // blue
+        "00"                      // hidden
+        "00000001" "00000000"     // one member: protein 0
+        "00000001" "00000000");   // plotted: protein 0
+    DataWriter gs;
+    GelSetting::getInstance().writeSettings(gs);
+    ASSERT_EQ(gs.size(), 61);
+    bytes += gs.data();
+    projectformat::writeArchive(path("hand.pnr"), {{"PNR.bin", bytes}});
+
+    FakeMaster master;
+    auto loader = std::make_shared<BinaryLoad>(&master, &master, path("hand.pnr"), nullptr);
+    FunctionThread t([loader] { loader->run(); });
+    runToEnd(t);
+    EXPECT_EQ(master.calls, (QStringList{"setSave", "unlock"}));
+    EXPECT_TRUE(master.allOnGui);
+    ASSERT_TRUE(master.received.has_value());
+    // The table is installed before the proteins arrive.
+    EXPECT_EQ(master.tableAtSetSave[2][2], 0.0f);
+    const PNRSave &s = *master.received;
+    ASSERT_EQ(s.getAllProteins().size(), 1u);
+    const Protein &p = *s.getAllProteins()[0];
+    EXPECT_EQ(p.getID(), 1111);
+    EXPECT_EQ(p.getAccNo(), "P1");
+    EXPECT_EQ(p.getOrganism(), "Org");
+    EXPECT_EQ(p.getDataSource(), 2);
+    EXPECT_EQ(p.getShortName(), "gnA");
+    EXPECT_EQ(p.getAAsequence(), "mkdd");
+    EXPECT_EQ(p.getIEP(), 5.0f); // stored values, not recomputed
+    EXPECT_EQ(p.getMass(), 2000.0f);
+    EXPECT_EQ(p.getSignal(), 0.5f);
+    EXPECT_TRUE(p.isCleaved());
+    EXPECT_EQ(p.getCleavedMW(), 1200.0f);
+    EXPECT_EQ(p.getCleavagePosition(), 2);
+    EXPECT_EQ(p.color, QColor(0, 255, 0));
+    EXPECT_EQ(p.getTMhelices(), 3);
+    EXPECT_FALSE(p.isMarked);
+    EXPECT_TRUE(p.isPaintText());
+    ASSERT_EQ(s.getGroups().size(), 1u);
+    EXPECT_EQ(s.getGroups()[0].getGroupName(), "grp 1");
+    EXPECT_FALSE(s.getGroups()[0].isVisible());
+    EXPECT_EQ(s.getGroups()[0].getGroupColorRGB(), static_cast<std::int32_t>(0xFF0000FFu));
+    EXPECT_EQ(s.getProteinsOnGel().getExpProteins(), std::vector<std::int32_t>{0});
+    EXPECT_EQ(*s.getGelSetting(), GelSetting::getInstance());
+}
+
+TEST_F(ProjectFileTest, DamagedFilesAreErrorsNeverCrashes)
+{
+    Project p;
+    BinarySave saver(p.groups, *p.all, p.visible, nullptr, QImage(), GelSetting::getInstance());
+    saver.write(path("ok.pnr"));
+    const QByteArray main = projectformat::readArchive(path("ok.pnr"))[0].second;
+
+    // Every truncation of the main entry is an error.
+    for (qsizetype n = 0; n < main.size(); ++n) {
+        PNRSave s;
+        EXPECT_ANY_THROW(projectformat::decodeMain(main.left(n), s)) << n;
+    }
+    // Flipped bytes either read or fail cleanly.
+    for (qsizetype i = 0; i < main.size(); ++i) {
+        QByteArray bad = main;
+        bad[i] = static_cast<char>(bad[i] ^ 0x80);
+        PNRSave s;
+        try {
+            projectformat::decodeMain(bad, s);
+        } catch (const std::exception &) {
+        }
+    }
+    // Counts and positions that lie.
+    struct Case {
+        const char *what;
+        QByteArray data;
+    } cases[] = {
+        {"version 2", QByteArray::fromHex("02") + main.mid(1)},
+        {"huge protein count", main.left(242) + QByteArray::fromHex("7fffffff") + main.mid(246)},
+        {"negative protein count", main.left(242) + QByteArray::fromHex("ffffffff") + main.mid(246)},
+    };
+    for (const auto &c : cases) {
+        PNRSave s;
+        EXPECT_ANY_THROW(projectformat::decodeMain(c.data, s)) << c.what;
+    }
+    PNRSave s;
+    EXPECT_THROW(projectformat::decodeSpots(QByteArray::fromHex("00000001" "00")), FormatError);
+    EXPECT_THROW(projectformat::decodeSpots(QByteArray::fromHex("7fffffff")), FormatError);
+
+    QFile notZip(path("text.pnr"));
+    ASSERT_TRUE(notZip.open(QIODevice::WriteOnly));
+    notZip.write("this is not an archive");
+    notZip.close();
+    EXPECT_THROW(projectformat::load(path("text.pnr")), ProjectFileError);
+    EXPECT_THROW(projectformat::load(path("missing.pnr")), ProjectFileError);
+}
+
+TEST_F(ProjectFileTest, UnreadableFilesShowTheErrorBoxAndRelease)
+{
+    struct Case {
+        const char *what;
+        QByteArray mainEntry;
+    } cases[] = {
+        {"other version", QByteArray::fromHex("02")},
+        {"position past the protein list",
+         [] {
+             DataWriter w;
+             w.writeInt8(1);
+             for (int i = 0; i < 60; ++i)
+                 w.writeFloat(0);
+             w.writeBool(true);
+             w.writeInt32(0);       // no proteins
+             w.writeInt32(0);       // no groups
+             w.writeInt32(1);       // one plotted protein ...
+             w.writeInt32(5);       // ... that does not exist
+             GelSetting::getInstance().writeSettings(w);
+             return w.take();
+         }()},
+    };
+    for (const auto &c : cases) {
+        ScopedScriptedPrompter prompter;
+        projectformat::writeArchive(path("bad.pnr"), {{"PNR.bin", c.mainEntry}});
+        FakeMaster master;
+        RecordingProgressMonitor monitor;
+        auto loader = std::make_shared<BinaryLoad>(&master, &master, path("bad.pnr"), &monitor);
+        FunctionThread t([loader] { loader->run(); });
+        runToEnd(t);
+        EXPECT_EQ(master.calls, QStringList{"unlock"}) << c.what;
+        EXPECT_TRUE(monitor.closed) << c.what;
+        ASSERT_EQ(prompter->shown.size(), 1) << c.what;
+        EXPECT_EQ(prompter->shown[0].text, "Error reading File: bad.pnr");
+        EXPECT_EQ(prompter->shown[0].title, "I/O-Error");
+        EXPECT_EQ(prompter->shown[0].parent, &master.frame);
+    }
+}
+
+TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFileAndSaysSo)
+{
+    Project p;
+    // An existing small project stays as it is when a larger one cannot be written.
+    const QString target = path("keep.pnr");
+    BinarySave(p.groups, *p.all, p.visible, nullptr, QImage(), GelSetting::getInstance()).write(target);
+    const QByteArray before = [&] {
+        QFile f(target);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QImage noise(300, 300, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x ^ y) % 256));
+    ScopedScriptedPrompter prompter;
+    FakeMaster master;
+    RecordingProgressMonitor monitor;
+    auto saver = std::make_shared<BinarySave>(p.groups, *p.all, p.visible, nullptr, noise,
+                                              GelSetting::getInstance());
+    {
+        FileSizeLimit limit(static_cast<rlim_t>(before.size() + 100));
+        saver->startExport(&monitor, target, &master);
+        const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 10000;
+        while (master.calls.isEmpty() && QDateTime::currentMSecsSinceEpoch() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(master.calls, QStringList{"unlock"});
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(prompter->shown[0].text, "Error writing File: keep.pnr");
+    EXPECT_EQ(prompter->shown[0].title, "I/O-Error");
+    EXPECT_TRUE(monitor.closed);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(ProjectFileTest, SaveProgressAndRelease)
+{
+    Project p;
+    FakeMaster master;
+    RecordingProgressMonitor monitor;
+    auto saver = std::make_shared<BinarySave>(p.groups, *p.all, p.visible, nullptr, QImage(),
+                                              GelSetting::getInstance());
+    saver->startExport(&monitor, path("s.pnr"), &master);
+    EXPECT_EQ(monitor.maximum, 3 + 2 + 10); // all group members plus 10
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 10000;
+    while (master.calls.isEmpty() && QDateTime::currentMSecsSinceEpoch() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(master.calls, QStringList{"unlock"});
+    EXPECT_TRUE(master.allOnGui);
+    EXPECT_EQ(monitor.progress, monitor.maximum);
+    EXPECT_EQ(projectformat::load(path("s.pnr")).getAllProteins().size(), 3u);
+}

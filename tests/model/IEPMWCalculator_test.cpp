@@ -1,0 +1,165 @@
+#include "model/IEPMWCalculator.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelnora;
+
+namespace {
+class CalculatorTest : public ::testing::Test {
+  protected:
+    void SetUp() override { IEPMWCalculator::resetTable(); }
+    void TearDown() override { IEPMWCalculator::resetTable(); }
+};
+
+IEPMWCalculator::TextTable textTable()
+{
+    IEPMWCalculator::TextTable t;
+    for (const auto &row : IEPMWCalculator::getpKsMW())
+        t.push_back({QString::number(row[0]), QString::number(row[1]),
+                     QString::number(static_cast<int>(row[2]))});
+    return t;
+}
+} // namespace
+
+TEST_F(CalculatorTest, Masses)
+{
+    EXPECT_EQ(IEPMWCalculator::calcMass(""), 18.0153f);
+    EXPECT_EQ(IEPMWCalculator::calcMass("G"), 75.05667f);
+    EXPECT_EQ(IEPMWCalculator::calcMass("g"), 75.05667f);
+    // Letters without a mass and other characters add nothing.
+    EXPECT_EQ(IEPMWCalculator::calcMass("MKVX"), IEPMWCalculator::calcMass("MKV"));
+    EXPECT_EQ(IEPMWCalculator::calcMass("m k-v*1"), IEPMWCalculator::calcMass("mkv"));
+    // Dipeptide GG loses one water: 2 * 75.05667 - 18.0153.
+    EXPECT_NEAR(IEPMWCalculator::calcMass("GG"), 132.09804, 1e-3);
+}
+
+TEST_F(CalculatorTest, IsoelectricPoints)
+{
+    // Only the terminal groups: they balance between pH 5 and 6.
+    const float gly = IEPMWCalculator::calcPi("GGGG");
+    EXPECT_GT(gly, 5.0f);
+    EXPECT_LT(gly, 6.0f);
+    EXPECT_NEAR(IEPMWCalculator::calcCharge("GGGG", gly), 0.0f, 1e-3);
+    EXPECT_EQ(IEPMWCalculator::calcPi(""), gly);
+    // Acidic and basic sequences land on their side of neutral.
+    EXPECT_LT(IEPMWCalculator::calcPi("DDDDEEEE"), 4.0f);
+    EXPECT_GT(IEPMWCalculator::calcPi("KKKKRRRR"), 11.0f);
+    EXPECT_EQ(IEPMWCalculator::calcPi("mkvd"), IEPMWCalculator::calcPi("MKVD"));
+    // The charge falls with pH.
+    EXPECT_GT(IEPMWCalculator::calcCharge("KDE", 2.0f), IEPMWCalculator::calcCharge("KDE", 12.0f));
+    std::array<int, 26> counts{};
+    counts['k' - 'a'] = 1;
+    EXPECT_EQ(IEPMWCalculator::charge(counts, 7.0f), IEPMWCalculator::calcCharge("K", 7.0f));
+}
+
+TEST_F(CalculatorTest, ExchangeFormHasTheTwentyStandardRows)
+{
+    const auto t = IEPMWCalculator::getpKsMW();
+    ASSERT_EQ(t.size(), 20u);
+    EXPECT_EQ(t[8][0], 146.1783f); // lysine
+    EXPECT_EQ(t[8][1], 10.53f);
+    EXPECT_EQ(t[8][2], 2.0f);
+    EXPECT_EQ(t[0][0], 89.0834f);  // alanine
+    EXPECT_EQ(t[19][0], 181.17418f); // tyrosine
+}
+
+TEST_F(CalculatorTest, FloatTableReplacesOnlyWithTwentyRows)
+{
+    auto t = IEPMWCalculator::getpKsMW();
+    t.pop_back();
+    const float before = IEPMWCalculator::calcMass("Y");
+    IEPMWCalculator::setpKsMW(t); // 19 rows: ignored
+    EXPECT_EQ(IEPMWCalculator::calcMass("Y"), before);
+
+    auto full = IEPMWCalculator::getpKsMW();
+    full[5][0] = 100.0f; // glycine
+    IEPMWCalculator::setpKsMW(full);
+    EXPECT_EQ(IEPMWCalculator::row('g')[0], 100.0f);
+    EXPECT_EQ(IEPMWCalculator::row('x')[0], 0.0f);
+}
+
+TEST_F(CalculatorTest, AcidTypeSetToNoneRaisesThePi)
+{
+    const float before = IEPMWCalculator::calcPi("DDDDGK");
+    auto cells = textTable();
+    cells[2][2] = "0"; // aspartate: no charge
+    ASSERT_TRUE(IEPMWCalculator::setpKsMW(cells));
+    EXPECT_GT(IEPMWCalculator::calcPi("DDDDGK"), before);
+    EXPECT_EQ(IEPMWCalculator::getpKsMW()[2][2], 0.0f);
+}
+
+TEST_F(CalculatorTest, BadEditorCellsChangeNothing)
+{
+    const auto before = IEPMWCalculator::getpKsMW();
+    struct Case {
+        int row, col;
+        const char *text;
+    } cases[] = {{0, 0, "abc"}, {19, 1, ""},   {10, 2, "3"}, {10, 2, "-1"},
+                 {10, 2, "1.5"}, {4, 0, "NaN"}, {4, 1, "Infinity"}};
+    for (const auto &c : cases) {
+        auto cells = textTable();
+        cells[0][0] = "1.0"; // a valid change before the bad cell
+        cells[c.row][c.col] = c.text;
+        EXPECT_FALSE(IEPMWCalculator::setpKsMW(cells)) << c.text;
+        EXPECT_EQ(IEPMWCalculator::getpKsMW(), before) << c.text;
+    }
+    auto shortTable = textTable();
+    shortTable.pop_back();
+    EXPECT_FALSE(IEPMWCalculator::setpKsMW(shortTable));
+}
+
+#include "base/GuiThread.h"
+#include "base/ProgressMonitor.h"
+#include "model/Masters.h"
+#include "model/ProteinGroupElement.h"
+
+#include <QCoreApplication>
+
+namespace {
+class FakeMaster : public simpleMaster {
+  public:
+    ProteinGroupElement all{QStringLiteral("all proteins")};
+    int repaints = 0;
+    bool repaintOnGui = false;
+    CombiList *getVisibleProteins() override { return &all; }
+    ProteinGroup *getGroups() override { return nullptr; }
+    ProteinGroupElement *getAllProteins() override { return &all; }
+    void gelRepaint() override
+    {
+        ++repaints;
+        repaintOnGui = QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+    void fireImport(ProteinImport *, const QString &) override {}
+    void fireImport(ProteinImport *) override {}
+};
+} // namespace
+
+TEST_F(CalculatorTest, WorkerRecalculatesEveryProteinAndRepaintsOnTheGuiThread)
+{
+    FakeMaster master;
+    auto a = std::make_shared<Protein>("a", "MKKLLPTAAAGLLLLAAQPAMAAD");
+    auto b = std::make_shared<Protein>("b", "DDDD");
+    a->setCleavagePosition(20, 0.9f);
+    master.all.addAll({a, b});
+    const float oldB = b->getIEP();
+
+    auto cells = textTable();
+    cells[2][2] = "0"; // aspartate: no charge
+    ASSERT_TRUE(IEPMWCalculator::setpKsMW(cells));
+
+    RecordingProgressMonitor monitor;
+    IEPMWCalculator worker(&master, &monitor);
+    worker.start();
+    while (!worker.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.wait();
+    QCoreApplication::processEvents();
+
+    EXPECT_GT(b->getIEP(), oldB);
+    EXPECT_EQ(b->getIEP(), IEPMWCalculator::calcPi("dddd"));
+    EXPECT_EQ(a->getCleavedIEP(), IEPMWCalculator::calcPi(a->getAAsequence().mid(20)));
+    EXPECT_EQ(monitor.maximum, 1);
+    EXPECT_EQ(monitor.progress, 1);
+    EXPECT_EQ(master.repaints, 1);
+    EXPECT_TRUE(master.repaintOnGui);
+}

@@ -1,0 +1,222 @@
+#include "model/DiskCache.h"
+#include "model/IEPMWCalculator.h"
+#include "model/Protein.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+#include <gtest/gtest.h>
+
+using namespace pelnora;
+
+namespace {
+
+class ProteinTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        Protein::resetClassState(1000);
+        IEPMWCalculator::resetTable();
+    }
+    void TearDown() override
+    {
+        Protein::resetClassState(1000);
+        QLocale::setDefault(QLocale::c());
+    }
+};
+
+// An in-memory sequence store.
+class MemoryCache : public DiskCache {
+  public:
+    std::int64_t saveBytes(const QByteArray &b) override
+    {
+        store.push_back(b);
+        return static_cast<std::int64_t>(store.size()) - 1;
+    }
+    QByteArray loadBytes(std::int64_t pos) override { return store.at(pos); }
+    std::vector<QByteArray> store;
+};
+
+} // namespace
+
+TEST_F(ProteinTest, SequenceIsFilteredToLowerCaseLetters)
+{
+    Protein p("name", "MKV*LL 12\n-x");
+    EXPECT_EQ(p.getAAsequence(), "mkvllx");
+    Protein q("name", "MKV*LL 12");
+    EXPECT_EQ(q.getAAsequence(), "mkvll");
+    EXPECT_EQ(q.getIEP(), IEPMWCalculator::calcPi("mkvll"));
+    EXPECT_EQ(q.getMass(), IEPMWCalculator::calcMass("mkvll"));
+}
+
+TEST_F(ProteinTest, LowerCasingIgnoresTheLocale)
+{
+    // Under a Turkish locale a locale-aware lower-casing turns I into a
+    // dotless i, which is no letter a-z: every isoleucine would be lost.
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    Protein p("name", "MIIK");
+    EXPECT_EQ(p.getAAsequence(), "miik");
+    EXPECT_EQ(IEPMWCalculator::calcMass("MIIK"), IEPMWCalculator::calcMass("miik"));
+}
+
+TEST_F(ProteinTest, ConstructorsAndIdCounter)
+{
+    Protein none;
+    EXPECT_EQ(none.getID(), 0);
+    EXPECT_EQ(none.getTMhelices(), -1);
+    EXPECT_EQ(none.getCleavedIEP(), -1.0f);
+    EXPECT_EQ(none.getCleavedMW(), -1.0f);
+    EXPECT_EQ(none.getCleavageProbability(), -1.0f);
+    EXPECT_TRUE(none.isVisible());
+    EXPECT_FALSE(none.color.isValid());
+
+    Protein a("a\nb", "GG");
+    Protein b("n", "short\nname", "GG");
+    Protein c("n", "sn", "org", "MKK", 4.5f, 1234.0f, 3, "P12345");
+    Protein d("n", "MKK", 4.5f, 1234.0f);
+    Protein e("n", 4.5f, 1234.0f);
+    EXPECT_EQ(a.getID(), 1000);
+    EXPECT_EQ(b.getID(), 1001);
+    EXPECT_EQ(c.getID(), 1002);
+    EXPECT_EQ(d.getID(), 1003);
+    EXPECT_EQ(e.getID(), 1004);
+    EXPECT_EQ(a.getName(), "ab");
+    EXPECT_EQ(b.getShortName(), "shortname");
+    EXPECT_EQ(a.getTMhelices(), -1);
+    // The given pI and MW are kept even though they disagree with the sequence.
+    EXPECT_EQ(c.getIEP(), 4.5f);
+    EXPECT_EQ(c.getMass(), 1234.0f);
+    EXPECT_EQ(c.getTMhelices(), 3);
+    EXPECT_EQ(c.getAccNo(), "P12345");
+    EXPECT_EQ(c.getOrganism(), "org");
+    EXPECT_EQ(d.getTMhelices(), 0);
+    EXPECT_EQ(d.getAAsequence(), "mkk");
+    EXPECT_EQ(e.getAAsequence(), "");
+    EXPECT_EQ(e.getIEP(), 4.5f);
+
+    // Restored ids are kept and do not move the counter.
+    a.setID(std::int64_t{5});
+    a.setID(std::int32_t{-7});
+    EXPECT_EQ(a.getID(), -7);
+    Protein f("n", "G");
+    EXPECT_EQ(f.getID(), 1005);
+}
+
+TEST_F(ProteinTest, DisplayNameFallsBackToPrefixedAccession)
+{
+    struct Case {
+        std::int16_t source;
+        const char *expected;
+    } cases[] = {{1, "TALVENOR:P1"}, {2, "SWP/TrEMBL:P1"}, {3, "SWP/TrEMBL:P1"},
+                 {4, "GI:P1"},       {0, "P1"},            {7, "P1"}};
+    for (const auto &c : cases) {
+        Protein p;
+        p.setAccNo("P1");
+        p.setDataSource(c.source);
+        EXPECT_EQ(p.getShortName(), c.expected);
+        EXPECT_EQ(p.toString(), c.expected);
+    }
+    Protein named;
+    named.setAccNo("P1");
+    named.setName("full name");
+    EXPECT_EQ(named.getShortName(), "full name");
+    named.setShortName("gene");
+    EXPECT_EQ(named.getShortName(), "gene");
+}
+
+TEST_F(ProteinTest, CleavagePositionAndMatureValues)
+{
+    Protein p("n", "MKKLLPTAAAGLLLLAAQPAMAAEQKLISEEDL");
+    p.setCleavagePosition(23, 0.49f);
+    EXPECT_EQ(p.getCleavagePosition(0.5f), 0);
+    EXPECT_EQ(p.getCleavagePosition(), 23);
+    p.setCleavagePosition(23, 0.5f);
+    EXPECT_EQ(p.getCleavagePosition(0.5f), 23);
+
+    // Never computed: using cleaved values changes nothing.
+    p.setUseCleavedIEPWW(true);
+    EXPECT_FALSE(p.isCleaved());
+
+    p.recalculate();
+    EXPECT_TRUE(p.isCleaved());
+    const QString mature = p.getAAsequence().mid(23);
+    EXPECT_EQ(p.getCleavedIEP(), IEPMWCalculator::calcPi(mature));
+    EXPECT_EQ(p.getCleavedMW(), IEPMWCalculator::calcMass(mature));
+    p.setUseCleavedIEPWW(false);
+    EXPECT_FALSE(p.isCleaved());
+
+    // A position beyond the sequence leaves the mature values alone.
+    Protein q("n", "MKK");
+    q.setCleavagePosition(10, 0.9f);
+    q.recalculate();
+    EXPECT_EQ(q.getCleavedIEP(), -1.0f);
+    EXPECT_EQ(q.getCleavedMW(), -1.0f);
+}
+
+TEST_F(ProteinTest, KeyedSignalsWidenTheirClassWideRange)
+{
+    Protein a, b;
+    EXPECT_EQ(a.getSignal("Array Experiment 1"), -1.0f);
+    EXPECT_EQ(Protein::getMinSignal("Array Experiment 1"), -1.0f);
+    a.setSignal("Array Experiment 1", 2.0f);
+    b.setSignal("Array Experiment 1", -3.0f);
+    EXPECT_EQ(Protein::getMinSignal("Array Experiment 1"), -3.0f);
+    EXPECT_EQ(Protein::getMaxSignal("Array Experiment 1"), 2.0f);
+    EXPECT_EQ(a.getSignal("Array Experiment 1"), 2.0f);
+    EXPECT_EQ(Protein::getMaxSignal("Array Experiment 2"), -1.0f);
+    // Keyed signals do not touch the CAI range.
+    EXPECT_EQ(Protein::getMinSignal(), -1.0f);
+}
+
+TEST_F(ProteinTest, CaiSignalRange)
+{
+    Protein a, b, c;
+    a.setSignal(0.7f);
+    EXPECT_EQ(Protein::getMinSignal(), 0.7f);
+    EXPECT_EQ(Protein::getMaxSignal(), 0.7f);
+    b.setSignal(0.4f);
+    EXPECT_EQ(Protein::getMinSignal(), 0.4f);
+    EXPECT_EQ(Protein::getMaxSignal(), 0.7f);
+    c.setSignal(-1.0f); // "no value" does not widen the range
+    EXPECT_EQ(Protein::getMinSignal(), 0.4f);
+    EXPECT_EQ(a.getSignal(), 0.7f);
+    EXPECT_EQ(a.getSignal("CAI"), 0.7f);
+    EXPECT_EQ(Protein::getMinSignal("CAI"), -1.0f); // the per-key tables are separate
+}
+
+TEST_F(ProteinTest, UndefinedSignalsDoNotPoisonTheRanges)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Protein a, b;
+    a.setSignal(nan); // first value of the run
+    b.setSignal(0.3f);
+    EXPECT_EQ(Protein::getMinSignal(), 0.3f);
+    EXPECT_EQ(Protein::getMaxSignal(), 0.3f);
+    EXPECT_TRUE(std::isnan(a.getSignal()));
+    a.setSignal("Array Experiment 2", nan);
+    b.setSignal("Array Experiment 2", 1.5f);
+    EXPECT_EQ(Protein::getMinSignal("Array Experiment 2"), 1.5f);
+}
+
+TEST_F(ProteinTest, OrderIsByCaseInsensitiveShortName)
+{
+    Protein a("n", "Abc", "G"), b("n", "aBC", "G"), c("n", "abd", "G"), d("zzz", "G");
+    EXPECT_EQ(a.compareTo(b), 0);
+    EXPECT_LT(a.compareTo(c), 0);
+    EXPECT_GT(c.compareTo(a), 0);
+    EXPECT_LT(a.compareTo(d), 0); // d's display name is its name
+}
+
+TEST_F(ProteinTest, SequenceCacheKeepsOnlyThePosition)
+{
+    auto cache = std::make_shared<MemoryCache>();
+    Protein::setCache(cache);
+    Protein p("n", "MKV");
+    Protein q("n", "GGW");
+    EXPECT_EQ(cache->store.size(), 2u);
+    EXPECT_EQ(p.getAAsequence(), "mkv");
+    EXPECT_EQ(q.getAAsequence(), "ggw");
+    EXPECT_EQ(q.getMass(), IEPMWCalculator::calcMass("ggw"));
+    Protein::setCache(nullptr);
+    EXPECT_EQ(Protein::getCache(), nullptr);
+}

@@ -1,0 +1,489 @@
+// Transmembrane-helix search: window bounds and cut-off rules on a small
+// hydrophobic model, the scan rules against per-window data of real
+// proteins, the mature-sequence rule, threads, and the model file.
+
+#include "predict/TMHSearch.h"
+
+#include "model/Protein.h"
+#include "predict/ObjectStream.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <thread>
+
+using namespace pelnora;
+using namespace pelnora::phmm;
+
+namespace
+{
+
+constexpr double NEG = -std::numeric_limits<double>::infinity();
+const QString ALPHABET = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+
+bool noBackground(QChar c)
+{
+    return QStringLiteral("BJOU").contains(c);
+}
+
+// 21 match positions that prefer leucine; background uniform over the 22
+// letters other than B, J, O, U.
+TMHSearch hydrophobicSearch(double cutoff)
+{
+    ProfileHMM h(ALPHABET, 21);
+    std::vector<double> bg(26), match(26);
+    for (int k = 0; k < 26; ++k) {
+        const QChar c = ALPHABET.at(k);
+        bg[std::size_t(k)] = noBackground(c) ? 0.0 : 1.0 / 22;
+        match[std::size_t(k)] = c == 'L' ? 0.5 : noBackground(c) ? 0.0 : 0.5 / 21;
+    }
+    DoubleMatrix tr(22);
+    tr[0] = {0.0004194, 0.0001596, 0.000421, 0.6451, 0.5, 0.3549, 0.5};
+    for (int p = 1; p < 21; ++p)
+        tr[std::size_t(p)] = {0.9, 0.05, 0.05, 0.5, 0.5, 0.5, 0.5};
+    tr[21] = {0.95, 0.05, 0.0, 0.5, 1.0, 0.5, 0.0};
+    DoubleCube em(22, DoubleMatrix(2));
+    for (int p = 0; p <= 21; ++p) {
+        em[std::size_t(p)][0] = p == 0 ? std::vector<double>(26, 0.0) : match;
+        em[std::size_t(p)][1] = bg;
+    }
+    h.setHMMParameter(tr, em);
+    h.setStartProbsCorrected(true);
+    DynamicProgrammingMatrix dp(h);
+    dp.setBGProbValues(bg);
+    return TMHSearch(dp, cutoff, 0.5);
+}
+
+QString rep(const char *s, int n)
+{
+    return QString::fromLatin1(s).repeated(n);
+}
+
+std::vector<QString> fastaProteins(int max)
+{
+    QFile f(QStringLiteral(PELNORA_DATA_DIR "/fasta/Staphylococcus.prokka.faa"));
+    std::vector<QString> out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    QString cur;
+    while (!f.atEnd() && int(out.size()) < max) {
+        const QString line = QString::fromLatin1(f.readLine()).trimmed();
+        if (line.startsWith('>')) {
+            if (!cur.isEmpty())
+                out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += line;
+        }
+    }
+    if (!cur.isEmpty() && int(out.size()) < max)
+        out.push_back(cur);
+    return out;
+}
+
+TMHSearch shipped()
+{
+    return TMHSearch::load(QStringLiteral(":/tmh.obj"));
+}
+
+} // namespace
+
+TEST(TMHSearch, WindowBoundsAndStrictCutoff)
+{
+    TMHSearch s = hydrophobicSearch(0.0);
+    EXPECT_TRUE(s.searchTMH(rep("L", 22)).empty());
+    EXPECT_TRUE(s.searchTMH(QString()).empty());
+    ASSERT_EQ(s.searchTMH(rep("L", 23)).size(), 1u);
+
+    // 23 residues: only the window at 0 is scored.
+    std::vector<ExtTMProtein> one{ExtTMProtein(rep("L", 23))};
+    s.searchAllTMH(one);
+    EXPECT_EQ(one[0].getScoreCount(), 23);
+    const double score = one[0].getScore(0);
+    EXPECT_GT(score, 0.0);
+    EXPECT_TRUE(std::isnan(one[0].getScore(1)));
+    EXPECT_TRUE(std::isnan(one[0].getScore(22)));
+
+    s.setCutoff(score); // equal counts as below
+    EXPECT_TRUE(s.searchTMH(rep("L", 23)).empty());
+    s.setCutoff(std::nextafter(score, NEG));
+    const auto h = s.searchTMH(rep("L", 23));
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0].start, one[0].getTMHelixStart(0));
+    EXPECT_EQ(h[0].end, one[0].getTMHelixStop(0));
+    EXPECT_LT(h[0].start, h[0].end);
+    EXPECT_LE(h[0].end, 23);
+}
+
+TEST(TMHSearch, LaterOfEqualScoresAndRunToTheLastWindow)
+{
+    const QString leading = rep("L", 60) + rep("A", 40);
+    const QString trailing = rep("A", 40) + rep("L", 30); // last scored window is all leucine
+    std::vector<ExtTMProtein> recs{ExtTMProtein(leading), ExtTMProtein(trailing)};
+    TMHSearch s = hydrophobicSearch(0.0);
+    s.searchAllTMH(recs);
+    const double allL = recs[0].getScore(0);
+    for (int w = 1; w <= 38; ++w)
+        ASSERT_EQ(recs[0].getScore(w), allL) << w;
+    EXPECT_LT(recs[0].getScore(39), allL);
+    s.setCutoff(allL - 1e-9);
+
+    // Windows 0..38 tie: the run's helix comes from window 38.
+    auto h = s.searchTMH(leading);
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0], (TMHelix{recs[0].getTMHelixStart(38), recs[0].getTMHelixStop(38)}));
+
+    // The run lasts to the last scored window (start 47) and still counts.
+    const int last = int(trailing.size()) - 23;
+    ASSERT_EQ(recs[1].getScore(last), allL);
+    h = s.searchTMH(trailing);
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0], (TMHelix{recs[1].getTMHelixStart(last), recs[1].getTMHelixStop(last)}));
+}
+
+TEST(TMHSearch, LettersWithoutBackgroundMakeNoHelix)
+{
+    // Every window of these holds a letter the background never produces.
+    TMHSearch s = hydrophobicSearch(-1e300);
+    for (const QString &seq :
+         {rep("U", 30), rep("LLLLLLLLLLLB", 4), rep("LLLLLLLLLLJLLLLLLLLLLO", 3)})
+        EXPECT_TRUE(s.searchTMH(seq).empty()) << qPrintable(seq);
+    // A selenoprotein's U inside a hydrophobic stretch: the windows holding
+    // it score negative infinity, the others are scored as usual.
+    const QString seleno = rep("A", 30) + rep("L", 10) + "U" + rep("L", 10) + rep("A", 30);
+    std::vector<ExtTMProtein> r{ExtTMProtein(seleno)};
+    s.searchAllTMH(r);
+    for (int w = 0; w + 23 <= int(seleno.size()); ++w) {
+        const bool holdsU = w <= 40 && 40 < w + 22;
+        if (holdsU)
+            EXPECT_EQ(r[0].getScore(w), NEG) << w;
+        else
+            EXPECT_TRUE(std::isfinite(r[0].getScore(w))) << w;
+    }
+    s.setCutoff(0.0);
+    EXPECT_EQ(s.searchTMH(rep("A", 30) + rep("L", 22) + rep("A", 30)).size(), 1u);
+}
+
+TEST(TMHSearch, CaseAndUnknownLetters)
+{
+    const TMHSearch s = hydrophobicSearch(0.0);
+    EXPECT_EQ(s.searchTMH(rep("l", 23)).size(), 1u);
+    try {
+        s.searchTMH(rep("L", 10) + "*" + rep("L", 12));
+        ADD_FAILURE() << "no exception";
+    } catch (const ProfileHMMException &e) {
+        EXPECT_STREQ(e.what(), "Unknown letter: *");
+    }
+    // The per-window pass takes the sequence as stored.
+    std::vector<ExtTMProtein> r{ExtTMProtein(rep("l", 30))};
+    EXPECT_THROW(s.searchAllTMH(r), ProfileHMMException);
+}
+
+// The scan rules written out over the per-window scores and helices of
+// searchAllTMH: runs above the cut-off, the later of equal scores, one helix
+// per run, continuing behind the helix.
+TEST(TMHSearch, ScanRulesHoldOnRealProteins)
+{
+    const std::vector<QString> proteins = fastaProteins(400);
+    ASSERT_EQ(proteins.size(), 400u);
+    TMHSearch s = shipped();
+    std::vector<ExtTMProtein> recs;
+    for (const QString &p : proteins)
+        recs.emplace_back(p.toUpper());
+    s.searchAllTMH(recs);
+    int skippedAbove = 0, helices = 0;
+    for (double cutoff : {s.getCutoff(), s.getCutoff() - 3.0, s.getCutoff() + 3.0, 0.0}) {
+        s.setCutoff(cutoff);
+        for (const ExtTMProtein &r : recs) {
+            std::vector<TMHelix> expected;
+            const int windows = int(r.getSequence().size()) - 22;
+            double best = NEG;
+            int bs = -1;
+            for (int w = 0; w < windows; ++w) {
+                const double sc = r.getScore(w);
+                if (sc > cutoff) {
+                    if (sc >= best) {
+                        best = sc;
+                        bs = w;
+                    }
+                } else if (bs >= 0) {
+                    const TMHelix h{r.getTMHelixStart(bs), r.getTMHelixStop(bs)};
+                    expected.push_back(h);
+                    for (int k = bs + 1; k <= h.end && k < windows; ++k)
+                        skippedAbove += k > w && r.getScore(k) > cutoff;
+                    w = h.end;
+                    best = NEG;
+                    bs = -1;
+                }
+            }
+            if (bs >= 0)
+                expected.push_back({r.getTMHelixStart(bs), r.getTMHelixStop(bs)});
+            ASSERT_EQ(s.searchTMH(r.getSequence()), expected) << qPrintable(r.getSequence());
+            helices += int(expected.size());
+        }
+    }
+    EXPECT_GT(helices, 100);
+    EXPECT_GT(skippedAbove, 0); // windows above the cut-off passed over behind a helix
+}
+
+TEST(TMHSearch, MatureSequenceWhenCleavageIsLikely)
+{
+    const TMHSearch s = hydrophobicSearch(0.0);
+    // A hydrophobic signal peptide and a soluble rest.
+    Protein p(QStringLiteral("p"), rep("L", 25) + rep("A", 60));
+    const struct {
+        int position;
+        float probability;
+        int helices;
+    } cases[] = {
+        {0, -1.0f, 1},                 // no prediction
+        {25, 0.6f, 0},                 // mature sequence
+        {25, 0.5f, 1},                 // exactly 0.5: whole sequence
+        {25, 0.51f, 0}, {85, 0.9f, 0}, // everything cut
+        {200, 0.9f, 1},                // beyond the end: whole sequence
+    };
+    for (const auto &c : cases) {
+        p.setCleavagePosition(c.position, c.probability);
+        EXPECT_EQ(s.countHelices(p), c.helices) << c.position << " " << c.probability;
+        s.predict(p);
+        EXPECT_EQ(p.getTMhelices(), c.helices);
+    }
+    p.setCleavagePosition(25, 0.6f);
+    EXPECT_EQ(TMHSearch::scannedSequence(p), rep("a", 60));
+}
+
+TEST(TMHSearch, SameResultsFromManyThreads)
+{
+    const std::vector<QString> proteins = fastaProteins(600);
+    ASSERT_FALSE(proteins.empty());
+    const TMHSearch s = shipped();
+    std::vector<std::vector<TMHelix>> single;
+    for (const QString &p : proteins)
+        single.push_back(s.searchTMH(p));
+    std::vector<std::vector<TMHelix>> multi(proteins.size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t k = std::size_t(t); k < proteins.size(); k += 8)
+                multi[k] = s.searchTMH(proteins[k]);
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(single, multi);
+}
+
+TEST(TMHSearch, EvaluationRecords)
+{
+    TMProtein t(QStringLiteral("E. coli"), QStringLiteral("P1"), QStringLiteral("MKL"),
+                QStringLiteral("lacY"));
+    t.addTMH(5, 20);
+    t.addTMH(30, 52);
+    EXPECT_EQ(t.getTMHelixCount(), 2);
+    EXPECT_EQ(t.getTMH(), (std::vector<TMHelix>{{5, 20}, {30, 52}}));
+    EXPECT_EQ(t.getOrganism(), QStringLiteral("E. coli"));
+    EXPECT_EQ(t.getACC(), QStringLiteral("P1"));
+    EXPECT_EQ(t.getName(), QStringLiteral("lacY"));
+    EXPECT_EQ(t.getSequence(), QStringLiteral("MKL"));
+
+    ExtTMProtein e(rep("A", 40) + rep("L", 24) + rep("A", 40));
+    EXPECT_EQ(e.getOrganism(), QString(""));
+    EXPECT_EQ(e.getScoreCount(), 0);
+    EXPECT_TRUE(std::isnan(e.getScore(3)));
+    EXPECT_EQ(e.getTMHelixStart(3), 0);
+    EXPECT_THROW(e.setScore(104, 1.0), std::out_of_range);
+    EXPECT_THROW(e.getScore(-1), std::out_of_range);
+    e.setTMHelix(2, 4, 9);
+    EXPECT_EQ(e.getTMHelixStop(2), 9);
+    e.addPredictedTMH(1, 2);
+
+    std::vector<ExtTMProtein> list{e};
+    hydrophobicSearch(0.0).searchTMH(list);
+    ASSERT_EQ(list[0].getPredictedTMHelixCount(), 1); // cleared, then searched
+    EXPECT_EQ(list[0].getScoreCount(), 0);
+    const TMHelix h = list[0].getPredictedTMH()[0];
+    EXPECT_NEAR(h.start, 40, 3);
+    EXPECT_NEAR(h.end, 64, 3);
+    list[0].removeAllPredictedTMHelices();
+    EXPECT_EQ(list[0].getPredictedTMHelixCount(), 0);
+}
+
+// ---------------------------------------------------------------- model file
+
+TEST(TMHModelFile, ShippedModelHasTheStatedShape)
+{
+    const TMHSearch s = shipped();
+    EXPECT_EQ(TMHSearch::sw, 22);
+    EXPECT_TRUE(std::isfinite(s.getCutoff()));
+    EXPECT_GT(s.getAccuracy(), 0.5);
+    EXPECT_LE(s.getAccuracy(), 1.0);
+    const DynamicProgrammingMatrix &dp = s.getDynamicProgrammingMatrix();
+    const ProfileHMM &h = dp.getHMM();
+    EXPECT_EQ(h.getSize(), 21);
+    EXPECT_EQ(h.getAlphabetSize(), 26);
+    for (int k = 0; k < 26; ++k)
+        EXPECT_EQ(h.getLetterIndex(QChar('A' + k)), k);
+    EXPECT_EQ(h.getStartLoopingProb(), 0.999);
+    EXPECT_EQ(h.getEndLoopingProb(), 0.999);
+    EXPECT_TRUE(h.isStartProbsCorrected());
+    const std::vector<double> row0 = {0.0004194, 0.0001596, 0.000421, 0.6451, 0.5, 0.3549, 0.5};
+    for (int t = 0; t < 7; ++t)
+        EXPECT_NEAR(h.getTransition(0, t), row0[std::size_t(t)], 1e-12) << t;
+    for (int p = 1; p <= 21; ++p) {
+        auto T = [&](int t) { return h.getTransition(p, t); };
+        EXPECT_NEAR(T(ProfileHMM::TMM) + T(ProfileHMM::TMI) + T(ProfileHMM::TMD), 1.0, 1e-12);
+        EXPECT_NEAR(T(ProfileHMM::TIM) + T(ProfileHMM::TII), 1.0, 1e-12);
+        EXPECT_NEAR(T(ProfileHMM::TDM) + T(ProfileHMM::TDD), 1.0, 1e-12);
+    }
+    EXPECT_EQ(h.getTransition(21, ProfileHMM::TMD), 0.0);
+    for (int p = 0; p <= 21; ++p)
+        for (int stage : {ProfileHMM::MAIN, ProfileHMM::INSERT}) {
+            if (p == 0 && stage == ProfileHMM::MAIN)
+                continue;
+            double sum = 0;
+            for (int k = 0; k < 26; ++k)
+                sum += h.getEmission(p, stage, QChar('A' + k));
+            EXPECT_NEAR(sum, 1.0, 1e-12) << p << " " << stage;
+        }
+    double bgSum = 0;
+    for (int k = 0; k < 26; ++k) {
+        const double b = dp.getBGProbs()[std::size_t(k)];
+        bgSum += b;
+        EXPECT_EQ(b == 0.0, noBackground(QChar('A' + k))) << char('A' + k);
+        EXPECT_NEAR(h.getStartLoopingEmission(QChar('A' + k)), 1.0 / 26, 1e-15);
+        EXPECT_NEAR(h.getEndLoopingEmission(QChar('A' + k)), 1.0 / 26, 1e-15);
+    }
+    EXPECT_NEAR(bgSum, 1.0, 1e-12);
+    EXPECT_TRUE(dp.storedSequence().isNull());
+}
+
+TEST(TMHModelFile, ShippedModelFindsKnownHelices)
+{
+    // Bovine rhodopsin has seven transmembrane helices; lysozyme none.
+    const QString rhodopsin = QStringLiteral(
+        "MNGTEGPNFYVPFSNKTGVVRSPFEAPQYYLAEPWQFSMLAAYMFLLIMLGFPINFLTLYVTVQHKKLRTPLNYILLNLAVADLF"
+        "MVFGGFTTTLYTSLHGYFVFGPTGCNLEGFFATLGGEIALWSLVVLAIERYVVVCKPMSNFRFGENHAIMGVAFTWVMALACAAP"
+        "PLVGWSRYIPEGMQCSCGIDYYTPHEETNNESFVIYMFVVHFIIPLIVIFFCYGQLVFTVKEAAAQQQESATTQKAEKEVTRMV"
+        "IIMVIAFLICWLPYAGVAFYIFTHQGSDFGPIFMTIPAFFAKTSAVYNPVIYIMMNKQFRNCMVTTLCCGKNPLGDDEASTTVSK"
+        "TETSQVAPA");
+    const QString lysozyme = QStringLiteral(
+        "KVFGRCELAAAMKRHGLDNYRGYSLGNWVCAAKFESNFNTQATNRNTDGSTDYGILQINSRWWCNDGRTPGSRNLCNIPCSALL"
+        "SSDITASVNCAKKIVSDGNGMNAWVAWRNRCKGTDVQAWIRGCRL");
+    const TMHSearch s = shipped();
+    const auto h = s.searchTMH(rhodopsin);
+    EXPECT_GE(h.size(), 6u);
+    EXPECT_LE(h.size(), 8u);
+    EXPECT_TRUE(s.searchTMH(lysozyme).empty());
+}
+
+TEST(TMHModelFile, StreamRoundTripIsByteExact)
+{
+    QFile f(QStringLiteral(":/tmh.obj"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.left(4), QByteArray("\xAC\xED\x00\x05", 4));
+    const TMHSearch s = TMHSearch::fromStream(bytes);
+    EXPECT_EQ(s.toStream(), bytes);
+
+    // Working tables of a forward/backward run travel with the model.
+    DynamicProgrammingMatrix dp = s.getDynamicProgrammingMatrix();
+    const QString seq = QStringLiteral("MKLLVLAVLLAGC");
+    const double cell = dp.getForwardAt(seq, 3, 5, 0);
+    const TMHSearch withTables(dp, s.getCutoff(), s.getAccuracy());
+    const QByteArray b2 = withTables.toStream();
+    TMHSearch back = TMHSearch::fromStream(b2);
+    EXPECT_EQ(back.getDynamicProgrammingMatrix().storedSequence(), seq);
+    EXPECT_EQ(back.toStream(), b2);
+    DynamicProgrammingMatrix dp2 = back.getDynamicProgrammingMatrix();
+    EXPECT_NEAR(dp2.getForwardAt(seq, 3, 5, 0), cell, cell * 1e-12);
+
+    // Tables that do not fit their sequence are dropped, not used.
+    using namespace objstream;
+    ClassWhitelist allowed = {
+        {"phmm.TMHSearch", std::int64_t(0xC77D02E0EDB12BC3ULL)},
+        {"phmm.DynamicProgrammingMatrix", std::int64_t(0xE941C283C05E16D5ULL)},
+        {"phmm.ProfileHMM", std::int64_t(0xD99E5EFC2EBD8876ULL)},
+        {"[D", suid::doubleArray},
+        {"[[D", suid::doubleArray2},
+        {"[[[D", suid::doubleArray3}};
+    addHashtableClasses(allowed);
+    NodePtr root = readStream(b2, allowed);
+    NodePtr dpNode = root->refField("dp");
+    dpNode->setField("sequence", Value::Ref(Node::makeString(QStringLiteral("MK"))));
+    const TMHSearch shortSeq = TMHSearch::fromStream(writeStream(root));
+    EXPECT_TRUE(shortSeq.getDynamicProgrammingMatrix().storedSequence().isNull());
+}
+
+TEST(TMHModelFile, MalformedStreamsAreRejected)
+{
+    QFile f(QStringLiteral(":/tmh.obj"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    using namespace objstream;
+    // The model with a letter index outside the alphabet.
+    ClassWhitelist allowed = {
+        {"phmm.TMHSearch", std::int64_t(0xC77D02E0EDB12BC3ULL)},
+        {"phmm.DynamicProgrammingMatrix", std::int64_t(0xE941C283C05E16D5ULL)},
+        {"phmm.ProfileHMM", std::int64_t(0xD99E5EFC2EBD8876ULL)},
+        {"[D", suid::doubleArray},
+        {"[[D", suid::doubleArray2},
+        {"[[[D", suid::doubleArray3}};
+    addHashtableClasses(allowed);
+    NodePtr root = readStream(bytes, allowed);
+    NodePtr hmm = root->refField("dp")->refField("hmm");
+    hmm->setField("alpsize", Value::Int(20));
+    const QByteArray badAlphabet = writeStream(root);
+    hmm->setField("alpsize", Value::Int(26));
+    hmm->setField("size", Value::Int(20));
+    const QByteArray badSize = writeStream(root);
+    hmm->setField("size", Value::Int(21));
+    root->refField("dp")->setField("hmm", Value::Ref(nullptr));
+    const QByteArray noHmm = writeStream(root);
+
+    const QByteArray cases[] = {bytes.left(bytes.size() / 2),
+                                bytes.left(3),
+                                QByteArray("junk"),
+                                QByteArray(),
+                                badAlphabet,
+                                badSize,
+                                noHmm,
+                                writeStream(Node::makeString(QStringLiteral("phmm.TMHSearch")))};
+    for (const QByteArray &c : cases)
+        EXPECT_THROW(TMHSearch::fromStream(c), FormatError) << c.size();
+    EXPECT_THROW(TMHSearch::load(QStringLiteral("/nonexistent/tmh.obj")), FormatError);
+
+    // Damaged copies either read as a model that can search or fail with a
+    // format error; nothing else escapes.
+    std::mt19937 g(1);
+    std::uniform_int_distribution<int> pos(0, int(bytes.size()) - 1), val(0, 255);
+    int read = 0;
+    for (int round = 0; round < 400; ++round) {
+        QByteArray d = bytes;
+        for (int k = 0; k <= round % 4; ++k)
+            d[pos(g)] = char(val(g));
+        try {
+            const TMHSearch s = TMHSearch::fromStream(d);
+            ++read;
+            try {
+                s.searchTMH(QStringLiteral("MKLLLLLLLLLLLLLLLLLLLLLLLLAVGAVGKKE"));
+            } catch (const ProfileHMMException &) {
+                // a damaged letter table
+            }
+        } catch (const FormatError &) {
+        }
+    }
+    EXPECT_GT(read, 0); // most single changes hit numbers, which still read
+}
+
+TEST(TMHModelFile, DeveloperEntryPoint)
+{
+    QString text;
+    QTextStream out(&text);
+    EXPECT_EQ(TMHSearch::developerMain(QStringLiteral(":/tmh.obj"), out), 0);
+    EXPECT_GE(text.count(QStringLiteral("Start: ")), 1);
+    EXPECT_EQ(text.count(QStringLiteral("Start: ")), text.count(QStringLiteral("Stop: ")));
+    text.clear();
+    EXPECT_EQ(TMHSearch::developerMain(QStringLiteral("/nonexistent/tmh.obj"), out), 1);
+}
