@@ -3,12 +3,13 @@
 // real genome of the data folder and on a synthetic genome of about 4 300
 // genes with realistic gene lengths.
 
-#include "../tools/caicheck/EmblCds.h"
+#include "io/EmblProteinParser.h"
 #include "model/extProtein.h"
 #include "predict/GlobalCAICalculation.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFileInfo>
 #include <QString>
 #include <algorithm>
 #include <memory>
@@ -41,9 +42,10 @@ const Genome &realGenome()
 {
     static const Genome genome = [] {
         Genome g;
-        for (const auto &c :
-             caicheck::readEmblCds(PELNORA_DATA_DIR "/embl/Methanococcus_maripaludis.embl"))
-            g.push_back(std::make_shared<Gene>(c.dna));
+        EmblProteinParser parser{QFileInfo(PELNORA_DATA_DIR "/embl/Methanococcus_maripaludis.embl")};
+        parser.start();
+        for (const auto &p : parser.getList())
+            g.push_back(std::make_shared<Gene>(static_cast<extProtein &>(*p).getDNASequence()));
         return g;
     }();
     return genome;

@@ -3,8 +3,8 @@
 // drawn over it) of 20 000 and 100 000 spots, plus the same spots drawn by
 // the painter alone with the membrane colour mode.
 
-#include "gel/GelPainter.h"
 #include "gel/gel.h"
+#include "gel/GelPainter.h"
 #include "model/CombiList.h"
 #include "model/Masters.h"
 #include "model/ProteinGroup.h"

@@ -125,14 +125,20 @@ ProteinGel::ProteinGel()
 
 ProteinGel::~ProteinGel()
 {
-    if (listener)
-        listener = nullptr;
-    // The widgets go with the window; the gel must not reach the model on
-    // the way.
+    listener = nullptr;
+    if (listViewport)
+        listViewport->removeEventFilter(this);
+    listViewport = nullptr;
+    // The widgets go before the model they show; the gel must not reach the
+    // model on the way.
     if (gel_panel)
         gel_panel->disposeAll();
+    delete takeCentralWidget();
+    gel_panel = nullptr;
     delete Protein_Menu;
     Protein_Menu = nullptr;
+    delete sProteins;
+    sProteins = nullptr;
 }
 
 void ProteinGel::init()

@@ -262,6 +262,7 @@ class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, pub
     std::shared_ptr<AllProteinsGroup> allProteins;
     dockingPanel *dock = nullptr;
     DragDropProtList *proteinList = nullptr;
+    QPointer<QWidget> listViewport;
     WindowList *windowList = nullptr;
 
     bool signalcolorbarvisible = false;

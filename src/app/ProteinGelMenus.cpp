@@ -23,6 +23,7 @@
 #include "model/ProteinGroup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
@@ -72,6 +73,13 @@ QGroupBox *titledPanel(const QString &title, QWidget *parent)
     return box;
 }
 
+// Small margins and spacing, so that the side panels fit beside an 800 x 600 window's gel.
+void compact(QLayout *l)
+{
+    l->setContentsMargins(6, 4, 6, 4);
+    l->setSpacing(2);
+}
+
 QLineEdit *readOnlyField(QWidget *parent)
 {
     auto *f = new QLineEdit(parent);
@@ -111,13 +119,11 @@ class ColorItemWidget : public QLabel {
     {
         if (e->button() != Qt::LeftButton)
             return;
-        // Close the menus first, as a plain item does.
-        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-            if (auto *m = qobject_cast<QMenu *>(w))
-                m->close();
-        if (QMenu *top = qobject_cast<QMenu *>(parentWidget()))
-            if (auto *parentMenu = qobject_cast<QMenu *>(top->menuAction()->parent()))
-                parentMenu->close();
+        // Close the open menus first, as a plain item does.
+        while (QWidget *popup = QApplication::activePopupWidget()) {
+            if (!popup->close())
+                break;
+        }
         action->trigger();
     }
     void paintEvent(QPaintEvent *e) override
@@ -199,21 +205,25 @@ void ProteinGel::jbInit()
 
     gel_scroll = new QScrollArea(splitPane);
     gel_scroll->setWidgetResizable(true);
-    QPalette pal = gel_panel->palette();
+    // The gel panel with the colour bar beside it, on the gel colour.
+    auto *gelView = new QWidget();
+    QPalette pal = gelView->palette();
     pal.setColor(QPalette::Window, gel_Color);
+    gelView->setPalette(pal);
+    gelView->setAutoFillBackground(true);
     gel_panel->setPalette(pal);
     gel_panel->setAutoFillBackground(true);
-    if (auto *gl = qobject_cast<QGridLayout *>(gel_panel->layout())) {
-        auto *holder = new QWidget(gel_panel);
-        auto *hl = new QVBoxLayout(holder);
-        hl->setContentsMargins(0, 0, 0, 10);
-        hl->addWidget(colorbar);
-        gl->addWidget(holder, 1, 2, Qt::AlignLeft);
-    } else {
-        colorbar->setParent(gel_panel);
-    }
+    auto *gelGrid = new QGridLayout(gelView);
+    gelGrid->setContentsMargins(0, 0, 0, 0);
+    gelGrid->setSpacing(0);
+    gelGrid->addWidget(gel_panel, 0, 0);
+    auto *barCell = new QVBoxLayout();
+    barCell->setContentsMargins(0, GelPanel::INSET, 0, 10);
+    barCell->addWidget(colorbar);
+    gelGrid->addLayout(barCell, 0, 1, Qt::AlignLeft);
+    gelGrid->setColumnStretch(0, 1);
     colorbar->setVisible(false);
-    gel_scroll->setWidget(gel_panel);
+    gel_scroll->setWidget(gelView);
     splitPane->addWidget(gel_scroll);
     splitPane->setStretchFactor(1, 1);
     grid->addWidget(splitPane, 1, 0, 1, 4);
@@ -231,7 +241,8 @@ void ProteinGel::jbInit()
     setCentralWidget(content);
 
     // The protein list: clicks and selection.
-    proteinList->viewport()->installEventFilter(this);
+    listViewport = proteinList->viewport();
+    listViewport->installEventFilter(this);
     connect(proteinList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { proteinList_selectionChanged(); });
     connect(proteinList, &QAbstractItemView::doubleClicked, this, [] {});
@@ -242,12 +253,14 @@ QWidget *ProteinGel::buildSidePanel()
     auto *left = new QWidget();
     auto *layout = new QGridLayout(left);
     layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
     layout->addWidget(dock, 0, 0);
     layout->setRowStretch(0, 1);
 
     // "pI / MW"
     QGroupBox *pimw = titledPanel(QStringLiteral("pI / MW"), left);
     auto *pl = new QGridLayout(pimw);
+    compact(pl);
     PH = readOnlyField(pimw);
     MW = readOnlyField(pimw);
     pl->addWidget(new QLabel(QStringLiteral("pH:"), pimw), 0, 0);
@@ -260,6 +273,7 @@ QWidget *ProteinGel::buildSidePanel()
     // "Running Time"
     QGroupBox *rt = titledPanel(QStringLiteral("Running Time"), left);
     auto *rl = new QVBoxLayout(rt);
+    compact(rl);
     time_label = new QLabel(QStringLiteral("Running time: 100 %"), rt);
     time_slider = new QSlider(Qt::Vertical, rt);
     time_slider->setMinimum(1);
@@ -268,7 +282,7 @@ QWidget *ProteinGel::buildSidePanel()
     time_slider->setTickPosition(QSlider::TicksBothSides);
     time_slider->setToolTip(QStringLiteral("runtime (minutes)"));
     time_slider->setValue(100);
-    time_slider->setMinimumHeight(80);
+    time_slider->setMinimumHeight(40);
     connect(time_slider, &QSlider::valueChanged, this, [this](int v) { time_slider_stateChanged(v); });
     event->setTimeSlider(time_slider);
     rl->addWidget(time_label);
@@ -278,6 +292,7 @@ QWidget *ProteinGel::buildSidePanel()
     // "Protein Info"
     QGroupBox *pi = titledPanel(QStringLiteral("Protein Info"), left);
     auto *il = new QGridLayout(pi);
+    compact(il);
     pinfo_name = readOnlyField(pi);
     pinfo_shortname = readOnlyField(pi);
     pinfo_organism = readOnlyField(pi);
@@ -504,7 +519,7 @@ void ProteinGel::buildToolBar()
 
 bool ProteinGel::eventFilter(QObject *watched, QEvent *e)
 {
-    if (proteinList && watched == proteinList->viewport() &&
+    if (listViewport && watched == listViewport.data() &&
         (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonDblClick))
         proteinList_mouseEvent(e);
     return QMainWindow::eventFilter(watched, e);

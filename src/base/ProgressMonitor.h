@@ -18,12 +18,17 @@ class ProgressMonitor {
     virtual void close() = 0;
 };
 
-// A progress bar that a worker advances (value + 1 per step).
+// A progress bar that a worker advances (value + 1 per step). A bar that
+// cannot show a range, a busy state or a text ignores those calls.
 class ProgressBar {
   public:
     virtual ~ProgressBar() = default;
     virtual int value() const = 0;
     virtual void setValue(int v) = 0;
+    virtual void setMaximum(int) {}
+    // A busy indicator without a value while on.
+    virtual void setIndeterminate(bool) {}
+    virtual void setText(const QString &) {}
 };
 
 // Records the calls; for command-line use and tests.

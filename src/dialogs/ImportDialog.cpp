@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <functional>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -45,9 +46,8 @@ QIcon icon(const QString &resource, QStyle::StandardPixmap fallback, const QWidg
 
 // The dialog's progress bar as the import worker sees it. The worker and the
 // predictor call it from their threads; the bar changes on the GUI thread and
-// only while it exists. The bar's range is not known to the worker, so a
-// value beyond it turns the bar into a busy indicator.
-class ImportDialog::Bar : public ProgressBar, public ProgressText
+// only while it exists.
+class ImportDialog::Bar : public ProgressBar
 {
   public:
     explicit Bar(QProgressBar *b) : bar(b) {}
@@ -57,26 +57,45 @@ class ImportDialog::Bar : public ProgressBar, public ProgressText
     void setValue(int v) override
     {
         current.store(v);
-        QPointer<QProgressBar> b = bar;
-        onGuiThread(
-            [b, v] {
-                if (!b)
-                    return;
-                if (b->maximum() > b->minimum() && v > b->maximum())
-                    b->setRange(0, 0);
-                if (b->maximum() > b->minimum())
-                    b->setValue(v);
-            },
-            Wait::Queued);
+        post([v](QProgressBar &b) {
+            if (b.maximum() > b.minimum())
+                b.setValue(v);
+        });
+    }
+
+    void setMaximum(int m) override
+    {
+        maximum.store(m);
+        post([m](QProgressBar &b) { b.setRange(0, m); });
+    }
+
+    void setIndeterminate(bool on) override
+    {
+        const int m = maximum.load();
+        const int v = current.load();
+        post([on, m, v](QProgressBar &b) {
+            if (on) {
+                b.setRange(0, 0);
+            } else {
+                b.setRange(0, m);
+                b.setValue(v);
+            }
+        });
     }
 
     void setText(const QString &text) override
     {
+        post([text](QProgressBar &b) { b.setFormat(text); });
+    }
+
+  private:
+    void post(std::function<void(QProgressBar &)> f)
+    {
         QPointer<QProgressBar> b = bar;
         onGuiThread(
-            [b, text] {
+            [b, f = std::move(f)] {
                 if (b)
-                    b->setFormat(text);
+                    f(*b);
             },
             Wait::Queued);
     }
@@ -84,6 +103,7 @@ class ImportDialog::Bar : public ProgressBar, public ProgressText
   private:
     QPointer<QProgressBar> bar;
     std::atomic<int> current{0};
+    std::atomic<int> maximum{100};
 };
 
 // The receiver that the import worker and the pre-scan hold. It lives on the

@@ -59,8 +59,8 @@ class GelPainter::Sink
 namespace
 {
 
-void drawLargeEllipse(QPainter &g, const QRect &box, const QColor &color, float opacity,
-                      int radius, const QPoint &centre, bool aa)
+void drawLargeEllipse(QPainter &g, const QRect &box, const QColor &color, float opacity, int radius,
+                      const QPoint &centre, bool aa)
 {
     g.save();
     g.setRenderHint(QPainter::Antialiasing, aa);
@@ -344,8 +344,8 @@ int GelPainter::radialAlpha(int dx, int dy, int radius)
     return SpotPaint(0, 0, radius).createContext().alphaAt(dx, dy);
 }
 
-const GelPainter::Stamp *GelPainter::stamp(const QColor &color, float opacity, int size,
-                                           int radius, bool aa)
+const GelPainter::Stamp *GelPainter::stamp(const QColor &color, float opacity, int size, int radius,
+                                           bool aa)
 {
     if (size <= 0)
         return nullptr;
@@ -403,9 +403,9 @@ void GelPainter::paintSpotsTo(Sink &sink, GelRange &range, const std::vector<Pro
         look.arrayData && (Protein::getMaxSignal() != -1.0f || Protein::getMinSignal() != -1.0f);
     const Bounds bounds = boundsOf(range);
     const float correction = range.getCorrection();
-    const float opacity =
-        look.spot_transparency >= 0.0f && look.spot_transparency < 1.0f ? look.spot_transparency
-                                                                        : 1.0f;
+    const float opacity = look.spot_transparency >= 0.0f && look.spot_transparency < 1.0f
+                              ? look.spot_transparency
+                              : 1.0f;
     const bool aa = look.AAon;
 
     // The spots are first collected in order, then drawn with the stamps a
@@ -443,17 +443,15 @@ void GelPainter::paintSpotsTo(Sink &sink, GelRange &range, const std::vector<Pro
             put(pos, d, spotColor(p, look), opacity, look.specialSpots ? d : -1);
         } else if (look.enableE1 || look.enableE2) {
             if (look.enableE1) {
-                const int d = javanum::roundPixel(
-                    static_cast<double>(static_cast<float>(look.spot_size) *
-                                        signalVisualisationFactor(QStringLiteral("Array Experiment 1"),
-                                                                  p, look)));
+                const int d = javanum::roundPixel(static_cast<double>(
+                    static_cast<float>(look.spot_size) *
+                    signalVisualisationFactor(QStringLiteral("Array Experiment 1"), p, look)));
                 put(pos, d, look.spotcolor_e1, clampOpacity(look.transparency_e1), -1);
             }
             if (look.enableE2) {
-                const int d = javanum::roundPixel(
-                    static_cast<double>(static_cast<float>(look.spot_size) *
-                                        signalVisualisationFactor(QStringLiteral("Array Experiment 2"),
-                                                                  p, look)));
+                const int d = javanum::roundPixel(static_cast<double>(
+                    static_cast<float>(look.spot_size) *
+                    signalVisualisationFactor(QStringLiteral("Array Experiment 2"), p, look)));
                 put(pos, d, look.spotcolor_e2, clampOpacity(look.transparency_e2), -1);
             }
         } else {

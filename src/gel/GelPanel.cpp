@@ -249,8 +249,7 @@ QPoint GelPanel::getCoordinates(float pH, float MW)
         return QPoint();
     const auto calc = gel->getPositionCalculator();
     calc->update();
-    const QPoint p =
-        calc->getPosition(pH, static_cast<float>(std::log(static_cast<double>(MW))));
+    const QPoint p = calc->getPosition(pH, static_cast<float>(std::log(static_cast<double>(MW))));
     return p + gel->pos();
 }
 

@@ -143,8 +143,8 @@ void GelPanelEvents::mouseMoved(const GelMouseEvent &e)
         return;
     const float ph1 = g->getPh1();
     const float ph2 = g->getPh2();
-    const float pH = ph1 + static_cast<float>(e.pos.x()) * (ph2 - ph1) /
-                               static_cast<float>(g->width());
+    const float pH =
+        ph1 + static_cast<float>(e.pos.x()) * (ph2 - ph1) / static_cast<float>(g->width());
     const float mw = g->getMass(e.pos.y()) / 1000.0f;
     rcPH->setText(javanum::format(pH, QStringLiteral("0.00")));
     rcMW->setText(javanum::format(mw, QStringLiteral("0.00")));
@@ -234,8 +234,8 @@ void GelPanelEvents::selectRows(QAbstractItemView *list, const std::vector<int> 
         const QModelIndex i = model->index(r, column);
         selection.select(i, i);
     }
-    list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
-                                                  QItemSelectionModel::Rows);
+    list->selectionModel()->select(selection,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void GelPanelEvents::scrollToRow(QAbstractItemView *list, int row) const
@@ -267,8 +267,8 @@ void GelPanelEvents::default_click(const GelMouseEvent &e, gel &g)
     g.repaint();
     const int x = e.pos.x();
     const int y = e.pos.y();
-    const std::vector<ProteinPtr> hits =
-        g.getSelectedProteins(x - CLICK_RADIUS, y - CLICK_RADIUS, x + CLICK_RADIUS, y + CLICK_RADIUS);
+    const std::vector<ProteinPtr> hits = g.getSelectedProteins(x - CLICK_RADIUS, y - CLICK_RADIUS,
+                                                               x + CLICK_RADIUS, y + CLICK_RADIUS);
     if (hits.empty()) {
         if (master)
             master->setProteinInfo(nullptr, nullptr);

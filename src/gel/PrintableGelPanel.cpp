@@ -59,8 +59,7 @@ PrintableGelPanel::PrintableGelPanel(simpleMaster *master, QWidget *parent)
 {
 }
 
-PrintableGelPanel::PrintableGelPanel(simpleMaster *master, GelPanelEvents *events,
-                                     QWidget *parent)
+PrintableGelPanel::PrintableGelPanel(simpleMaster *master, GelPanelEvents *events, QWidget *parent)
     : GelPanel(master, events, parent)
 {
 }

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -165,7 +166,6 @@ void gel::updateLayer()
     ++layerPaints;
 }
 
-
 void gel::paintComponent(QPainter &g)
 {
     updateLayer();
@@ -277,6 +277,26 @@ bool gel::event(QEvent *e)
     return QWidget::event(e);
 }
 
+void gel::mousePressEvent(QMouseEvent *e)
+{
+    e->accept();
+}
+
+void gel::mouseReleaseEvent(QMouseEvent *e)
+{
+    e->accept();
+}
+
+void gel::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    e->accept();
+}
+
+void gel::mouseMoveEvent(QMouseEvent *e)
+{
+    e->accept();
+}
+
 void gel::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::FontChange) {
@@ -310,8 +330,7 @@ QString gel::getToolTipText(const QPoint &pos)
     if (hit.getTMhelices() >= 2) {
         s += QStringLiteral("<br><font color=\"green\">Predicted membrane protein:<br>Predicted "
                             "membrane helices: ") +
-             QString::fromStdString(std::to_string(hit.getTMhelices())) +
-             QStringLiteral("</font>");
+             QString::fromStdString(std::to_string(hit.getTMhelices())) + QStringLiteral("</font>");
     }
     if (Protein::getMaxSignal() != -1.0f && Protein::getMinSignal() != -1.0f) {
         s += QStringLiteral("<br><font color=\"blue\">CAI: ") +

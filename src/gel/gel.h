@@ -31,7 +31,6 @@
 namespace pelnora
 {
 
-
 class gel : public QWidget, public GelRange
 {
     Q_OBJECT
@@ -172,6 +171,12 @@ class gel : public QWidget, public GelRange
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // The gel takes its mouse events itself (its handler watches it), so
+    // they do not travel on to the panel around it.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
   private:
     struct LayerKey {

@@ -1,5 +1,6 @@
 #include "io/AbstractEmblParser.h"
 
+#include "io/DnaText.h"
 #include "io/FeatureLocation.h"
 #include "io/LineReader.h"
 #include "model/extProtein.h"
@@ -147,49 +148,6 @@ std::unique_ptr<LineReader> openSource(bool hasFile, const QFileInfo &file, cons
     if (hasFile)
         return std::make_unique<LineReader>(file.filePath());
     return std::make_unique<LineReader>(text.toUtf8());
-}
-
-QString asciiUpper(QString s)
-{
-    for (QChar &c : s)
-        if (c.unicode() >= 'a' && c.unicode() <= 'z')
-            c = QChar(c.unicode() - 32);
-    return s;
-}
-
-// 1 for the bytes kept as bases (neither white space nor digits).
-struct KeepTable {
-    unsigned char t[256];
-    constexpr KeepTable() : t()
-    {
-        for (int c = 0; c < 256; ++c)
-            t[c] = !(isJavaSpace(static_cast<char>(c)) || isDigit(static_cast<char>(c)));
-    }
-    constexpr unsigned char operator[](unsigned char c) const { return t[c]; }
-};
-constexpr KeepTable keepBase;
-
-// Upper case and the complementary base of every ASCII byte.
-struct BaseTables {
-    char upper[128];
-    char complement[128];
-    constexpr BaseTables() : upper(), complement()
-    {
-        for (int c = 0; c < 128; ++c) {
-            const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
-            upper[c] = u;
-            complement[c] = u == 'A' ? 'T' : u == 'T' ? 'A' : u == 'G' ? 'C' : u == 'C' ? 'G' : u;
-        }
-    }
-};
-constexpr BaseTables bases;
-
-bool isAscii(const QByteArray &b)
-{
-    for (char c : b)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
 }
 
 } // namespace
@@ -367,21 +325,7 @@ void AbstractEmblParser::noteDNAOrigin(const extProtein *protein)
 
 QString AbstractEmblParser::getRevComplement(const QString &dna) const
 {
-    const QString up = asciiUpper(dna);
-    QString out(up.size(), Qt::Uninitialized);
-    QChar *o = out.data();
-    for (qsizetype i = up.size() - 1; i >= 0; --i) {
-        QChar c = up.at(i);
-        switch (c.unicode()) {
-        case 'A': c = QLatin1Char('T'); break;
-        case 'T': c = QLatin1Char('A'); break;
-        case 'G': c = QLatin1Char('C'); break;
-        case 'C': c = QLatin1Char('G'); break;
-        default: break;
-        }
-        *o++ = c;
-    }
-    return out;
+    return dnatext::reverseComplement(dna);
 }
 
 QString AbstractEmblParser::getDNASequence(const extProtein &protein)
@@ -466,22 +410,7 @@ QString AbstractEmblParser::intervalDNA(int entry, std::int64_t start, std::int6
         return QString();
     }
     *ok = true;
-    if (isAscii(bytes)) {
-        const qsizetype len = bytes.size();
-        QByteArray out(len, Qt::Uninitialized);
-        const char *in = bytes.constData();
-        char *o = out.data();
-        if (complement) {
-            for (qsizetype i = 0; i < len; ++i)
-                o[len - 1 - i] = bases.complement[static_cast<unsigned char>(in[i])];
-        } else {
-            for (qsizetype i = 0; i < len; ++i)
-                o[i] = bases.upper[static_cast<unsigned char>(in[i])];
-        }
-        return QString::fromLatin1(out);
-    }
-    const QString text = QString::fromUtf8(bytes);
-    return complement ? getRevComplement(text) : asciiUpper(text);
+    return complement ? dnatext::reverseComplement(bytes) : dnatext::upper(bytes);
 }
 
 void AbstractEmblParser::extractDNA(const QString &path)
@@ -534,14 +463,7 @@ void AbstractEmblParser::extractDNAInto(QIODevice &out)
                 ++entry;
             continue;
         }
-        const size_t used = buffer.size();
-        buffer.resize(used + line.size());
-        char *o = buffer.data() + used;
-        for (char c : line) {
-            *o = c;
-            o += keepBase[static_cast<unsigned char>(c)];
-        }
-        buffer.resize(static_cast<size_t>(o - buffer.data()));
+        dnatext::appendBases(buffer, line);
         if (buffer.size() >= (1u << 20))
             writeOut();
     }

@@ -1,7 +1,12 @@
 #include "io/AbstractGenBankParser.h"
 
+#include "io/DnaText.h"
 #include "io/LineReader.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <memory>
 
 namespace pelnora {
@@ -70,6 +75,113 @@ AbstractGenBankParser::AbstractGenBankParser(const QFileInfo &file) : gbk(file),
 AbstractGenBankParser::AbstractGenBankParser(const QString &text) : gbkdata(text) {}
 
 AbstractGenBankParser::~AbstractGenBankParser() = default;
+
+QString AbstractGenBankParser::getRevComplement(const QString &dna) const
+{
+    return dnatext::reverseComplement(dna);
+}
+
+void AbstractGenBankParser::extractDNA(const QString &path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw SourceReadError(openErrorDescription(path, out).toStdString());
+    extractDNAInto(out);
+    out.close();
+}
+
+void AbstractGenBankParser::extractDNAInto(QIODevice &out)
+{
+    sections.clear();
+    std::unique_ptr<LineReader> in = hasFile_ ? std::make_unique<LineReader>(gbk.filePath())
+                                              : std::make_unique<LineReader>(gbkdata.toUtf8());
+    std::string buffer;
+    std::int64_t written = 0;
+    auto writeOut = [&] {
+        if (out.write(buffer.data(), static_cast<qint64>(buffer.size())) !=
+            static_cast<qint64>(buffer.size()))
+            throw SourceReadError(out.errorString().toStdString());
+        written += static_cast<std::int64_t>(buffer.size());
+        buffer.clear();
+    };
+    QString accession;
+    bool inSequence = false;
+    std::int64_t start = 0;
+    auto endSection = [&] {
+        sections.insert(accession,
+                        Section{start, written + static_cast<std::int64_t>(buffer.size()) - start});
+        inSequence = false;
+    };
+    std::string_view line, rest;
+    while (in->readLine(line)) {
+        if (inSequence) {
+            if (line.find("//") != std::string_view::npos)
+                endSection();
+            else
+                dnatext::appendBases(buffer, line);
+            if (buffer.size() >= (1u << 20))
+                writeOut();
+            continue;
+        }
+        if (startsWith(line, "ACCESSION") && spaceThenRest(line.substr(9), &rest)) {
+            accession = toQString(rest);
+        } else if (startsWith(line, "ORIGIN")) {
+            inSequence = true;
+            start = written + static_cast<std::int64_t>(buffer.size());
+        }
+    }
+    if (inSequence)
+        endSection();
+    writeOut();
+    in->close();
+}
+
+bool AbstractGenBankParser::openDNA()
+{
+    if (dnaReader)
+        return true;
+    if (dnaFailed)
+        return false;
+    auto tmp = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                QStringLiteral("/pelnora-dna-XXXXXX.tmp"));
+    try {
+        if (!tmp->open())
+            throw SourceReadError(tmp->errorString().toStdString());
+        extractDNAInto(*tmp);
+        if (!tmp->flush())
+            throw SourceReadError(tmp->errorString().toStdString());
+        auto reader = std::make_unique<QFile>(tmp->fileName());
+        if (!reader->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw SourceReadError(reader->errorString().toStdString());
+        dna = std::move(tmp);
+        dnaReader = std::move(reader);
+    } catch (const SourceReadError &e) {
+        std::fprintf(stderr, "IOException:%s\n", e.what());
+        dnaFailed = true;
+        return false;
+    }
+    return true;
+}
+
+QString AbstractGenBankParser::getDNASequence(const QString &accession, std::int64_t start,
+                                              std::int64_t stop, bool complement)
+{
+    if (!openDNA())
+        return QString();
+    const auto it = sections.constFind(accession);
+    if (it == sections.constEnd() || start < 1 || stop < start || stop > it->length) {
+        std::fprintf(stderr, "IOException:interval %lld..%lld is outside the sequence\n",
+                     static_cast<long long>(start), static_cast<long long>(stop));
+        return QString();
+    }
+    const std::int64_t n = stop - start + 1;
+    QByteArray bytes;
+    if (!dnaReader->seek(it->offset + start - 1) || (bytes = dnaReader->read(n)).size() != n) {
+        std::fprintf(stderr, "IOException:%s\n", qPrintable(dnaReader->errorString()));
+        return QString();
+    }
+    return complement ? dnatext::reverseComplement(bytes) : dnatext::upper(bytes);
+}
 
 std::int64_t AbstractGenBankParser::sourceLength() const
 {

@@ -216,9 +216,11 @@ void StandardImporter::predict()
         fp = std::make_unique<FeaturePredictor>(proteins);
         predictor = fp.get();
     }
-    auto *text = dynamic_cast<ProgressText *>(progressBar);
-    if (progressBar)
-        predictor->setProgressBar(progressBar);
+    if (ProgressBar *bar = progressBar) {
+        const int maximum = 2 * static_cast<int>(proteins.size());
+        onGuiThread([bar, maximum] { bar->setMaximum(maximum); });
+        predictor->setProgressBar(bar);
+    }
     predictor->setSignalpeptidePrediction(spp);
     predictor->setTMHprediction(TMHprediction);
     try {
@@ -236,9 +238,10 @@ void StandardImporter::predict()
                     regions.append(pelnoracodon::CodingRegionAdapter(
                         std::shared_ptr<CodingRegion>(p, static_cast<CodingRegion *>(e))));
             }
-            if (text)
-                onGuiThread([text] {
-                    text->setText(QStringLiteral("Calculating Codon Adaptation Indices..."));
+            if (ProgressBar *bar = progressBar)
+                onGuiThread([bar] {
+                    bar->setIndeterminate(true);
+                    bar->setText(QStringLiteral("Calculating Codon Adaptation Indices..."));
                 });
             if (!regions.isEmpty()) {
                 pelnoracodon::GlobalCAICalculation cai(regions);
@@ -251,6 +254,8 @@ void StandardImporter::predict()
                 QStringLiteral("Error predicting features: \n") + QString::fromUtf8(e.what()),
                 QStringLiteral("I/O-Error"));
     }
+    if (ProgressBar *bar = progressBar; bar && codonbias)
+        onGuiThread([bar] { bar->setIndeterminate(false); });
     predictor->predictPosition();
 }
 

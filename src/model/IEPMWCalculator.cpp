@@ -10,7 +10,10 @@
 #include <QReadLocker>
 #include <QReadWriteLock>
 #include <QWriteLocker>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 #include <cstdio>
 
 namespace pelnora {
@@ -58,6 +61,8 @@ bool isNonStandard(int i)
 struct Table {
     QReadWriteLock lock;
     Letters rows = kDefaults;
+    // Raised on every change, so that cached powers of the old table go.
+    std::atomic<std::uint64_t> version{1};
 };
 
 Table &table()
@@ -66,52 +71,131 @@ Table &table()
     return t;
 }
 
-Letters snapshot()
+Letters snapshot(std::uint64_t *version = nullptr)
 {
     QReadLocker l(&table().lock);
+    if (version)
+        *version = table().version.load();
     return table().rows;
+}
+
+// Index 0-25 of a letter A-Z or a-z, or a value of 26 or more.
+inline unsigned letterIndex(char16_t u)
+{
+    const unsigned upper = static_cast<unsigned>(u) - 'A';
+    const unsigned lower = static_cast<unsigned>(u) - 'a';
+    return upper < 26 ? upper : lower;
 }
 
 std::array<int, 26> countLetters(const QString &sequence)
 {
     std::array<int, 26> counts{};
     for (QChar ch : sequence) {
-        char16_t u = ch.unicode();
-        if (u >= 'A' && u <= 'Z')
-            u = static_cast<char16_t>(u + ('a' - 'A'));
-        if (u >= 'a' && u <= 'z')
-            ++counts[u - 'a'];
+        const unsigned k = letterIndex(ch.unicode());
+        if (k < 26)
+            ++counts[k];
     }
     return counts;
 }
 
-float chargeWith(const Letters &rows, const std::array<int, 26> &count, float pH)
+// The rows that can carry a charge in a sequence: present letters with a pK
+// and an acid or alkaline type, in table order.
+struct ChargedRows {
+    int n = 0;
+    std::array<int, 26> row{};
+    std::array<float, 26> count{}, pK{};
+    std::array<bool, 26> acid{};
+    std::uint64_t version = 0;
+};
+
+ChargedRows chargedRows(const Letters &rows, const std::array<int, 26> &count,
+                        std::uint64_t version)
 {
-    const float n = static_cast<float>(std::pow(10.0, 8.0 - pH));
-    const float c = static_cast<float>(std::pow(10.0, static_cast<double>(pH) - 3.1));
-    float q = n / (n + 1.0f) - c / (c + 1.0f);
+    ChargedRows c;
+    c.version = version;
     for (int i = 0; i < 26; ++i) {
         const float pK = rows[i][1];
         const float type = rows[i][2];
-        if (pK == 0.0f || count[i] == 0)
+        if (pK == 0.0f || count[i] == 0 || (type != 1.0f && type != 2.0f))
             continue;
-        if (type == 1.0f) {
-            const float x = static_cast<float>(std::pow(10.0, static_cast<double>(pH - pK)));
-            q = q - count[i] * x / (x + 1.0f);
-        } else if (type == 2.0f) {
-            const float x = static_cast<float>(std::pow(10.0, static_cast<double>(pK - pH)));
-            q = q + count[i] * x / (x + 1.0f);
+        c.row[c.n] = i;
+        c.count[c.n] = static_cast<float>(count[i]);
+        c.pK[c.n] = pK;
+        c.acid[c.n] = type == 1.0f;
+        ++c.n;
+    }
+    return c;
+}
+
+// 10^x in double precision, rounded to float.
+inline float pow10f(double x) { return static_cast<float>(std::pow(10.0, x)); }
+
+// The powers of ten that the charge at one pH needs depend only on the pH
+// and the table. The bisection of every protein starts at the same pH
+// values, so the powers are kept per pH (per thread, for one table version).
+struct PowersAtPh {
+    float n = 0, c = 0;
+    std::array<float, 26> x;
+    PowersAtPh() { x.fill(-1.0f); } // -1: not computed yet (a power is never negative)
+};
+
+class PowerCache {
+  public:
+    PowersAtPh &at(float pH, std::uint64_t version)
+    {
+        if (version != version_ || map_.size() > kMaxEntries) {
+            map_.clear();
+            version_ = version;
+        }
+        std::uint32_t key;
+        std::memcpy(&key, &pH, sizeof key);
+        auto [it, inserted] = map_.try_emplace(key);
+        if (inserted) {
+            it->second.n = pow10f(8.0 - pH);
+            it->second.c = pow10f(static_cast<double>(pH) - 3.1);
+        }
+        return it->second;
+    }
+
+  private:
+    static constexpr std::size_t kMaxEntries = 1 << 16;
+    std::unordered_map<std::uint32_t, PowersAtPh> map_;
+    std::uint64_t version_ = 0;
+};
+
+float chargeWith(const ChargedRows &rows, float pH)
+{
+    thread_local PowerCache cache;
+    PowersAtPh &p = cache.at(pH, rows.version);
+    float q = p.n / (p.n + 1.0f) - p.c / (p.c + 1.0f);
+    for (int i = 0; i < rows.n; ++i) {
+        float &x = p.x[rows.row[i]];
+        if (rows.acid[i]) {
+            if (x < 0)
+                x = pow10f(static_cast<double>(pH - rows.pK[i]));
+            q = q - rows.count[i] * x / (x + 1.0f);
+        } else {
+            if (x < 0)
+                x = pow10f(static_cast<double>(rows.pK[i] - pH));
+            q = q + rows.count[i] * x / (x + 1.0f);
         }
     }
     return q;
 }
 
-float piWith(const Letters &rows, const std::array<int, 26> &counts)
+float chargeWith(const Letters &rows, const std::array<int, 26> &count, float pH,
+                 std::uint64_t version)
 {
+    return chargeWith(chargedRows(rows, count, version), pH);
+}
+
+float piWith(const Letters &table, const std::array<int, 26> &counts, std::uint64_t version)
+{
+    const ChargedRows rows = chargedRows(table, counts, version);
     float pH = 7.0f, step = 13.0f, q = 10.0f;
     int i = 0;
     while (std::fabs(q) > 0.0001f) {
-        q = chargeWith(rows, counts, pH);
+        q = chargeWith(rows, pH);
         if (q < 0) {
             step = step / 2;
             pH = pH - step;
@@ -129,37 +213,67 @@ float piWith(const Letters &rows, const std::array<int, 26> &counts)
     return pH;
 }
 
-float massWith(const Letters &rows, const QString &sequence)
+
+struct Scan {
+    std::array<int, 26> counts{};
+    float mass = 0;
+};
+
+// Letter counts and MW in one pass. The MW adds (mass - water) of every
+// letter with a mass, letter by letter in 32-bit floats; a letter without
+// a mass adds 0.0, which leaves the float sum unchanged.
+Scan scan(const Letters &rows, const QString &sequence)
 {
+    std::array<double, 26> delta;
+    for (int i = 0; i < 26; ++i)
+        delta[i] = rows[i][0] == 0.0f ? 0.0
+                                      : static_cast<double>(rows[i][0]) - IEPMWCalculator::WATER;
+    Scan r;
     float sum = 0.0f;
-    for (QChar ch : sequence) {
-        char16_t u = ch.unicode();
-        if (u >= 'A' && u <= 'Z')
-            u = static_cast<char16_t>(u + ('a' - 'A'));
-        if (u < 'a' || u > 'z')
+    const char16_t *p = reinterpret_cast<const char16_t *>(sequence.utf16());
+    const qsizetype n = sequence.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned k = letterIndex(p[i]);
+        if (k >= 26)
             continue;
-        const float m = rows[u - 'a'][0];
-        if (m != 0.0f)
-            sum = static_cast<float>(sum + (static_cast<double>(m) - IEPMWCalculator::WATER));
+        ++r.counts[k];
+        sum = static_cast<float>(sum + delta[k]);
     }
-    return sum + static_cast<float>(IEPMWCalculator::WATER);
+    r.mass = sum + static_cast<float>(IEPMWCalculator::WATER);
+    return r;
 }
+
+float massWith(const Letters &rows, const QString &sequence) { return scan(rows, sequence).mass; }
 
 } // namespace
 
 float IEPMWCalculator::calcPi(const QString &sequence)
 {
-    return piWith(snapshot(), countLetters(sequence));
+    std::uint64_t version = 0;
+    const Letters rows = snapshot(&version);
+    return piWith(rows, countLetters(sequence), version);
+}
+
+IEPMWCalculator::PiMass IEPMWCalculator::calcPiMass(const QString &sequence)
+{
+    std::uint64_t version = 0;
+    const Letters rows = snapshot(&version);
+    const Scan sc = scan(rows, sequence);
+    return {piWith(rows, sc.counts, version), sc.mass};
 }
 
 float IEPMWCalculator::calcCharge(const QString &sequence, float pH)
 {
-    return chargeWith(snapshot(), countLetters(sequence), pH);
+    std::uint64_t version = 0;
+    const Letters rows = snapshot(&version);
+    return chargeWith(rows, countLetters(sequence), pH, version);
 }
 
 float IEPMWCalculator::charge(const std::array<int, 26> &letterCounts, float pH)
 {
-    return chargeWith(snapshot(), letterCounts, pH);
+    std::uint64_t version = 0;
+    const Letters rows = snapshot(&version);
+    return chargeWith(rows, letterCounts, pH, version);
 }
 
 float IEPMWCalculator::calcMass(const QString &sequence) { return massWith(snapshot(), sequence); }
@@ -180,6 +294,7 @@ void IEPMWCalculator::setpKsMW(const Table &t)
     if (t.size() != 20)
         return;
     QWriteLocker l(&table().lock);
+    ++table().version;
     auto &rows = table().rows;
     std::size_t next = 0;
     for (int i = 0; i < 26; ++i) {
@@ -224,6 +339,7 @@ IEPMWCalculator::Row IEPMWCalculator::row(char letter)
 void IEPMWCalculator::resetTable()
 {
     QWriteLocker l(&table().lock);
+    ++table().version;
     table().rows = kDefaults;
 }
 
@@ -257,17 +373,18 @@ void IEPMWCalculator::run()
         float iep, mass, ciep, cmass;
         bool cleaved;
     };
-    const Letters rows = snapshot();
+    std::uint64_t version = 0;
+    const Letters rows = snapshot(&version);
     std::vector<Values> values;
     values.reserve(proteins.size());
     for (std::size_t i = 0; i < proteins.size(); ++i) {
         const Protein &p = *proteins[i];
         const QString seq = p.getAAsequence();
-        Values v{piWith(rows, countLetters(seq)), massWith(rows, seq), 0, 0, false};
+        Values v{piWith(rows, countLetters(seq), version), massWith(rows, seq), 0, 0, false};
         const int cut = p.getCleavagePosition();
         if (!seq.isEmpty() && cut > 0 && cut <= seq.size()) {
             const QString mature = seq.mid(cut);
-            v.ciep = piWith(rows, countLetters(mature));
+            v.ciep = piWith(rows, countLetters(mature), version);
             v.cmass = massWith(rows, mature);
             v.cleaved = true;
         }

@@ -32,6 +32,11 @@ class IEPMWCalculator : public QThread {
     static float calcCharge(const QString &sequence, float pH);
     static float charge(const std::array<int, 26> &letterCounts, float pH);
     static float calcMass(const QString &sequence);
+    // calcPi and calcMass of one sequence, under one state of the table.
+    struct PiMass {
+        float pi, mass;
+    };
+    static PiMass calcPiMass(const QString &sequence);
     // The 20 standard rows (A C D E F G H I K L M N P Q R S T V W Y).
     static Table getpKsMW();
     // Replaces the table from the exchange form; ignored unless 20 rows.

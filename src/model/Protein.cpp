@@ -142,15 +142,18 @@ QString Protein::getShortName() const
 
 void Protein::setAAsequence(const QString &s)
 {
-    QString filtered;
-    filtered.reserve(s.size());
-    for (QChar c : s) {
-        char16_t u = c.unicode();
-        if (u >= 'A' && u <= 'Z')
-            u = static_cast<char16_t>(u + ('a' - 'A'));
-        if (u >= 'a' && u <= 'z')
-            filtered.append(QChar(u));
+    QString filtered(s.size(), Qt::Uninitialized);
+    QChar *out = filtered.data();
+    qsizetype n = 0;
+    const char16_t *in = reinterpret_cast<const char16_t *>(s.utf16());
+    for (qsizetype i = 0, size = s.size(); i < size; ++i) {
+        const unsigned upper = static_cast<unsigned>(in[i]) - 'A';
+        const unsigned lower = static_cast<unsigned>(in[i]) - 'a';
+        const unsigned k = upper < 26 ? upper : lower;
+        if (k < 26)
+            out[n++] = QChar(static_cast<char16_t>('a' + k));
     }
+    filtered.truncate(n);
     if (auto dc = state().dc) {
         stringpos = dc->saveBytes(filtered.toLatin1());
         ASsequence.clear();
@@ -168,9 +171,9 @@ QString Protein::getAAsequence() const
 
 void Protein::recalculate()
 {
-    const QString seq = getAAsequence();
-    iep = IEPMWCalculator::calcPi(seq);
-    mass = IEPMWCalculator::calcMass(seq);
+    const auto v = IEPMWCalculator::calcPiMass(getAAsequence());
+    iep = v.pi;
+    mass = v.mass;
     calcCleavedIEPMW();
 }
 
@@ -179,9 +182,9 @@ void Protein::calcCleavedIEPMW()
     const QString seq = getAAsequence();
     if (seq.isEmpty() || cleavagepos <= 0 || cleavagepos > seq.size())
         return;
-    const QString mature = seq.mid(cleavagepos);
-    ciep = IEPMWCalculator::calcPi(mature);
-    cmass = IEPMWCalculator::calcMass(mature);
+    const auto v = IEPMWCalculator::calcPiMass(seq.mid(cleavagepos));
+    ciep = v.pi;
+    cmass = v.mass;
 }
 
 bool Protein::isCleaved() const { return cdata && ciep != -1.0f && cmass != -1.0f; }

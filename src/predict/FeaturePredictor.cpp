@@ -84,8 +84,8 @@ void FeaturePredictor::progressStep()
 
 void FeaturePredictor::progressText(const QString &text)
 {
-    if (auto *t = dynamic_cast<ProgressText *>(progress))
-        onGuiThread([t, text] { t->setText(text); }, Wait::Queued);
+    if (ProgressBar *bar = progress)
+        onGuiThread([bar, text] { bar->setText(text); }, Wait::Queued);
 }
 
 // Waits until the queued progress updates have been shown, so that the bar

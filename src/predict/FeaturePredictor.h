@@ -48,14 +48,6 @@ class FeatureAcceptor {
     virtual QObject *getComponent() = 0;
 };
 
-// A progress bar that also shows a text. When the bar given to the worker
-// implements it, the worker sets the text of each pass.
-class ProgressText {
-  public:
-    virtual ~ProgressText() = default;
-    virtual void setText(const QString &text) = 0;
-};
-
 // A model that cannot be loaded while no acceptor is set.
 class PredictionIOError : public std::runtime_error {
   public:

@@ -224,11 +224,13 @@ TEST_F(PanelTest, EachModeShowsItsCursor)
     struct Case {
         int mode;
         Qt::CursorShape shape;
-    } cases[] = {{GelPanelEvents::NOTHING, Qt::ArrowCursor}, {GelPanelEvents::ZOOM, Qt::CrossCursor},
+    } cases[] = {{GelPanelEvents::NOTHING, Qt::ArrowCursor},
+                 {GelPanelEvents::ZOOM, Qt::CrossCursor},
                  {GelPanelEvents::SELECT, Qt::CrossCursor},
                  {GelPanelEvents::ZOOMIN, Qt::PointingHandCursor},
                  {GelPanelEvents::ZOOMOUT, Qt::ForbiddenCursor},
-                 {GelPanelEvents::MOVE, Qt::SizeAllCursor}, {17, Qt::ArrowCursor}};
+                 {GelPanelEvents::MOVE, Qt::SizeAllCursor},
+                 {17, Qt::ArrowCursor}};
     for (const Case &c : cases) {
         events.setMDMode(c.mode);
         EXPECT_EQ(events.getMDMode(), c.mode);
@@ -569,7 +571,12 @@ TEST_F(EventSmokeTest, QTestClickOnAShownPanel)
     QTest::mouseClick(g, Qt::LeftButton, Qt::NoModifier, at(8.0f, 50000.0f));
     ASSERT_FALSE(master.infos.empty());
     EXPECT_EQ(master.infos.back().protein, c);
-    QTest::mouseMove(g, QPoint(300, 0));
+    EXPECT_EQ(master.infos.back().second, nullptr);
+    // QTest sends the double-click event alone; the window system follows it with a release.
+    QTest::mouseDClick(g, Qt::LeftButton, Qt::NoModifier, at(8.0f, 50000.0f));
+    QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, at(8.0f, 50000.0f));
+    EXPECT_EQ(master.infos.back().protein, c);
+    EXPECT_NE(master.infos.back().second, nullptr) << "the double click opens the details";
     panel->hide();
 }
 
@@ -593,6 +600,7 @@ class RecordingEngine : public QPaintEngine
     {
         ++images;
     }
+    void drawPath(const QPainterPath &) override {}
     void drawTextItem(const QPointF &p, const QTextItem &ti) override
     {
         // Positions on the page.
@@ -635,6 +643,31 @@ class RecordingDevice : public QPaintDevice
         }
     }
 };
+
+TEST_F(PanelTest, RubberBandLabelsAndCount)
+{
+    standardRange();
+    master.setVisible(
+        {protein("a", 5.0f, 20000.0f), protein("b", 6.0f, 30000.0f), protein("c", 9.0f, 30000.0f)});
+    g->drawRect(60, 0, 300, 400);
+    RecordingDevice device;
+    {
+        QPainter p(&device);
+        g->paintComponent(p);
+    }
+    QStringList texts;
+    for (const auto &r : device.engine.runs)
+        texts << r.text;
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("300 kDa"), QStringLiteral("2 kDa"),
+                                  javanum::format(3.7, QStringLiteral("0.0")),
+                                  javanum::format(6.5, QStringLiteral("0.0")),
+                                  QStringLiteral("2 spots")}));
+    // The MW labels end left of the band, the pH labels sit above its top edge.
+    ASSERT_EQ(device.engine.runs.size(), 5u);
+    EXPECT_LT(device.engine.runs[0].pos.x(), 60.0);
+    EXPECT_LT(device.engine.runs[2].pos.y(), 1.0);
+    EXPECT_GT(device.engine.runs[4].pos.x(), 60.0);
+}
 
 class PrintTest : public PanelTest
 {
@@ -696,7 +729,8 @@ TEST_F(PrintTest, OnePageWithItsCaption)
 TEST_F(PrintTest, LongOrganismNamesShrinkTheTitle)
 {
     auto a = protein("a", 5.0f, 20000.0f);
-    a->setOrganism(QStringLiteral("Very long organism name subspecies with a strain designation XYZ"));
+    a->setOrganism(
+        QStringLiteral("Very long organism name subspecies with a strain designation XYZ"));
     master.setVisible({a});
     const auto runs = printRuns();
     ASSERT_GE(runs.size(), 2u);

@@ -167,8 +167,7 @@ TEST_F(GelTest, ColourRulesApplyInTheirOrder)
         QColor expected;
     } cases[] = {
         {"helices win over signal", true, true, true, p, map->getColor(6.0f)},
-        {"too few helices: spot colour, not own colour", true, false, false, few,
-         QColor(Qt::blue)},
+        {"too few helices: spot colour, not own colour", true, false, false, few, QColor(Qt::blue)},
         {"probability", false, true, true, p, map->getColor(5.0f)},
         {"probability below minimum", false, true, false, few, QColor(Qt::blue)},
         {"CAI", false, false, true, p, map->getColor(8.0f)},
@@ -199,9 +198,10 @@ TEST_F(GelTest, SizeFactorsFollowTheSizeRule)
     struct Case {
         std::int16_t method;
         float expected;
-    } cases[] = {
-        {GelLook::LINEAR, 1.5f}, {GelLook::SQUARE, 0.75f},
-        {GelLook::EXPONENTIAL, 3.0f * static_cast<float>(std::exp(0.5))}, {7, 1.5f}};
+    } cases[] = {{GelLook::LINEAR, 1.5f},
+                 {GelLook::SQUARE, 0.75f},
+                 {GelLook::EXPONENTIAL, 3.0f * static_cast<float>(std::exp(0.5))},
+                 {7, 1.5f}};
     for (const Case &c : cases)
         EXPECT_FLOAT_EQ(GelPainter::sizeFactor(0.5f, 0.0f, 1.0f, c.method, 3), c.expected)
             << c.method;
@@ -440,8 +440,9 @@ TEST_F(GelTest, ToolTipTexts)
     EXPECT_EQ(g->getToolTipText(pos),
               QStringLiteral("<html><font face=\"sansserif\">ABC1</font></html>"));
     master.setVisible({half});
-    EXPECT_EQ(g->getToolTipText(pos),
-              QStringLiteral("<html><font face=\"sansserif\">x&lt;y<br>name of x&lt;y</font></html>"));
+    EXPECT_EQ(
+        g->getToolTipText(pos),
+        QStringLiteral("<html><font face=\"sansserif\">x&lt;y<br>name of x&lt;y</font></html>"));
     master.setVisible({full, plain});
     EXPECT_EQ(g->getToolTipText(pos),
               QStringLiteral("<html><font face=\"sansserif\">dnaK<br>chaperone &lt;DnaK&gt; &amp; "
@@ -614,7 +615,8 @@ TEST_F(GelTest, LargeAndDegenerateSpotsDoNotBreakPainting)
     for (int size : {0, -3, 1, GelPainter::MAX_STAMP_SIZE + 100}) {
         g->setSpotSize(size);
         const QImage img = paint();
-        EXPECT_EQ(img.pixel(300, 0), size > GelPainter::MAX_STAMP_SIZE ? qRgb(0, 0, 0) : kBackground)
+        EXPECT_EQ(img.pixel(300, 0),
+                  size > GelPainter::MAX_STAMP_SIZE ? qRgb(0, 0, 0) : kBackground)
             << size;
     }
     // A zero-size gel paints nothing.

@@ -8,6 +8,7 @@
 #include "io/GenBankProteinParser.h"
 #include "model/extProtein.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -286,4 +287,30 @@ TEST(GenBankParser, RealFilesAgreeWithTheirTwins)
     EXPECT_EQ(genbank("genbank/BG_plasmid.gbk"), embl("embl/BG_plasmid.embl"));
     EXPECT_EQ(genbank("genbank/Chlamydia_trachomatis_CT.gbk"),
               embl("embl/Chlamydia_trachomatis_CT.embl"));
+}
+
+TEST(GenBankParser, DnaOfRecordsByAccession)
+{
+    QString second = record(cds("1..9", q("translation", "MKV")));
+    second.replace("X00001", "Y00002").replace("atggcgtaac ccgggtttaa agctagctag",
+                                                "ttttttttaa cccccccccc gggggggggg");
+    const QStringList before =
+        QDir(QDir::tempPath()).entryList({QStringLiteral("pelnora-dna-*")}, QDir::Files);
+    {
+        GenBankProteinParser p(record(cds("1..9", q("translation", "MKV"))) + second, nullptr);
+        EXPECT_EQ(p.getDNASequence("X00001", 1, 3, false), QStringLiteral("ATG"));
+        EXPECT_EQ(p.getDNASequence("X00001", 11, 13, true), QStringLiteral("CGG"));
+        EXPECT_EQ(p.getDNASequence("Y00002", 7, 12, false), QStringLiteral("TTAACC"));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(p.getDNASequence("Z9", 1, 3, false), QString());
+        EXPECT_EQ(p.getDNASequence("X00001", 29, 31, false), QString());
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("IOException:"), std::string::npos);
+        EXPECT_EQ(p.getRevComplement("aacg"), QStringLiteral("CGTT"));
+        p.start();
+        for (const auto &prot : p.getList()) // the import attaches no DNA
+            EXPECT_TRUE(dynamic_cast<const extProtein &>(*prot).getDNASequence().isEmpty());
+    }
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("pelnora-dna-*")}, QDir::Files),
+              before);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("dna.tmp")));
 }

@@ -328,3 +328,31 @@ TEST(StandardImporter, SignalPeptidesAndHelicesPredictedOnRequest)
         EXPECT_GE(p->getTMhelices(), 0);
     }
 }
+
+TEST(StandardImporter, ProgressBarFollowsThePasses)
+{
+    struct Bar : ProgressBar {
+        int v = 0;
+        QStringList events;
+        int value() const override { return v; }
+        void setValue(int x) override { v = x; }
+        void setMaximum(int m) override { events << QStringLiteral("max %1").arg(m); }
+        void setIndeterminate(bool on) override { events << (on ? "busy" : "idle"); }
+        void setText(const QString &t) override { events << t; }
+    } bar;
+    RecordingAcceptor acceptor;
+    testing::internal::CaptureStdout();
+    StandardImporter importer(&acceptor, QFileInfo(dataFile("embl/AE017046.embl")));
+    importer.setSignalPeptidePrediction(StandardImporter::GRAMN);
+    importer.calculateCodonBias(true);
+    importer.setProgressBar(&bar);
+    importer.run();
+    QCoreApplication::processEvents();
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(bar.events.isEmpty());
+    EXPECT_EQ(bar.events.first(), "max 20"); // 2 x 10 proteins
+    const qsizetype busy = bar.events.indexOf("busy");
+    ASSERT_GE(busy, 0);
+    EXPECT_EQ(bar.events.value(busy + 1), "Calculating Codon Adaptation Indices...");
+    EXPECT_GT(bar.events.indexOf("idle"), busy);
+}

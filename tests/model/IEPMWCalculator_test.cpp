@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <thread>
+
 using namespace pelnora;
 
 namespace {
@@ -162,4 +165,45 @@ TEST_F(CalculatorTest, WorkerRecalculatesEveryProteinAndRepaintsOnTheGuiThread)
     EXPECT_EQ(monitor.progress, 1);
     EXPECT_EQ(master.repaints, 1);
     EXPECT_TRUE(master.repaintOnGui);
+}
+
+TEST_F(CalculatorTest, ResultsDoNotDependOnWhatWasComputedBefore)
+{
+    // Powers of ten are kept per pH between calls; the order of the calls,
+    // the thread and earlier tables must not change any result.
+    std::mt19937 rng(7);
+    const QString letters = QStringLiteral("ACDEFGHIKLMNPQRSTVWYXBUZ");
+    std::vector<QString> seqs;
+    for (int i = 0; i < 2000; ++i) {
+        QString s;
+        const int len = 1 + static_cast<int>(rng() % 400);
+        for (int k = 0; k < len; ++k)
+            s += letters[static_cast<int>(rng() % letters.size())];
+        seqs.push_back(s);
+    }
+    std::vector<float> forward;
+    for (const auto &s : seqs)
+        forward.push_back(IEPMWCalculator::calcPi(s));
+
+    auto cells = textTable();
+    cells[8][1] = "9.0"; // lysine pK: a different table in between
+    ASSERT_TRUE(IEPMWCalculator::setpKsMW(cells));
+    const float changed = IEPMWCalculator::calcPi("KKKK");
+    IEPMWCalculator::resetTable();
+    EXPECT_NE(changed, IEPMWCalculator::calcPi("KKKK"));
+
+    std::vector<float> backward(seqs.size());
+    for (std::size_t i = seqs.size(); i-- > 0;)
+        backward[i] = IEPMWCalculator::calcPi(seqs[i]);
+    EXPECT_EQ(forward, backward);
+
+    std::vector<float> other(seqs.size());
+    std::thread t([&] {
+        for (std::size_t i = 0; i < seqs.size(); i += 2)
+            other[i] = IEPMWCalculator::calcPi(seqs[i]);
+        for (std::size_t i = 1; i < seqs.size(); i += 2)
+            other[i] = IEPMWCalculator::calcPi(seqs[i]);
+    });
+    t.join();
+    EXPECT_EQ(forward, other);
 }

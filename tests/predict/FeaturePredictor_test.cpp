@@ -62,7 +62,7 @@ struct Acceptor : FeatureAcceptor {
     }
 };
 
-struct Bar : ProgressBar, ProgressText {
+struct Bar : ProgressBar {
     int v = 0;
     std::vector<int> values;
     QStringList texts;

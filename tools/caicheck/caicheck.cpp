@@ -9,12 +9,15 @@
 // correlation with every reference over the codons of amino acids with more
 // than one codon. --cai-out writes "name<TAB>CAI" per gene.
 
-#include "EmblCds.h"
+#include "io/EmblProteinParser.h"
+#include "model/extProtein.h"
 #include "predict/CodonTools.h"
 #include "predict/GlobalCAICalculation.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
@@ -45,11 +48,14 @@ std::vector<std::shared_ptr<Gene>> readGenes(const QString &path)
 {
     std::vector<std::shared_ptr<Gene>> genes;
     if (path.endsWith(".embl") || path.endsWith(".dat")) {
-        for (const auto &c : caicheck::readEmblCds(path)) {
-            QString name = c.gene.isEmpty() ? c.locusTag : c.gene;
-            if (!c.product.isEmpty())
-                name += " (" + c.product + ")";
-            genes.push_back(std::make_shared<Gene>(name, c.dna));
+        EmblProteinParser parser{QFileInfo(path)};
+        parser.start();
+        for (const auto &p : parser.getList()) {
+            const auto &e = static_cast<const extProtein &>(*p);
+            QString name = e.getShortName();
+            if (!e.getName().isEmpty() && e.getName() != name)
+                name += " (" + e.getName() + ")";
+            genes.push_back(std::make_shared<Gene>(name, e.getDNASequence()));
         }
         return genes;
     }

@@ -1,0 +1,703 @@
+// The main window's menus, tool bar, protein commands and file commands.
+
+#include "app/CombiListSorter.h"
+#include "app/DragDropProtList.h"
+#include "app/ProteinGel.h"
+#include "app/WindowList.h"
+#include "base/Prompter.h"
+#include "dialogs/BrowserControl.h"
+#include "dialogs/CreateGroupDialog.h"
+#include "dialogs/ImportDialog.h"
+#include "gel/GelPanelEvents.h"
+#include "gel/PrintableGelPanel.h"
+#include "gel/gel.h"
+#include "io/ProteinImport.h"
+#include "model/CombiList.h"
+#include "model/ProteinGroup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidgetAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace pelnora;
+
+namespace {
+
+struct ListSource : ProteinImport {
+    std::vector<ProteinPtr> list;
+    std::vector<ProteinPtr> getList() const override { return list; }
+};
+
+// Notes each notification, whether it came on the GUI thread, and the busy
+// counter at that moment.
+struct Listener : ProteinGelListener {
+    ProteinGel *window = nullptr;
+    QStringList texts;
+    QList<int> locks;
+    bool offGuiThread = false;
+    void operationFinished(const QString &text) override
+    {
+        if (QThread::currentThread() != qApp->thread())
+            offGuiThread = true;
+        texts << text;
+        locks << (window ? window->getLock() : -1);
+    }
+};
+
+QAction *findAction(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+QMenu *findMenu(QMenuBar *bar, const QString &text)
+{
+    for (QAction *a : bar->actions())
+        if (a->text() == text)
+            return a->menu();
+    return nullptr;
+}
+
+QStringList texts(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+class MenusTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        ProteinGel::setTerminator([](int) {});
+        window = std::make_unique<ProteinGel>();
+        window->setListener(&listener);
+        listener.window = window.get();
+        window->resize(800, 600);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ProteinGel::setTerminator(nullptr);
+        QDir::setCurrent(oldDir);
+    }
+
+    // Loads proteins with these short names.
+    std::vector<ProteinPtr> load(const QStringList &names)
+    {
+        ListSource src;
+        for (const QString &n : names)
+            src.list.push_back(std::make_shared<Protein>(n + QStringLiteral(" protein"), n,
+                                                         QStringLiteral("mkvlaagiiglll")));
+        window->fireImport(&src);
+        return src.list;
+    }
+    void selectRows(const QList<int> &rows)
+    {
+        auto *sel = window->getList()->selectionModel();
+        sel->clearSelection();
+        for (int r : rows)
+            sel->select(window->getList()->model()->index(r, 0), QItemSelectionModel::Select);
+    }
+    bool waitFor(const std::function<bool()> &f, int ms = 30000) { return QTest::qWaitFor(f, ms); }
+
+    QTemporaryDir dir;
+    QString oldDir;
+    ScopedScriptedPrompter prompter;
+    Listener listener;
+    std::unique_ptr<ProteinGel> window;
+};
+
+} // namespace
+
+TEST_F(MenusTest, MenuBarItemsAndAccelerators)
+{
+    QMenuBar *bar = window->Main_Menu;
+    QStringList top;
+    for (QAction *a : bar->actions())
+        top << a->text();
+    EXPECT_EQ(top, (QStringList{"File", "Protein", "Settings", "Tools", "Window", "Help"}));
+
+    QMenu *file = findMenu(bar, "File");
+    EXPECT_EQ(texts(file), (QStringList{"Load", "Save", "-", "Import", "Export", "-", "Print", "-", "Quit"}));
+    QMenu *import = findAction(file, "Import")->menu();
+    ASSERT_TRUE(import);
+    EXPECT_EQ(texts(import), (QStringList{"TalvenorXML", "-", "Array-Data"}));
+    EXPECT_EQ(texts(findMenu(bar, "Protein")),
+              (QStringList{"Color", "-", "Remove", "Group", "-", "Show Name", "-", "Info"}));
+    EXPECT_EQ(texts(findAction(findMenu(bar, "Protein"), "Color")->menu()),
+              (QStringList{"RED", "BLUE", "GREEN", "BLACK", "Other"}));
+    EXPECT_EQ(texts(findMenu(bar, "Settings")), (QStringList{"Preferences...", "Set pH/MW", "Set Look&&Feel"}));
+    EXPECT_EQ(texts(findMenu(bar, "Tools")),
+              (QStringList{"Group-Window", "Membrane Proteins", "Signal Peptides", "Codon Usage",
+                           "Protein Settings", "Matching Exp. and Virt. gel"}));
+    EXPECT_EQ(texts(findMenu(bar, "Help")), (QStringList{"Pelnora-Tour", "About"}));
+    EXPECT_FALSE(findMenu(bar, "Window")->isEnabled());
+
+    struct Accel {
+        const char *menu, *item;
+        Qt::Key key;
+    };
+    const Accel accels[] = {{"File", "Load", Qt::Key_L},    {"File", "Save", Qt::Key_S},
+                            {"File", "Export", Qt::Key_E},  {"Protein", "Remove", Qt::Key_R},
+                            {"Protein", "Group", Qt::Key_G}, {"Protein", "Info", Qt::Key_I}};
+    for (const Accel &a : accels) {
+        QAction *act = findAction(findMenu(bar, a.menu), a.item);
+        ASSERT_TRUE(act) << a.item;
+        EXPECT_EQ(act->shortcut(), QKeySequence(Qt::ALT | a.key)) << a.item;
+    }
+    EXPECT_TRUE(findAction(file, "Quit")->shortcut().isEmpty());
+
+    struct Tip {
+        const char *menu, *item, *tip;
+    };
+    const Tip tips[] = {{"File", "Print", "Print created virtual 2D gel"},
+                        {"Protein", "Color", "choose a color for the selected proteins"},
+                        {"Protein", "Remove", "remove the selected proteins from the list"},
+                        {"Protein", "Group", "group the selected proteins"},
+                        {"Protein", "Info", "open the info window for the selected protein"},
+                        {"Help", "Pelnora-Tour", "start the guided Pelnora-tour"}};
+    for (const Tip &t : tips)
+        EXPECT_EQ(findAction(findMenu(bar, t.menu), t.item)->toolTip(), QLatin1String(t.tip)) << t.item;
+
+    // The commands whose windows this build does not have are shown disabled.
+    EXPECT_FALSE(findAction(import, "TalvenorXML")->isEnabled());
+    EXPECT_FALSE(findAction(import, "Array-Data")->isEnabled());
+    EXPECT_FALSE(findAction(file, "Export")->isEnabled());
+    EXPECT_FALSE(findAction(findMenu(bar, "Protein"), "Info")->isEnabled());
+    for (QAction *a : findMenu(bar, "Settings")->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QAction *a : findMenu(bar, "Tools")->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (const char *t : {"Load", "Save", "Print", "Quit"})
+        EXPECT_TRUE(findAction(file, t)->isEnabled()) << t;
+}
+
+TEST_F(MenusTest, PopupMenuItems)
+{
+    QMenu *m = window->Protein_Menu;
+    EXPECT_EQ(texts(m), (QStringList{"Color", "-", "Remove", "Group", "-", "Show Name", "-", "Info", "-", "View"}));
+    EXPECT_EQ(texts(findAction(m, "View")->menu()), (QStringList{"short-name", "name", "accession", "locus-tag"}));
+    EXPECT_TRUE(window->MenuProtein_showname->isCheckable());
+    EXPECT_TRUE(window->Menu_showname->isCheckable());
+    // The colour items' texts carry their colours.
+    QMenu *color = findAction(m, "Color")->menu();
+    auto *red = qobject_cast<QWidgetAction *>(findAction(color, "RED"));
+    ASSERT_TRUE(red);
+    auto *label = qobject_cast<QLabel *>(red->defaultWidget());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    auto *black = qobject_cast<QWidgetAction *>(findAction(color, "BLACK"));
+    EXPECT_NE(qobject_cast<QLabel *>(black->defaultWidget())->palette().color(QPalette::WindowText),
+              QColor(Qt::red));
+
+    // Clicking the coloured item colours the selected proteins.
+    const auto ps = load({"c1", "c2"});
+    selectRows({1});
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_EQ(ps[1]->color, QColor(Qt::red));
+    EXPECT_FALSE(ps[0]->color.isValid());
+}
+
+TEST_F(MenusTest, ToolBarButtonsAndModeToggles)
+{
+    struct Button {
+        const char *name, *tip;
+    };
+    const Button buttons[] = {{"open", "Open PNR Data"},
+                              {"save", "Save current data "},
+                              {"webimport", "Import Protein data from Talvenor database"},
+                              {"print", "Print created virtual 2D gel"},
+                              {"info", "Info about selected Protein"},
+                              {"group", "Create new group from selected proteins"},
+                              {"remove", "Delete selected protein(s)"},
+                              {"zoom", "Zoom in by dragging the cursor "},
+                              {"zoomin", "Zoom in"},
+                              {"zoomout", "Zoom out"},
+                              {"select", "Select proteins by dragging the cursor"}};
+    for (const Button &b : buttons) {
+        auto *w = window->jToolBar1->findChild<QToolButton *>(QLatin1String(b.name));
+        ASSERT_TRUE(w) << b.name;
+        EXPECT_EQ(w->toolTip(), QLatin1String(b.tip)) << b.name;
+    }
+    QButtonGroup *g = window->buttonGroup1;
+    EXPECT_EQ(g->buttons().size(), 6);
+    EXPECT_EQ(g->checkedId(), 0);
+    EXPECT_EQ(window->getEvent()->getMDMode(), 0);
+    struct Mode {
+        const char *name;
+        int code;
+    };
+    for (const Mode m : {Mode{"zoomin", 3}, Mode{"move", 5}, Mode{"zoom", 1}, Mode{"zoomout", 4},
+                         Mode{"select", 2}, Mode{"pointer", 0}}) {
+        auto *b = window->jToolBar1->findChild<QToolButton *>(QLatin1String(m.name));
+        b->click();
+        EXPECT_EQ(window->getEvent()->getMDMode(), m.code) << m.name;
+        EXPECT_EQ(g->checkedId(), m.code) << m.name;
+    }
+}
+
+TEST_F(MenusTest, RunningTimeSliderAndFullRange)
+{
+    EXPECT_EQ(window->time_slider->value(), 100);
+    EXPECT_EQ(window->time_slider->minimum(), 1);
+    EXPECT_EQ(window->time_slider->maximum(), 500);
+    EXPECT_EQ(window->time_slider->tickInterval(), 50);
+    EXPECT_EQ(window->time_slider->toolTip(), QStringLiteral("runtime (minutes)"));
+    EXPECT_EQ(window->time_label->text(), QStringLiteral("Running time: 100 %"));
+    gel *g = window->getGelPanel()->getGel();
+    struct Case {
+        int value;
+        const char *label;
+        float correction;
+    };
+    for (const Case c : {Case{500, "Running time: 500 %", 5.0f}, Case{1, "Running time: 1 %", 0.01f},
+                         Case{250, "Running time: 250 %", 2.5f}}) {
+        window->setSlider(c.value);
+        EXPECT_EQ(window->time_label->text(), QLatin1String(c.label));
+        EXPECT_FLOAT_EQ(g->getCorrection(), c.correction);
+    }
+    window->jToolBar1->findChild<QToolButton *>(QStringLiteral("fullrange"))->click();
+    EXPECT_FLOAT_EQ(g->getPh1(), 3.0f);
+    EXPECT_FLOAT_EQ(g->getPh2(), 14.0f);
+}
+
+TEST_F(MenusTest, ProteinCommandsActOnTheSelectedRowsOfTheSortedList)
+{
+    // Visible list order is insertion-sorted by short name; sort the view by
+    // accession so that rows and list positions differ.
+    const auto ps = load({"delta", "alpha", "charlie", "bravo"});
+    const QStringList acc = {"A4", "A3", "A1", "A2"};
+    for (int i = 0; i < 4; ++i)
+        ps[static_cast<std::size_t>(i)]->setAccNo(acc[i]);
+    window->setListField(CombiListSorter::acc_no);
+    // Rows: A1 charlie, A2 bravo, A3 alpha, A4 delta.
+    selectRows({0, 2});
+    const std::vector<ProteinPtr> expected{ps[2], ps[1]};
+    EXPECT_EQ(window->getSelectedProteins(), expected);
+    // The info panel shows the first selected row.
+    EXPECT_EQ(window->pinfo_shortname->text(), QStringLiteral("charlie"));
+
+    window->colorSelected(QStringLiteral("RED"));
+    EXPECT_EQ(ps[2]->color, QColor(Qt::red));
+    EXPECT_EQ(ps[1]->color, QColor(Qt::red));
+    EXPECT_FALSE(ps[0]->color.isValid());
+    EXPECT_FALSE(ps[3]->color.isValid());
+
+    // "Other" cancelled removes the colour.
+    window->colorSelected(QStringLiteral("Other"));
+    ASSERT_FALSE(prompter->shown.isEmpty());
+    EXPECT_EQ(prompter->shown.last().title, QStringLiteral("Select Color"));
+    EXPECT_FALSE(ps[2]->color.isValid());
+    prompter->colors = {QColor(10, 20, 30)};
+    window->colorSelected(QStringLiteral("Other"));
+    EXPECT_EQ(ps[1]->color, QColor(10, 20, 30));
+
+    window->showNames(true);
+    EXPECT_TRUE(ps[2]->isPaintText());
+    EXPECT_TRUE(ps[1]->isPaintText());
+    EXPECT_FALSE(ps[0]->isPaintText());
+    // The Show Name tick follows the selection when the menu opens.
+    emit window->Protein_Menu->aboutToShow();
+    EXPECT_TRUE(window->MenuProtein_showname->isChecked());
+    selectRows({3});
+    emit window->Protein_Menu->aboutToShow();
+    EXPECT_FALSE(window->MenuProtein_showname->isChecked());
+
+    // Remove takes the rows' proteins out of "all proteins".
+    selectRows({0, 2});
+    window->removeSelected();
+    EXPECT_EQ(window->getAllProteins()->size(), 2);
+    EXPECT_FALSE(window->getAllProteins()->contains(ps[2]));
+    EXPECT_FALSE(window->getAllProteins()->contains(ps[1]));
+    EXPECT_EQ(window->getVisibleProteins()->size(), 2);
+}
+
+TEST_F(MenusTest, RemovedProteinStaysOnTheGelThroughAnotherGroup)
+{
+    const auto ps = load({"one", "two"});
+    window->newGroup(QStringLiteral("keep"), std::vector<ProteinPtr>{ps[0]});
+    selectRows({0});
+    ASSERT_EQ(window->getSelectedProteins().front(), ps[0]);
+    window->removeSelected();
+    EXPECT_FALSE(window->getAllProteins()->contains(ps[0]));
+    EXPECT_TRUE(window->getVisibleProteins()->contains(ps[0]));
+}
+
+TEST_F(MenusTest, ListClicksOpenThePopupOnlyForAPlainRightClickAndMarkTheSelection)
+{
+    const auto ps = load({"a1", "b2"});
+    window->show();
+    selectRows({1});
+    QWidget *vp = window->getList()->viewport();
+    QTest::mouseRelease(vp, Qt::RightButton, Qt::ShiftModifier, QPoint(5, 5));
+    EXPECT_FALSE(window->Protein_Menu->isVisible());
+    EXPECT_EQ(window->getGelPanel()->getGel()->getMarkedProteins(), std::vector<ProteinPtr>{ps[1]});
+    QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(window->Protein_Menu->isVisible());
+    window->Protein_Menu->hide();
+    window->hide();
+}
+
+TEST_F(MenusTest, ListFieldOfTheViewMenu)
+{
+    const auto ps = load({"zeta", "eta"});
+    ps[0]->setName(QStringLiteral("aaa"));
+    ps[1]->setName(QStringLiteral("bbb"));
+    QMenu *view = findAction(window->Protein_Menu, "View")->menu();
+    findAction(view, "name")->trigger();
+    EXPECT_EQ(window->getSorter()->getListField(), 2);
+    EXPECT_EQ(window->getSorter()->getObjectAt(0), ps[0]);
+    findAction(view, "short-name")->trigger();
+    EXPECT_EQ(window->getSorter()->getListField(), 0);
+    EXPECT_EQ(window->getSorter()->getObjectAt(0), ps[1]);
+    findAction(view, "locus-tag")->trigger();
+    EXPECT_EQ(window->getSorter()->getListField(), 3);
+    findAction(view, "accession")->trigger();
+    EXPECT_EQ(window->getSorter()->getListField(), 1);
+}
+
+TEST_F(MenusTest, NewProjectAsksAndClearsEverything)
+{
+    load({"p1", "p2"});
+    window->newGroup(QStringLiteral("g"), std::vector<ProteinPtr>{});
+    prompter->answers = {Prompter::Answer::No};
+    window->newProject();
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(prompter->shown[0].text, QStringLiteral("Loose all data ?"));
+    EXPECT_EQ(prompter->shown[0].title, QStringLiteral("New Project"));
+    EXPECT_EQ(window->getAllProteins()->size(), 2);
+
+    // Three registered frames are disposed with the project.
+    std::vector<QPointer<QWidget>> frames;
+    for (int i = 0; i < 3; ++i) {
+        auto *f = new QWidget(nullptr, Qt::Window);
+        f->setWindowTitle(QStringLiteral("frame %1").arg(i));
+        window->addDialog(f);
+        frames.emplace_back(f);
+    }
+    EXPECT_EQ(window->getWindowList()->size(), 3);
+    prompter->answers = {Prompter::Answer::Closed};
+    window->newProject();
+    EXPECT_TRUE(window->getAllProteins()->isEmpty());
+    EXPECT_TRUE(window->getVisibleProteins()->isEmpty());
+    ASSERT_EQ(window->getGroups()->size(), 1);
+    EXPECT_EQ(window->getGroups()->get(0).get(), window->getAllProteins());
+    EXPECT_EQ(window->getWindowList()->size(), 0);
+    EXPECT_FALSE(window->menuWindow->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (auto &f : frames)
+            if (f)
+                return false;
+        return true;
+    }, 2000));
+}
+
+TEST_F(MenusTest, SaveNameRuleAndOverwriteQuestion)
+{
+    load({"s1"});
+    QDir(dir.path()).mkdir(QStringLiteral("folder.with.dots"));
+    struct Case {
+        const char *chosen;
+        const char *written;
+    };
+    const Case cases[] = {{"result.final.dat", "result.final.pnr"},
+                          {"data", "data.pnr"},
+                          {"x.txt", "x.pnr"},
+                          {"folder.with.dots/plain", "folder.with.dots/plain.pnr"}};
+    for (const Case &c : cases) {
+        const QString chosen = dir.filePath(QLatin1String(c.chosen));
+        prompter->files = {chosen};
+        window->saveFile();
+        EXPECT_EQ(window->getRcOut(), chosen);
+        ASSERT_TRUE(waitFor([&] { return window->getLock() == 0; }));
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QLatin1String(c.written)))) << c.written;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("result.final.dat")));
+
+    // Over an existing file: No writes nothing and leaves the counter alone.
+    const QString target = dir.filePath("data.pnr");
+    const QDateTime before = QFileInfo(target).lastModified();
+    QFile::resize(target, 3);
+    prompter->shown.clear();
+    prompter->files = {dir.filePath("data")};
+    prompter->answers = {Prompter::Answer::No};
+    window->saveFile();
+    ASSERT_EQ(prompter->shown.size(), 2);
+    EXPECT_EQ(prompter->shown[1].text, QStringLiteral("Overwrite existing file ?"));
+    EXPECT_EQ(prompter->shown[1].title, QStringLiteral("Warning"));
+    EXPECT_EQ(prompter->shown[1].icon, Prompter::Icon::Warning);
+    EXPECT_EQ(window->getLock(), 0);
+    EXPECT_EQ(QFileInfo(target).size(), 3);
+    (void)before;
+
+    // Cancelled file choice: nothing at all.
+    prompter->files.clear();
+    window->saveFile();
+    EXPECT_EQ(window->getLock(), 0);
+    window->setRcOut(QString());
+}
+
+TEST_F(MenusTest, FailedSaveShowsTheIoError)
+{
+    load({"f1"});
+    prompter->files = {dir.filePath("missing/folder/out.pnr")};
+    window->saveFile();
+    ASSERT_TRUE(waitFor([&] { return window->getLock() == 0; }));
+    bool shown = false;
+    for (const auto &s : prompter->shown)
+        if (s.title == QLatin1String("I/O-Error"))
+            shown = true;
+    EXPECT_TRUE(shown);
+    window->setRcOut(QString());
+}
+
+TEST_F(MenusTest, OpenAndSaveAreRefusedWhileBusy)
+{
+    load({"b1"});
+    window->lockGUI(true);
+    prompter->files = {dir.filePath("x.pnr")};
+    window->saveFile();
+    window->openFile();
+    // Neither a file box nor a question: only the refusal.
+    for (const auto &s : prompter->shown)
+        EXPECT_EQ(s.kind, QStringLiteral("message"));
+    EXPECT_EQ(prompter->shown.size(), 2);
+    EXPECT_EQ(prompter->files.size(), 1);
+    EXPECT_EQ(window->getLock(), 1);
+    EXPECT_EQ(window->getAllProteins()->size(), 1);
+    window->lockGUI(false);
+}
+
+TEST_F(MenusTest, OpeningWithNothingLoadedAsksNothingAndCancelKeepsTheProject)
+{
+    prompter->files.clear();
+    window->openFile();
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(prompter->shown[0].kind, QStringLiteral("file"));
+
+    load({"k1"});
+    prompter->shown.clear();
+    prompter->answers = {Prompter::Answer::No};
+    window->openFile();
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(prompter->shown[0].text, QStringLiteral("Loose all data ?"));
+    EXPECT_EQ(window->getAllProteins()->size(), 1);
+}
+
+TEST_F(MenusTest, GenBankFileOpensTheImportDialog)
+{
+    QDir data(QStringLiteral(PELNORA_DATA_DIR));
+    QStringList gbk = data.entryList({"*.gbk", "*.gb", "*.gbff"}, QDir::Files);
+    QString file;
+    for (const QString &sub : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QStringList found = QDir(data.filePath(sub)).entryList({"*.gbk", "*.gb", "*.gbff"}, QDir::Files);
+        if (!found.isEmpty()) {
+            file = QDir(data.filePath(sub)).filePath(found.first());
+            break;
+        }
+    }
+    if (file.isEmpty())
+        GTEST_SKIP() << "no GenBank file in the data folder";
+    prompter->files = {file};
+    window->openFile();
+    ImportDialog *dialog = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<ImportDialog *>(w))
+            dialog = d;
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(window->getLock(), 0);
+    EXPECT_EQ(window->getRcIn(), QFileInfo(file).absolutePath());
+    dialog->button_cancel_actionPerformed();
+    QTest::qWait(50);
+    window->setRcIn(QString());
+}
+
+TEST_F(MenusTest, FastaImportSaveClearAndReopen)
+{
+    const QString fasta = QStringLiteral(PELNORA_DATA_DIR) + QStringLiteral("/fasta/NC_005816.faa");
+    ASSERT_TRUE(QFileInfo::exists(fasta));
+    prompter->files = {fasta};
+    window->openFile();
+    ImportDialog *dialog = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<ImportDialog *>(w); d && d->isVisible())
+            dialog = d;
+    ASSERT_TRUE(dialog);
+    dialog->cb_spp->setChecked(false);
+    dialog->cb_tmhp->setChecked(false);
+    dialog->cb_codonbias->setChecked(false);
+    dialog->button_OK_actionPerformed();
+    ASSERT_TRUE(waitFor([&] { return listener.texts.contains(QStringLiteral("STDPROTEINIMPORT")); }));
+    const std::vector<ProteinPtr> loaded = window->getAllProteins()->proteins();
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_EQ(window->getVisibleProteins()->size(), static_cast<int>(loaded.size()));
+    window->newGroup(QStringLiteral("first two"), std::vector<ProteinPtr>{loaded[0], loaded[1]});
+
+    // Save.
+    const QString project = dir.filePath(QStringLiteral("plasmid.pnr"));
+    prompter->files = {project};
+    window->saveFile();
+    EXPECT_EQ(window->getLock(), 1);
+    ASSERT_TRUE(waitFor([&] { return window->getLock() == 0; }));
+    ASSERT_TRUE(QFileInfo::exists(project));
+
+    // Clear, then open the project again (the project is cleared after "Yes").
+    prompter->answers = {Prompter::Answer::Yes};
+    prompter->files = {project};
+    listener.texts.clear();
+    listener.locks.clear();
+    window->openFile();
+    EXPECT_EQ(window->getGroups()->size() >= 1, true);
+    ASSERT_TRUE(waitFor([&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0; }));
+    EXPECT_EQ(window->getRcIn(), dir.path());
+    // The merge ran on the GUI thread before the worker released the counter.
+    EXPECT_FALSE(listener.offGuiThread);
+    ASSERT_EQ(listener.locks.size(), 1);
+    EXPECT_EQ(listener.locks[0], 1);
+
+    const std::vector<ProteinPtr> back = window->getAllProteins()->proteins();
+    ASSERT_EQ(back.size(), loaded.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(back[i], loaded[i]);
+        EXPECT_EQ(back[i]->getName(), loaded[i]->getName());
+        EXPECT_EQ(back[i]->getShortName(), loaded[i]->getShortName());
+        EXPECT_EQ(back[i]->getAAsequence(), loaded[i]->getAAsequence());
+        EXPECT_FLOAT_EQ(back[i]->getIEP(), loaded[i]->getIEP());
+        EXPECT_FLOAT_EQ(back[i]->getMass(), loaded[i]->getMass());
+    }
+    ProteinGroup::GroupPtr two;
+    for (const auto &g : *window->getGroups())
+        if (g->getGroupName() == QLatin1String("first two"))
+            two = g;
+    ASSERT_TRUE(two);
+    ASSERT_EQ(two->size(), 2);
+    EXPECT_EQ(two->get(0)->getName(), loaded[0]->getName());
+    EXPECT_EQ(window->getGroups()->get(0).get(), window->getAllProteins());
+    EXPECT_EQ(window->getVisibleProteins()->size(), static_cast<int>(loaded.size()));
+    window->setRcIn(QString());
+    window->setRcOut(QString());
+}
+
+TEST_F(MenusTest, AboutShowsTheSplashWithACloseButton)
+{
+    window->showAbout();
+    QWidget *about = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("pelnora::StartWindow") && w->isVisible())
+            about = w;
+    ASSERT_TRUE(about);
+    QPushButton *close = nullptr;
+    for (auto *b : about->findChildren<QPushButton *>())
+        if (b->text() == QLatin1String("Close"))
+            close = b;
+    ASSERT_TRUE(close);
+    // Not a frame: the Window menu stays empty.
+    EXPECT_EQ(window->getWindowList()->size(), 0);
+    QPointer<QWidget> guard(about);
+    close->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 2000));
+}
+
+TEST_F(MenusTest, GroupCommandHandsTheSelectionToTheGroupDialog)
+{
+    const auto ps = load({"g1", "g2", "g3"});
+    selectRows({0, 2});
+    window->createGroup();
+    CreateGroupDialog *dialog = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<CreateGroupDialog *>(w); d && d->isVisible())
+            dialog = d;
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->getProteins().size(), 2);
+    EXPECT_EQ(dialog->getProteins().get(0), ps[0]);
+    EXPECT_EQ(dialog->getProteins().get(1), ps[2]);
+    dialog->tf_groupname->setText(QStringLiteral("picked"));
+    dialog->Button_OK_actionPerformed();
+    ProteinGroup::GroupPtr picked;
+    for (const auto &g : *window->getGroups())
+        if (g->getGroupName() == QLatin1String("picked"))
+            picked = g;
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->size(), 2);
+    EXPECT_EQ(picked->getColor(), QColor(Qt::black));
+}
+
+TEST_F(MenusTest, TourOpensTheLocalPageInTheBrowser)
+{
+    struct Recorder : ProcessRunner {
+        QStringList calls;
+        Result run(const QString &program, const QStringList &arguments, bool) override
+        {
+            calls << program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+            Result r;
+            r.started = true;
+            r.finished = true;
+            r.exitCode = 0;
+            return r;
+        }
+    };
+    auto rec = std::make_shared<Recorder>();
+    BrowserControl::setProcessRunner(rec);
+    QAction *tour = findAction(findMenu(window->Main_Menu, "Help"), "Pelnora-Tour");
+    tour->trigger();
+    BrowserControl::setProcessRunner(nullptr);
+    ASSERT_FALSE(rec->calls.isEmpty());
+    const QString expected = QUrl::fromLocalFile(QDir(dir.path()).absoluteFilePath("documentation/overlay.html")).toString();
+    EXPECT_TRUE(rec->calls.join(QLatin1Char('\n')).contains(expected)) << rec->calls.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(MainWindowResources, EveryMenuAndToolBarImageLoads)
+{
+    const char *names[] = {
+        "File-LOAD.ico.gif", "File-SAVE.ico.gif", "import.ico.gif", "network.ico.gif", "microarray.gif",
+        "File-EXPORT.ico.gif", "printer.png", "Protein-REMOVE.ico.gif", "Protein-COLOUR.ico.gif",
+        "red.ico.gif", "blau.gif", "gruen.gif", "black.ico.gif", "cancel.ico.gif", "Window-GROUP.ico.gif",
+        "showname.ico.gif", "Protein-INFO.ico.gif", "Settings-GEL.ico.gif", "Tools.ico.gif",
+        "setlookandfeel.ico.gif", "membrane.gif", "scissor-icon.gif", "codon.gif", "protein.gif",
+        "matching.gif", "group.gif", "new.ico.gif", "save.ico.gif", "pointer.gif", "move-icon.gif",
+        "zoom.gif", "zoom_in.ico.gif", "zoom_out.ico.gif", "select.ico.gif", "arabidopsis.gif",
+        "PNRtoppic.png"};
+    for (const char *n : names)
+        EXPECT_FALSE(QPixmap(QStringLiteral(":/icons/") + QLatin1String(n)).isNull()) << n;
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/documentation/overlay.html")));
+}
+
+TEST_F(MenusTest, GelCursorsOfTheMouseModes)
+{
+    GelPanelEvents *e = window->getEvent();
+    const auto zoomIn = e->cursorForMode(GelPanelEvents::ZOOMIN);
+    const auto zoomOut = e->cursorForMode(GelPanelEvents::ZOOMOUT);
+    ASSERT_TRUE(zoomIn && zoomOut);
+    EXPECT_EQ(zoomIn->hotSpot(), QPoint(14, 12));
+    EXPECT_EQ(zoomOut->hotSpot(), QPoint(14, 12));
+    EXPECT_FALSE(zoomIn->pixmap().isNull());
+    const auto zoom = e->cursorForMode(GelPanelEvents::ZOOM);
+    ASSERT_TRUE(zoom);
+    EXPECT_EQ(zoom->shape(), Qt::CrossCursor);
+}
