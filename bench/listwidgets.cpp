@@ -3,10 +3,10 @@
 // by two columns, one keystroke of the list's search field, and keeping a
 // large selection through an update of the list.
 
-#include "app/CombiListSorter.h"
-#include "app/DragDropProtList.h"
-#include "app/TableSorter.h"
-#include "app/extJList.h"
+#include "gel/CombiListSorter.h"
+#include "gel/DragDropProtList.h"
+#include "gel/TableSorter.h"
+#include "gel/extJList.h"
 #include "model/CombiList.h"
 
 #include <QApplication>

@@ -2,12 +2,12 @@
 
 #include "app/ProteinGel.h"
 
-#include "app/CombiListSorter.h"
-#include "app/DragDropProtList.h"
+#include "gel/CombiListSorter.h"
+#include "gel/DragDropProtList.h"
 #include "app/StartWindow.h"
 #include "app/WindowList.h"
-#include "app/dockingPanel.h"
-#include "app/extJList.h"
+#include "gel/dockingPanel.h"
+#include "gel/extJList.h"
 #include "base/Prompter.h"
 #include "dialogs/BrowserControl.h"
 #include "dialogs/CreateGroupDialog.h"
@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -635,7 +636,16 @@ void ProteinGel::time_slider_stateChanged(int v)
 
 void ProteinGel::startTour()
 {
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("documentation/overlay.html"));
+    QString path = QDir::current().absoluteFilePath(QStringLiteral("documentation/overlay.html"));
+    if (!QFileInfo::exists(path)) {
+        // Started from another folder: open the copy that ships inside the
+        // program, written out once to the temporary folder.
+        const QString copy = QDir::temp().absoluteFilePath(QStringLiteral("pelnora-documentation/overlay.html"));
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        QFile::remove(copy);
+        if (QFile::copy(QStringLiteral(":/documentation/overlay.html"), copy))
+            path = copy;
+    }
     try {
         BrowserControl::displayURL(QUrl::fromLocalFile(path).toString());
     } catch (const std::exception &e) {

@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+
+#include "gel/DragDropProtList.h"
+#include "gel/extJList.h"
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,20 +26,6 @@
 
 namespace pelnora
 {
-
-namespace
-{
-
-// A resource icon, or the style's own when the resource is missing.
-QIcon icon(const QString &resource, QStyle::StandardPixmap fallback, const QWidget *w)
-{
-    QIcon i(resource);
-    if (i.availableSizes().isEmpty())
-        i = w->style()->standardIcon(fallback);
-    return i;
-}
-
-} // namespace
 
 CreateGroupDialog::CreateGroupDialog(GUIMaster *m, GroupCreator *c, std::shared_ptr<CombiList> list)
     : QDialog(m ? qobject_cast<QWidget *>(m->getFrame()) : nullptr), master(m), creator(c),
@@ -79,7 +68,7 @@ void CreateGroupDialog::jbInit()
     Button_add->setFont(bold);
     Button_remove = new QPushButton(this);
     Button_remove->setIcon(
-        icon(QStringLiteral(":/icons/cancel.ico.gif"), QStyle::SP_DialogCancelButton, this));
+        QIcon(QStringLiteral(":/icons/cancel.ico.gif")));
     Button_remove->setToolTip(QStringLiteral("Remove selected proteins from list"));
     auto *middle = new QVBoxLayout;
     middle->addStretch();
@@ -90,13 +79,13 @@ void CreateGroupDialog::jbInit()
     // Selected Proteins
     auto *selected = new QGroupBox(QStringLiteral("Selected Proteins"), this);
     auto *selectedLayout = new QVBoxLayout(selected);
-    ejl_group_prot = new QListView(selected);
-    ejl_group_prot->setModel(proteins.get());
-    ejl_group_prot->setModelColumn(1); // the short names
-    ejl_group_prot->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ejl_group_prot->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ejl_group_prot->setToolTip(
-        QStringLiteral("List of proteins that will be included in the new group "));
+    // A searchable list that also takes proteins dropped from other lists.
+    auto *view = new DragDropProtList;
+    ejl_group_prot = new extJList(proteins.get(), view, selected);
+    view->setModel(proteins.get()); // the short names
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setToolTip(QStringLiteral("List of proteins that will be included in the new group "));
     selectedLayout->addWidget(ejl_group_prot);
 
     auto *panels = new QHBoxLayout;
@@ -111,10 +100,10 @@ void CreateGroupDialog::jbInit()
     nameLayout->addWidget(tf_groupname);
 
     Button_OK =
-        new QPushButton(icon(QStringLiteral(":/icons/ok.gif"), QStyle::SP_DialogOkButton, this),
+        new QPushButton(QIcon(QStringLiteral(":/icons/ok.gif")),
                         QStringLiteral("Create"), this);
     Button_Cancel = new QPushButton(
-        icon(QStringLiteral(":/icons/cancel.ico.gif"), QStyle::SP_DialogCancelButton, this),
+        QIcon(QStringLiteral(":/icons/cancel.ico.gif")),
         QStringLiteral("Cancel"), this);
     Button_OK->setAutoDefault(false);
     Button_Cancel->setAutoDefault(false);
@@ -174,7 +163,7 @@ void CreateGroupDialog::Button_remove_actionPerformed()
     // The selected rows themselves are removed, so that of two proteins with
     // the same short name the selected one goes.
     QList<int> rows;
-    for (const QModelIndex &i : ejl_group_prot->selectionModel()->selectedIndexes())
+    for (const QModelIndex &i : ejl_group_prot->getJList()->selectionModel()->selectedIndexes())
         if (!rows.contains(i.row()))
             rows.append(i.row());
     std::sort(rows.begin(), rows.end());

@@ -19,6 +19,7 @@ namespace pelnora
 {
 
 class GUIMaster;
+class extJList;
 
 // The part of the main window that group creation needs beyond GUIMaster.
 class GroupCreator
@@ -56,7 +57,7 @@ class CreateGroupDialog : public QDialog
     QPlainTextEdit *tp_proteins = nullptr;
     QLineEdit *tf_delimiter = nullptr;
     QCheckBox *cb_casesensitive = nullptr;
-    QListView *ejl_group_prot = nullptr;
+    extJList *ejl_group_prot = nullptr;
     QLineEdit *tf_groupname = nullptr;
     QPushButton *Button_add = nullptr;
     QPushButton *Button_remove = nullptr;

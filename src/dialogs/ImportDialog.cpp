@@ -30,20 +30,6 @@
 namespace pelnora
 {
 
-namespace
-{
-
-// A resource icon, or the style's own when the resource is missing.
-QIcon icon(const QString &resource, QStyle::StandardPixmap fallback, const QWidget *w)
-{
-    QIcon i(resource);
-    if (i.availableSizes().isEmpty())
-        i = w->style()->standardIcon(fallback);
-    return i;
-}
-
-} // namespace
-
 // The dialog's progress bar as the import worker sees it. The worker and the
 // predictor call it from their threads; the bar changes on the GUI thread and
 // only while it exists.
@@ -238,10 +224,10 @@ void ImportDialog::jbInit()
     jProgressBar1->setTextVisible(true);
 
     button_OK =
-        new QPushButton(icon(QStringLiteral(":/icons/ok.gif"), QStyle::SP_DialogOkButton, this),
+        new QPushButton(QIcon(QStringLiteral(":/icons/ok.gif")),
                         QStringLiteral("Import"), this);
     button_cancel = new QPushButton(
-        icon(QStringLiteral(":/icons/cancel.ico.gif"), QStyle::SP_DialogCancelButton, this),
+        QIcon(QStringLiteral(":/icons/cancel.ico.gif")),
         QStringLiteral("Cancel"), this);
     button_OK->setAutoDefault(false);
     button_cancel->setAutoDefault(false);

@@ -1,7 +1,7 @@
 // The main window's menus, tool bar, protein commands and file commands.
 
-#include "app/CombiListSorter.h"
-#include "app/DragDropProtList.h"
+#include "gel/CombiListSorter.h"
+#include "gel/DragDropProtList.h"
 #include "app/ProteinGel.h"
 #include "app/WindowList.h"
 #include "base/Prompter.h"
@@ -662,14 +662,31 @@ TEST_F(MenusTest, TourOpensTheLocalPageInTheBrowser)
             return r;
         }
     };
-    auto rec = std::make_shared<Recorder>();
-    BrowserControl::setProcessRunner(rec);
-    QAction *tour = findAction(findMenu(window->Main_Menu, "Help"), "Pelnora-Tour");
-    tour->trigger();
-    BrowserControl::setProcessRunner(nullptr);
-    ASSERT_FALSE(rec->calls.isEmpty());
-    const QString expected = QUrl::fromLocalFile(QDir(dir.path()).absoluteFilePath("documentation/overlay.html")).toString();
-    EXPECT_TRUE(rec->calls.join(QLatin1Char('\n')).contains(expected)) << rec->calls.join(QLatin1Char('\n')).toStdString();
+    auto openTour = [&] {
+        auto rec = std::make_shared<Recorder>();
+        BrowserControl::setProcessRunner(rec);
+        findAction(findMenu(window->Main_Menu, "Help"), "Pelnora-Tour")->trigger();
+        BrowserControl::setProcessRunner(nullptr);
+        return rec->calls.join(QLatin1Char('\n'));
+    };
+    // Without a page in the working folder, the copy inside the program is opened.
+    const QString copy = QDir::temp().absoluteFilePath("pelnora-documentation/overlay.html");
+    const QString shipped = openTour();
+    EXPECT_TRUE(shipped.contains(QUrl::fromLocalFile(copy).toString())) << shipped.toStdString();
+    QFile written(copy), resource(":/documentation/overlay.html");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), resource.readAll());
+
+    // A page in the working folder is the one opened.
+    const QString local = QDir(dir.path()).absoluteFilePath("documentation/overlay.html");
+    QDir().mkpath(QFileInfo(local).absolutePath());
+    QFile page(local);
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html>local</html>");
+    page.close();
+    const QString opened = openTour();
+    EXPECT_TRUE(opened.contains(QUrl::fromLocalFile(local).toString())) << opened.toStdString();
 }
 
 TEST(MainWindowResources, EveryMenuAndToolBarImageLoads)

@@ -1,7 +1,7 @@
 // The main window's model, master interfaces, settings file, exit and the
 // start-up with its splash.
 
-#include "app/DragDropProtList.h"
+#include "gel/DragDropProtList.h"
 #include "app/PNRStarter.h"
 #include "app/ProteinGel.h"
 #include "app/StartWindow.h"

@@ -1,5 +1,8 @@
 #include "base/Prompter.h"
 #include "dialogs/CreateGroupDialog.h"
+#include "gel/DragDropProtList.h"
+#include "gel/TransferableProtein.h"
+#include "gel/extJList.h"
 #include "model/CombiList.h"
 #include "model/Masters.h"
 #include "model/ProteinGroup.h"
@@ -15,6 +18,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "common/StubMaster.h"
+
 using namespace pelnora;
 
 namespace
@@ -22,26 +27,9 @@ namespace
 
 // The main window as the group dialog sees it: all loaded proteins, the frame,
 // group creation and the window list.
-class GroupMaster : public GUIMaster, public GroupCreator
+class GroupMaster : public StubMaster, public GroupCreator
 {
   public:
-    GroupMaster() : visible(std::make_shared<CombiList>()), groups(visible), all("all proteins") {}
-    CombiList *getVisibleProteins() override { return visible.get(); }
-    ProteinGroup *getGroups() override { return &groups; }
-    ProteinGroupElement *getAllProteins() override { return &all; }
-    void gelRepaint() override {}
-    void fireImport(ProteinImport *, const QString &) override {}
-    void fireImport(ProteinImport *) override {}
-    void upadateVisibleProteins() override {}
-    void showProteinMenu(QObject *, const QPoint &) override {}
-    void setRcOut(const QString &) override {}
-    void setRcIn(const QString &) override {}
-    void setProteinInfo(const ProteinPtr &, QObject *) override {}
-    void lockGUI(bool) override {}
-    QString getRcOut() const override { return {}; }
-    QString getRcIn() const override { return {}; }
-    QObject *getProteinList() override { return nullptr; }
-    QObject *getFrame() override { return &frame; }
 
     void newGroup(const QString &name, const CombiList &list) override
     {
@@ -53,10 +41,6 @@ class GroupMaster : public GUIMaster, public GroupCreator
         QString name;
         std::vector<ProteinPtr> proteins;
     };
-    std::shared_ptr<CombiList> visible;
-    ProteinGroup groups;
-    ProteinGroupElement all;
-    QWidget frame;
     QList<Made> created;
     QList<QWidget *> removed;
 };
@@ -124,17 +108,31 @@ TEST_F(GroupDialogTest, WidgetsAndTexts)
     EXPECT_EQ(d->tp_proteins->toolTip(),
               "Paste or enter a list of protein-names\\nor accession numbers seperated by a "
               "delimiter.\\n These");
-    EXPECT_EQ(d->ejl_group_prot->toolTip(),
+    EXPECT_EQ(d->ejl_group_prot->getJList()->toolTip(),
               "List of proteins that will be included in the new group ");
+    d->close();
+}
+
+TEST_F(GroupDialogTest, ProteinsDroppedOnTheListJoinItOnce)
+{
+    auto d = open({recA});
+    auto *view = qobject_cast<DragDropProtList *>(d->ejl_group_prot->getJList());
+    ASSERT_NE(view, nullptr);
+    TransferableProtein dragged(std::vector<ProteinPtr>{recA, lacZ});
+    EXPECT_TRUE(view->drop(&dragged));
+    const auto *model = view->getReceivingList();
+    ASSERT_EQ(model->size(), 2);
+    EXPECT_EQ(model->get(0), recA);
+    EXPECT_EQ(model->get(1), lacZ);
     d->close();
 }
 
 TEST_F(GroupDialogTest, StartsWithTheGivenProteinsShownByShortName)
 {
     auto d = open({recA});
-    ASSERT_EQ(d->ejl_group_prot->model()->rowCount(), 1);
+    ASSERT_EQ(d->ejl_group_prot->getJList()->model()->rowCount(), 1);
     EXPECT_EQ(
-        d->ejl_group_prot->model()->index(0, d->ejl_group_prot->modelColumn()).data().toString(),
+        d->ejl_group_prot->getJList()->model()->index(0, d->ejl_group_prot->getJList()->modelColumn()).data().toString(),
         "recA");
     d->close();
 }
@@ -214,7 +212,7 @@ TEST_F(GroupDialogTest, RemoveRemovesTheSelectedRows)
     auto twinA = protein("twin", "first twin", "T1");
     auto twinB = protein("twin", "second twin", "T2");
     auto d = open({twinA, dnaK, twinB, recA});
-    QListView *view = d->ejl_group_prot;
+    QListView *view = d->ejl_group_prot->getJList();
     const int col = view->modelColumn();
     view->selectionModel()->select(view->model()->index(2, col), QItemSelectionModel::Select);
     view->selectionModel()->select(view->model()->index(3, col), QItemSelectionModel::Select);

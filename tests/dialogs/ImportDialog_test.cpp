@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include "common/StubMaster.h"
 #include <zip.h>
 
 using namespace pelnora;
@@ -26,35 +28,16 @@ namespace
 {
 
 // The main window as the import dialog sees it.
-class ImportMaster : public GUIMaster
+class ImportMaster : public StubMaster
 {
   public:
-    ImportMaster() : visible(std::make_shared<CombiList>()), groups(visible), all("all proteins") {}
-    CombiList *getVisibleProteins() override { return visible.get(); }
-    ProteinGroup *getGroups() override { return &groups; }
-    ProteinGroupElement *getAllProteins() override { return &all; }
-    void gelRepaint() override {}
     void fireImport(ProteinImport *, const QString &) override { ++groupImports; }
     void fireImport(ProteinImport *source) override
     {
         threads.append(QThread::currentThread());
         imports.append(source->getList());
     }
-    void upadateVisibleProteins() override {}
-    void showProteinMenu(QObject *, const QPoint &) override {}
-    void setRcOut(const QString &) override {}
-    void setRcIn(const QString &) override {}
-    void setProteinInfo(const ProteinPtr &, QObject *) override {}
-    void lockGUI(bool) override {}
-    QString getRcOut() const override { return {}; }
-    QString getRcIn() const override { return {}; }
-    QObject *getProteinList() override { return nullptr; }
-    QObject *getFrame() override { return &frame; }
 
-    std::shared_ptr<CombiList> visible;
-    ProteinGroup groups;
-    ProteinGroupElement all;
-    QWidget frame;
     QList<std::vector<ProteinPtr>> imports;
     QList<QThread *> threads;
     int groupImports = 0;

@@ -13,37 +13,19 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "common/StubMaster.h"
+
 using namespace pelnora;
 
 namespace
 {
 
 // The main window as the table editor and its worker see it.
-class TableMaster : public GUIMaster
+class TableMaster : public StubMaster
 {
   public:
-    TableMaster() : visible(std::make_shared<CombiList>()), groups(visible), all("all proteins") {}
-    CombiList *getVisibleProteins() override { return visible.get(); }
-    ProteinGroup *getGroups() override { return &groups; }
-    ProteinGroupElement *getAllProteins() override { return &all; }
     void gelRepaint() override { ++repaints; }
-    void fireImport(ProteinImport *, const QString &) override {}
-    void fireImport(ProteinImport *) override {}
-    void upadateVisibleProteins() override {}
-    void showProteinMenu(QObject *, const QPoint &) override {}
-    void setRcOut(const QString &) override {}
-    void setRcIn(const QString &) override {}
-    void setProteinInfo(const ProteinPtr &, QObject *) override {}
-    void lockGUI(bool) override {}
-    QString getRcOut() const override { return {}; }
-    QString getRcIn() const override { return {}; }
-    QObject *getProteinList() override { return nullptr; }
-    QObject *getFrame() override { return &frame; }
 
-    std::shared_ptr<CombiList> visible;
-    ProteinGroup groups;
-    ProteinGroupElement all;
-    QWidget frame;
     int repaints = 0;
 };
 

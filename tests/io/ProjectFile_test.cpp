@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include "common/FileSizeLimit.h"
+#include "common/StubMaster.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,9 +20,8 @@ using namespace pelnora;
 
 namespace {
 
-class FakeMaster : public GUIMaster, public Saveable {
+class FakeMaster : public StubMaster, public Saveable {
   public:
-    QObject frame;
     QStringList calls;
     std::optional<PNRSave> received;
     IEPMWCalculator::Table tableAtSetSave;
@@ -39,22 +39,6 @@ class FakeMaster : public GUIMaster, public Saveable {
         tableAtSetSave = IEPMWCalculator::getpKsMW();
     }
     void lockGUI(bool on) override { note(on ? "lock" : "unlock"); }
-    QObject *getFrame() override { return &frame; }
-
-    CombiList *getVisibleProteins() override { return nullptr; }
-    ProteinGroup *getGroups() override { return nullptr; }
-    ProteinGroupElement *getAllProteins() override { return nullptr; }
-    void gelRepaint() override {}
-    void fireImport(ProteinImport *, const QString &) override {}
-    void fireImport(ProteinImport *) override {}
-    void upadateVisibleProteins() override {}
-    void showProteinMenu(QObject *, const QPoint &) override {}
-    void setRcOut(const QString &) override {}
-    void setRcIn(const QString &) override {}
-    void setProteinInfo(const ProteinPtr &, QObject *) override {}
-    QString getRcOut() const override { return {}; }
-    QString getRcIn() const override { return {}; }
-    QObject *getProteinList() override { return nullptr; }
 };
 
 void runToEnd(FunctionThread &t)

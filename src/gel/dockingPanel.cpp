@@ -1,4 +1,4 @@
-#include "app/dockingPanel.h"
+#include "gel/dockingPanel.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "app/CombiListSorter.h"
-#include "app/DragDropProtList.h"
-#include "app/TransferableProtein.h"
+#include "gel/CombiListSorter.h"
+#include "gel/DragDropProtList.h"
+#include "gel/TransferableProtein.h"
 
 #include "model/CombiList.h"
 #include "model/ProteinGroupElement.h"

@@ -1,7 +1,7 @@
-#include "app/DragDropProtList.h"
+#include "gel/DragDropProtList.h"
 
-#include "app/CombiListSorter.h"
-#include "app/TransferableProtein.h"
+#include "gel/CombiListSorter.h"
+#include "gel/TransferableProtein.h"
 #include "model/CombiList.h"
 
 #include <QDrag>

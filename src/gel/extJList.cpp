@@ -1,4 +1,4 @@
-#include "app/extJList.h"
+#include "gel/extJList.h"
 
 #include "model/CombiList.h"
 

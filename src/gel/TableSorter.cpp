@@ -1,4 +1,4 @@
-#include "app/TableSorter.h"
+#include "gel/TableSorter.h"
 
 #include "base/JavaNum.h"
 #include "model/CombiList.h"

@@ -1,4 +1,4 @@
-#include "app/TransferableProtein.h"
+#include "gel/TransferableProtein.h"
 
 #include "model/CombiList.h"
 

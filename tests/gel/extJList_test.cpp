@@ -1,7 +1,7 @@
-#include "app/extJList.h"
+#include "gel/extJList.h"
 
-#include "app/CombiListSorter.h"
-#include "app/DragDropProtList.h"
+#include "gel/CombiListSorter.h"
+#include "gel/DragDropProtList.h"
 #include "model/CombiList.h"
 
 #include <QItemSelectionModel>

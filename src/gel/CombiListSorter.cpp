@@ -1,6 +1,6 @@
-#include "app/CombiListSorter.h"
+#include "gel/CombiListSorter.h"
 
-#include "app/TransferableProtein.h"
+#include "gel/TransferableProtein.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/dockingPanel.h"
+#include "gel/dockingPanel.h"
 
 #include <QApplication>
 #include <QLabel>
