@@ -637,6 +637,10 @@ void ProteinGel::setSlider(int value) { time_slider->setValue(value); }
 
 ProgressMonitor *ProteinGel::getProgressMonitor()
 {
+    // The monitor's dialog is a widget: it is made on the GUI thread, also
+    // when a worker asks for it.
+    if (!isGuiThread())
+        return callOnGuiThread([this] { return getProgressMonitor(); });
     ownedMonitors.push_back(std::make_unique<QtProgressMonitor>(this, QString(), QString(), 0, 100));
     return ownedMonitors.back().get();
 }
@@ -655,6 +659,10 @@ QPoint ProteinGel::center()
 
 void ProteinGel::repaint()
 {
+    if (!isGuiThread()) {
+        onGuiThread([this] { repaint(); });
+        return;
+    }
     QMainWindow::update();
     if (gel_panel)
         gel_panel->repaint();

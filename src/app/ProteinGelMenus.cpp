@@ -44,12 +44,14 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <cstdio>
+#include <string>
 
 namespace pelnora {
 
@@ -520,9 +522,16 @@ void ProteinGel::buildToolBar()
 
 bool ProteinGel::eventFilter(QObject *watched, QEvent *e)
 {
-    if (listViewport && watched == listViewport.data() &&
-        (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonDblClick))
-        proteinList_mouseEvent(e);
+    if (listViewport && watched == listViewport.data()) {
+        const QEvent::Type type = e->type();
+        if (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick)
+            proteinList_mouseEvent(e);
+        // The right button leaves the selection alone, so that the pop-up
+        // menu acts on every selected row, not only on the row clicked.
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+            static_cast<QMouseEvent *>(e)->button() == Qt::RightButton)
+            return true;
+    }
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -629,7 +638,7 @@ void ProteinGel::setMouseMode(int code) { event->setMDMode(code); }
 
 void ProteinGel::time_slider_stateChanged(int v)
 {
-    time_label->setText(QStringLiteral("Running time: ") + QString::number(v) + QStringLiteral(" %"));
+    time_label->setText(QStringLiteral("Running time: ") + QString::fromStdString(std::to_string(v)) + QStringLiteral(" %"));
     gel_panel->setCorrection(static_cast<float>(v) / 100.0f);
     gel_panel->repaint();
 }
@@ -639,8 +648,10 @@ void ProteinGel::startTour()
     QString path = QDir::current().absoluteFilePath(QStringLiteral("documentation/overlay.html"));
     if (!QFileInfo::exists(path)) {
         // Started from another folder: open the copy that ships inside the
-        // program, written out once to the temporary folder.
-        const QString copy = QDir::temp().absoluteFilePath(QStringLiteral("pelnora-documentation/overlay.html"));
+        // program, written out to the user's own cache folder (not the shared
+        // temporary folder, where another user could put a page in its place).
+        const QString copy = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                 .absoluteFilePath(QStringLiteral("documentation/overlay.html"));
         QDir().mkpath(QFileInfo(copy).absolutePath());
         QFile::remove(copy);
         if (QFile::copy(QStringLiteral(":/documentation/overlay.html"), copy))
@@ -658,6 +669,8 @@ void ProteinGel::showAbout()
     auto *about = new StartWindow(QStringLiteral(":/icons/PNRtoppic.png"), false);
     auto *close = new QPushButton(QStringLiteral("Close"), about);
     about->addSouth(close);
+    // The picture keeps its own size, with the button below it.
+    about->resize(about->getImage().width(), about->getImage().height() + close->sizeHint().height());
     connect(close, &QPushButton::clicked, about, [about] { about->closeWindow(); });
     addDialog(about);
 }

@@ -149,6 +149,20 @@ void pKsMWSettings::reload()
     editedSinceSync = false;
 }
 
+bool pKsMWSettings::reloadIfStale()
+{
+    if (editedSinceSync || IEPMWCalculator::getpKsMW() == synced)
+        return false;
+    reload();
+    return true;
+}
+
+void pKsMWSettings::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    reloadIfStale();
+}
+
 IEPMWCalculator::TextTable pKsMWSettings::getTableContent() const
 {
     IEPMWCalculator::TextTable t(20);
@@ -197,10 +211,8 @@ void pKsMWSettings::Ok_Apply()
     // Cells that nobody touched since the calculator's table was replaced
     // from outside (a loaded project) are stale: show the new table instead
     // of writing the old one back.
-    if (!editedSinceSync && IEPMWCalculator::getpKsMW() != synced) {
-        reload();
+    if (reloadIfStale())
         return;
-    }
     const IEPMWCalculator::TextTable cells = getTableContent();
     if (!IEPMWCalculator::setpKsMW(cells)) {
         const int bad = firstBadRow(cells);

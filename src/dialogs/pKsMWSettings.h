@@ -61,7 +61,15 @@ class pKsMWSettings : public QWidget, public DialogElement
     // A recalculation worker was started (it deletes itself when done).
     void recalculationStarted(pelnora::IEPMWCalculator *worker);
 
+  protected:
+    // Shows a table that was replaced from outside while the tab was hidden,
+    // unless the user has typed into the cells since they were filled.
+    void showEvent(QShowEvent *event) override;
+
   private:
+    // Reloads when the calculator's table differs from the one the cells
+    // were filled from and nothing was typed since; returns whether it did.
+    bool reloadIfStale();
     void jbInit();
     void fill(const IEPMWCalculator::Table &table);
     void Ok_Apply();

@@ -29,6 +29,9 @@ float lnf(float v)
     return static_cast<float>(std::log(static_cast<double>(v)));
 }
 
+// New marks up to this many are placed without redrawing the spot layer.
+constexpr std::size_t kMarksPlacedSingly = 64;
+
 const std::vector<ProteinPtr> &noProteins()
 {
     static const std::vector<ProteinPtr> empty;
@@ -108,6 +111,14 @@ void gel::repaint()
         scale1->update();
         scale2->update();
     }
+}
+
+float gel::getPh(int x)
+{
+    if (calculator && calculator->getTargetGel() == this &&
+        (calculator->getGelWidth() != width() || calculator->getGelHeight() != height()))
+        calculator->update();
+    return GelRange::getPh(x);
 }
 
 gel::LayerKey gel::currentKey() const
@@ -397,10 +408,21 @@ void gel::setMarkedProteins(const std::vector<ProteinPtr> &list)
     for (const MarkedSpot &m : markedDrawn)
         if (m.protein->isMarked && seen.insert(m.protein.get()).second)
             next.push_back(m);
+    // Only proteins of the plot list get a circle, as at a full paint.
+    std::unordered_set<const Protein *> wanted;
     for (const ProteinPtr &p : list)
-        if (p && seen.insert(p.get()).second)
-            if (const std::optional<QPoint> pos = GelPainter::spotPosition(*this, *p))
-                next.push_back(MarkedSpot{p, *pos});
+        if (p && !seen.count(p.get()))
+            wanted.insert(p.get());
+    if (wanted.size() > kMarksPlacedSingly) {
+        // Many new marks: the next layer paint places them all at once.
+        invalidateLayer();
+    } else if (!wanted.empty()) {
+        fetchProteins();
+        for (const ProteinPtr &p : plotList())
+            if (p && wanted.count(p.get()) && seen.insert(p.get()).second)
+                if (const std::optional<QPoint> pos = GelPainter::spotPosition(*this, *p))
+                    next.push_back(MarkedSpot{p, *pos});
+    }
     markedDrawn = std::move(next);
     bandVisible = false;
     update();

@@ -53,6 +53,9 @@ class gel : public QWidget, public GelRange
 
     // The component's size.
     QSize getGelSize() const override { return size(); }
+    // pH at a pixel column; a calculator that has not seen the component's
+    // current size is updated first.
+    float getPh(int x) override;
     void repaintGel() override { repaint(); }
 
     // Something changed: the spot layer is redrawn at the next paint, the

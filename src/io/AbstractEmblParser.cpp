@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace pelnora {
 
@@ -15,27 +17,58 @@ namespace {
 
 size_t skipSpace(std::string_view s, size_t i = 0)
 {
+    // Feature-table lines are indented by long runs of blanks: eight at a time.
+    constexpr std::uint64_t blanks = 0x2020202020202020ULL;
+    while (i + 8 <= s.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word != blanks)
+            break;
+        i += 8;
+    }
     while (i < s.size() && isJavaSpace(s[i]))
         ++i;
     return i;
 }
 
-// "\s*KEY" followed by the rest: returns the offset after KEY or npos.
-size_t afterKey(std::string_view line, std::string_view key)
+// A line split once for the rules that start with "\s*KEY": lead is the
+// offset after the leading white space; for an "FT" line, ftEnd is the offset
+// after "FT" and ftSpace the offset after the white space that follows it.
+struct LineShape {
+    size_t lead = 0;
+    bool ft = false;
+    size_t ftEnd = 0;
+    size_t ftSpace = 0;
+};
+
+LineShape shapeOf(std::string_view line)
 {
-    const size_t i = skipSpace(line);
-    if (line.substr(i, key.size()) != key)
+    LineShape shape;
+    shape.lead = skipSpace(line);
+    if (line.substr(shape.lead, 2) == "FT") {
+        shape.ft = true;
+        shape.ftEnd = shape.lead + 2;
+        shape.ftSpace = skipSpace(line, shape.ftEnd);
+    }
+    return shape;
+}
+
+// "\s*KEY" followed by the rest: returns the offset after KEY or npos.
+size_t afterKey(std::string_view line, const LineShape &shape, std::string_view key)
+{
+    if (line.substr(shape.lead, key.size()) != key)
         return std::string_view::npos;
-    return i + key.size();
+    return shape.lead + key.size();
 }
 
 // "\s*FT\s{2,}(\S+)\s{2,}" + a location: the key and the offset of the location.
-bool matchFeature(std::string_view line, std::string_view *key, size_t *locStart)
+bool matchFeature(std::string_view line, const LineShape &shape, std::string_view *key,
+                  size_t *locStart)
 {
-    size_t i = afterKey(line, "FT");
-    if (i == std::string_view::npos)
+    if (!shape.ft)
         return false;
-    size_t j = skipSpace(line, i);
+    const size_t i = shape.ftEnd;
+    const size_t j = shape.ftSpace;
     if (j - i < 2 || j >= line.size())
         return false;
     size_t k = j;
@@ -51,21 +84,14 @@ bool matchFeature(std::string_view line, std::string_view *key, size_t *locStart
     return true;
 }
 
-// Java "\s+" at i, at least one character: the offset after it or npos.
-size_t spaceRun(std::string_view s, size_t i)
-{
-    const size_t j = skipSpace(s, i);
-    return j > i ? j : std::string_view::npos;
-}
-
 // "\s*FT\s+/([^=]+)=?("?)(.*)\2": name and value (group 3).
-bool matchQualifier(std::string_view line, std::string_view *name, std::string_view *value)
+bool matchQualifier(std::string_view line, const LineShape &shape, std::string_view *name,
+                    std::string_view *value)
 {
-    size_t i = afterKey(line, "FT");
-    if (i == std::string_view::npos)
+    if (!shape.ft || shape.ftSpace == shape.ftEnd)
         return false;
-    i = spaceRun(line, i);
-    if (i == std::string_view::npos || i >= line.size() || line[i] != '/')
+    size_t i = shape.ftSpace;
+    if (i >= line.size() || line[i] != '/')
         return false;
     ++i;
     const size_t eq = line.find('=', i);
@@ -86,6 +112,21 @@ bool matchQualifier(std::string_view line, std::string_view *name, std::string_v
         }
     }
     *value = rest;
+    return true;
+}
+
+// "\s*FT\s+(.+)": the group, as spaceThenRest gives it.
+bool matchContinuation(std::string_view line, const LineShape &shape, std::string_view *group)
+{
+    if (!shape.ft || shape.ftSpace == shape.ftEnd)
+        return false;
+    if (shape.ftSpace < line.size()) {
+        *group = line.substr(shape.ftSpace);
+        return true;
+    }
+    if (line.size() - shape.ftEnd < 2)
+        return false;
+    *group = line.substr(line.size() - 1);
     return true;
 }
 
@@ -143,12 +184,120 @@ QString removeAll(std::string_view line, std::string_view key)
     return toQString(out);
 }
 
+// Qualifier names and feature keys repeat all through a file: their texts
+// are made once and shared.
+class NameCache {
+  public:
+    QString get(std::string_view s)
+    {
+        for (const auto &e : entries)
+            if (e.first == s)
+                return e.second;
+        QString text = toQString(s);
+        if (entries.size() < 64)
+            entries.emplace_back(std::string(s), text);
+        return text;
+    }
+
+  private:
+    std::vector<std::pair<std::string, QString>> entries;
+};
+
 std::unique_ptr<LineReader> openSource(bool hasFile, const QFileInfo &file, const QString &text)
 {
     if (hasFile)
         return std::make_unique<LineReader>(file.filePath());
     return std::make_unique<LineReader>(text.toUtf8());
 }
+
+} // namespace
+
+// Cuts the bases of every sequence section out of the lines of an EMBL file,
+// fed one by one in file order: from the line after one starting with "SQ"
+// up to the first line containing "//"; entries are counted by lines
+// starting with "//". The bases go to out back to back, in 64 KiB writes.
+class AbstractEmblParser::DnaCollector {
+  public:
+    DnaCollector(QIODevice &out, std::vector<Section> &sections) : out_(out), sections_(sections)
+    {
+        sections_.clear();
+        buffer_.reserve(blockSize + 4096);
+    }
+
+    void feed(std::string_view line)
+    {
+        if (!inSequence_) {
+            if (startsWith(line, "SQ")) {
+                inSequence_ = true;
+                if (sections_.size() <= static_cast<size_t>(entry_))
+                    sections_.resize(static_cast<size_t>(entry_) + 1);
+                sections_[static_cast<size_t>(entry_)].offset = position();
+            } else if (startsWith(line, "//")) {
+                ++entry_;
+            }
+            return;
+        }
+        if (line.find("//") != std::string_view::npos) {
+            endSection();
+            if (startsWith(line, "//"))
+                ++entry_;
+            return;
+        }
+        dnatext::appendBases(buffer_, line);
+        if (buffer_.size() >= blockSize)
+            writeOut();
+    }
+
+    void finish()
+    {
+        if (inSequence_)
+            endSection();
+        writeOut();
+    }
+
+  private:
+    static constexpr size_t blockSize = 64 * 1024;
+
+    std::int64_t position() const
+    {
+        return written_ + static_cast<std::int64_t>(buffer_.size());
+    }
+    void endSection()
+    {
+        inSequence_ = false;
+        Section &s = sections_[static_cast<size_t>(entry_)];
+        s.length = position() - s.offset;
+    }
+    void writeOut()
+    {
+        if (buffer_.empty())
+            return;
+        if (out_.write(buffer_.data(), static_cast<qint64>(buffer_.size())) !=
+            static_cast<qint64>(buffer_.size()))
+            throw SourceReadError(out_.errorString().toStdString());
+        written_ += static_cast<std::int64_t>(buffer_.size());
+        buffer_.clear();
+    }
+
+    QIODevice &out_;
+    std::vector<Section> &sections_;
+    std::string buffer_;
+    std::int64_t written_ = 0;
+    int entry_ = 0;
+    bool inSequence_ = false;
+};
+
+namespace {
+
+std::unique_ptr<QTemporaryFile> newScratchFile()
+{
+    return std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                            QStringLiteral("/pelnora-dna-XXXXXX.tmp"));
+}
+
+// Bytes of the scratch file read at once; coding regions are asked for
+// mostly in the order of their positions, so most are served from memory.
+constexpr qint64 readAhead = 64 * 1024;
 
 } // namespace
 
@@ -167,9 +316,48 @@ std::int64_t AbstractEmblParser::sourceLength() const
 
 void AbstractEmblParser::startParsing()
 {
-    auto in = openSource(hasFile_, embl, embldata);
+    auto source = openSource(hasFile_, embl, embldata);
     currentEntry = 0;
     currentForeign = false;
+
+    // The sequence sections are cut out in this same pass when the DNA will
+    // be wanted; a failure of the scratch file is told when it is.
+    std::unique_ptr<QTemporaryFile> dnaScratch;
+    std::unique_ptr<DnaCollector> collector;
+    if (collectDNA_ && hasFile_) {
+        releaseDNA();
+        dnaScratch = newScratchFile();
+        if (dnaScratch->open())
+            collector = std::make_unique<DnaCollector>(*dnaScratch, sections);
+        else
+            deferredDNAError = dnaScratch->errorString();
+    }
+    auto dropCollector = [&](const char *what) {
+        deferredDNAError = QString::fromUtf8(what);
+        collector.reset();
+        dnaScratch.reset();
+        sections.clear();
+    };
+    struct Reader {
+        LineReader &in;
+        std::unique_ptr<DnaCollector> &collector;
+        decltype(dropCollector) &drop;
+        bool readLine(std::string_view &l)
+        {
+            if (!in.readLine(l))
+                return false;
+            if (collector) {
+                try {
+                    collector->feed(l);
+                } catch (const SourceReadError &e) {
+                    drop(e.what());
+                }
+            }
+            return true;
+        }
+        void close() { in.close(); }
+    } reader{*source, collector, dropCollector};
+    Reader *in = &reader;
 
     std::int64_t lineNo = 0;
     bool organismPresent = true;
@@ -185,6 +373,7 @@ void AbstractEmblParser::startParsing()
     bool taxonomyPresent = false;
     QString taxonomy;
     std::string location, scratch;
+    NameCache names;
 
     auto flush = [&] {
         if (!value.empty() && value.back() == '}' && value.find('{') != std::string::npos)
@@ -212,10 +401,11 @@ void AbstractEmblParser::startParsing()
     while (in->readLine(line)) {
         ++lineNo;
         std::string_view g1, g2;
+        const LineShape shape = shapeOf(line);
 
         // 1. organism
         if (organismPresent) {
-            const size_t i = afterKey(line, "OS");
+            const size_t i = afterKey(line, shape, "OS");
             if (i != std::string_view::npos && spaceThenRest(line.substr(i), &g1)) {
                 if (!organism.isEmpty())
                     organism += QLatin1Char(' ');
@@ -225,14 +415,14 @@ void AbstractEmblParser::startParsing()
         }
         // 2. feature
         size_t locStart = 0;
-        if (matchFeature(line, &g1, &locStart)) {
+        if (matchFeature(line, shape, &g1, &locStart)) {
             if (qualifierPending) {
                 flush();
                 newValue();
             }
             if (parts > 0 && hasKey)
                 endCDSRNA(key, areas);
-            key = toQString(g1);
+            key = names.get(g1);
             hasKey = true;
             location.assign(line.substr(locStart));
             bool continued = !line.empty() && line.back() == ',';
@@ -250,14 +440,14 @@ void AbstractEmblParser::startParsing()
             continue;
         }
         // 3. qualifier
-        if (matchQualifier(line, &g1, &g2)) {
+        if (matchQualifier(line, shape, &g1, &g2)) {
             if (organismPresent && !organism.isEmpty()) {
                 setOrganism(organism);
                 organismPresent = false;
             }
             if (qualifierPending)
                 flush();
-            qualifierName = toQString(g1);
+            qualifierName = names.get(g1);
             qualifierPending = true;
             newValue();
             if (!g2.empty() && g2[0] == '"')
@@ -267,8 +457,7 @@ void AbstractEmblParser::startParsing()
         }
         // 4. continuation
         {
-            const size_t i = afterKey(line, "FT");
-            if (i != std::string_view::npos && spaceThenRest(line.substr(i), &g1)) {
+            if (matchContinuation(line, shape, &g1)) {
                 if (!g1.empty() && g1.back() == '"')
                     g1.remove_suffix(1);
                 value += ' ';
@@ -300,7 +489,7 @@ void AbstractEmblParser::startParsing()
         }
         // 7. any other line code with content
         {
-            const size_t i = skipSpace(line);
+            const size_t i = shape.lead;
             if (i + 2 <= line.size() && isCodeChar(line[i]) && isCodeChar(line[i + 1]) &&
                 spaceThenRest(line.substr(i + 2), &g2)) {
                 EMBLFeature(toQString(line.substr(i, 2)), toQString(g2));
@@ -311,6 +500,19 @@ void AbstractEmblParser::startParsing()
         countEntry(line);
     }
     in->close();
+    if (collector) {
+        QString error;
+        try {
+            collector->finish();
+            collector.reset();
+            if (!dnaScratch->flush())
+                throw SourceReadError(dnaScratch->errorString().toStdString());
+            if (!openDNAReader(std::move(dnaScratch), &error))
+                deferredDNAError = error;
+        } catch (const SourceReadError &e) {
+            dropCollector(e.what());
+        }
+    }
     if (qualifierPending)
         flush();
     if (parts > 0 && hasKey)
@@ -355,10 +557,15 @@ bool AbstractEmblParser::openDNA()
 {
     if (dna)
         return true;
+    if (!deferredDNAError.isEmpty()) {
+        std::fprintf(stderr, "IOException:%s\n", qPrintable(deferredDNAError));
+        deferredDNAError.clear();
+        dnaFailed = true;
+        return false;
+    }
     if (!hasFile_ || dnaFailed)
         return false;
-    auto tmp = std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                                QStringLiteral("/pelnora-dna-XXXXXX.tmp"));
+    auto tmp = newScratchFile();
     try {
         if (!tmp->open())
             throw SourceReadError(tmp->errorString().toStdString());
@@ -370,14 +577,26 @@ bool AbstractEmblParser::openDNA()
         dnaFailed = true;
         return false;
     }
-    auto reader = std::make_unique<QFile>(tmp->fileName());
-    if (!reader->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        std::fprintf(stderr, "IOException:%s\n", qPrintable(reader->errorString()));
+    QString error;
+    if (!openDNAReader(std::move(tmp), &error)) {
+        std::fprintf(stderr, "IOException:%s\n", qPrintable(error));
         dnaFailed = true;
         return false;
     }
-    dna = std::move(tmp);
+    return true;
+}
+
+bool AbstractEmblParser::openDNAReader(std::unique_ptr<QTemporaryFile> file, QString *error)
+{
+    auto reader = std::make_unique<QFile>(file->fileName());
+    if (!reader->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        *error = reader->errorString();
+        return false;
+    }
+    dna = std::move(file);
     dnaReader = std::move(reader);
+    windowLength = 0;
+    windowStart = 0;
     return true;
 }
 
@@ -387,6 +606,10 @@ void AbstractEmblParser::releaseDNA()
     dna.reset();
     sections.clear();
     dnaFailed = false;
+    deferredDNAError.clear();
+    window = QByteArray();
+    windowStart = 0;
+    windowLength = 0;
 }
 
 QString AbstractEmblParser::intervalDNA(int entry, std::int64_t start, std::int64_t stop,
@@ -404,11 +627,23 @@ QString AbstractEmblParser::intervalDNA(int entry, std::int64_t start, std::int6
         return QString();
     }
     const std::int64_t n = stop - start + 1;
-    QByteArray bytes;
-    if (!dnaReader->seek(s.offset + start - 1) || (bytes = dnaReader->read(n)).size() != n) {
-        std::fprintf(stderr, "IOException:%s\n", qPrintable(dnaReader->errorString()));
-        return QString();
+    const std::int64_t from = s.offset + start - 1;
+    if (from < windowStart || from + n > windowStart + windowLength) {
+        // The block's buffer is kept and reused from one read to the next.
+        windowLength = 0;
+        windowStart = from;
+        const qint64 want = std::max<qint64>(n, readAhead);
+        if (window.size() < want)
+            window.resize(static_cast<qsizetype>(want));
+        const qint64 got = dnaReader->seek(from) ? dnaReader->read(window.data(), want) : -1;
+        if (got < n) {
+            std::fprintf(stderr, "IOException:%s\n", qPrintable(dnaReader->errorString()));
+            return QString();
+        }
+        windowLength = got;
     }
+    const QByteArray bytes =
+        QByteArray::fromRawData(window.constData() + (from - windowStart), static_cast<qsizetype>(n));
     *ok = true;
     return complement ? dnatext::reverseComplement(bytes) : dnatext::upper(bytes);
 }
@@ -428,50 +663,11 @@ void AbstractEmblParser::extractDNAInto(QIODevice &out)
     if (!hasFile_)
         return;
     LineReader in(embl.filePath());
-    std::string buffer;
-    buffer.reserve(1 << 20);
-    std::int64_t written = 0;
-    auto writeOut = [&] {
-        if (buffer.empty())
-            return;
-        if (out.write(buffer.data(), static_cast<qint64>(buffer.size())) !=
-            static_cast<qint64>(buffer.size()))
-            throw SourceReadError(out.errorString().toStdString());
-        written += static_cast<std::int64_t>(buffer.size());
-        buffer.clear();
-    };
-    int entry = 0;
-    bool inSequence = false;
+    DnaCollector collector(out, sections);
     std::string_view line;
-    while (in.readLine(line)) {
-        if (!inSequence) {
-            if (startsWith(line, "SQ")) {
-                inSequence = true;
-                if (sections.size() <= static_cast<size_t>(entry))
-                    sections.resize(static_cast<size_t>(entry) + 1);
-                sections[static_cast<size_t>(entry)].offset = written + static_cast<std::int64_t>(buffer.size());
-            } else if (startsWith(line, "//")) {
-                ++entry;
-            }
-            continue;
-        }
-        if (line.find("//") != std::string_view::npos) {
-            inSequence = false;
-            Section &s = sections[static_cast<size_t>(entry)];
-            s.length = written + static_cast<std::int64_t>(buffer.size()) - s.offset;
-            if (startsWith(line, "//"))
-                ++entry;
-            continue;
-        }
-        dnatext::appendBases(buffer, line);
-        if (buffer.size() >= (1u << 20))
-            writeOut();
-    }
-    if (inSequence) {
-        Section &s = sections[static_cast<size_t>(entry)];
-        s.length = written + static_cast<std::int64_t>(buffer.size()) - s.offset;
-    }
-    writeOut();
+    while (in.readLine(line))
+        collector.feed(line);
+    collector.finish();
     in.close();
 }
 

@@ -75,6 +75,9 @@ class AbstractEmblParser {
     void noteDNAOrigin(const extProtein *protein);
     // Closes and removes the scratch file (it is made again when needed).
     void releaseDNA();
+    // With on, startParsing writes the scratch file in the same pass over
+    // the source, for a parser that will ask for the DNA of its records.
+    void collectDNAWhileParsing(bool on) { collectDNA_ = on; }
 
     bool hasFile() const { return hasFile_; }
     QFileInfo embl;
@@ -90,8 +93,11 @@ class AbstractEmblParser {
         std::int64_t length = 0;
     };
 
+    class DnaCollector;
+
     void extractDNAInto(QIODevice &out);
     bool openDNA();
+    bool openDNAReader(std::unique_ptr<QTemporaryFile> file, QString *error);
     QString intervalDNA(int entry, std::int64_t start, std::int64_t stop, bool complement,
                         bool *ok);
 
@@ -99,6 +105,11 @@ class AbstractEmblParser {
     std::unique_ptr<QTemporaryFile> dna; // the scratch file (removed with it)
     std::unique_ptr<QFile> dnaReader;    // unbuffered reader on it
     bool dnaFailed = false;
+    bool collectDNA_ = false;
+    QString deferredDNAError; // a failure of the collecting pass, told on first use
+    QByteArray window;        // bytes of the scratch file read ahead
+    std::int64_t windowStart = 0;
+    std::int64_t windowLength = 0;
     std::vector<Section> sections;
     QHash<const extProtein *, Origin> origins;
     int currentEntry = 0;

@@ -2,6 +2,9 @@
 
 #include "io/LineReader.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace pelnora::dnatext {
 
 namespace {
@@ -34,10 +37,10 @@ constexpr BaseTables tables;
 
 bool isAscii(const QByteArray &b)
 {
+    unsigned char any = 0;
     for (char c : b)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
 char16_t upperChar(char16_t c) { return (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c; }
@@ -49,7 +52,24 @@ void appendBases(std::string &out, std::string_view line)
     const size_t used = out.size();
     out.resize(used + line.size());
     char *o = out.data() + used;
-    for (char c : line) {
+    const char *p = line.data();
+    const char *const end = p + line.size();
+    // Eight bytes at a time while none of them is below ':' (white space and
+    // digits all are); the rest byte by byte.
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (((word - ones * ':') & ~word & highs) == 0) {
+                std::memcpy(o, p, 8);
+                o += 8;
+                p += 8;
+                continue;
+            }
+        }
+        const char c = *p++;
         *o = c;
         o += keep.t[static_cast<unsigned char>(c)];
     }
@@ -64,10 +84,14 @@ QString upper(const QByteArray &bases)
             c = QChar(upperChar(c.unicode()));
         return s;
     }
-    QByteArray out(bases.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bases.size(); ++i)
-        out[i] = tables.upper[static_cast<unsigned char>(bases[i])];
-    return QString::fromLatin1(out);
+    // ASCII: one table lookup per base, written straight into the text.
+    const qsizetype n = bases.size();
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(bases.constData());
+    QString out(n, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = static_cast<unsigned char>(tables.upper[in[i]]);
+    return out;
 }
 
 QString reverseComplement(const QByteArray &bases)
@@ -75,10 +99,12 @@ QString reverseComplement(const QByteArray &bases)
     if (!isAscii(bases))
         return reverseComplement(QString::fromUtf8(bases));
     const qsizetype n = bases.size();
-    QByteArray out(n, Qt::Uninitialized);
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(bases.constData());
+    QString out(n, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data()) + n;
     for (qsizetype i = 0; i < n; ++i)
-        out[n - 1 - i] = tables.complement[static_cast<unsigned char>(bases[i])];
-    return QString::fromLatin1(out);
+        *--o = static_cast<unsigned char>(tables.complement[in[i]]);
+    return out;
 }
 
 QString reverseComplement(const QString &bases)

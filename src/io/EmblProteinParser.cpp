@@ -7,7 +7,6 @@
 #include "io/LineReader.h"
 #include "model/CombiList.h"
 
-#include <QRegularExpression>
 #include <cstdio>
 
 namespace pelnora {
@@ -56,12 +55,27 @@ void EmblProteinParser::element(const QString &name, const QString &value)
         if (displaysName())
             prot->setShortName(value);
     } else if (name == QLatin1String("db_xref")) {
-        static const QRegularExpression xref(QStringLiteral(
-            "\\A((SPTREMBL:)|(UniProt/TrEMBL:)|(UniProt/Swiss-Prot:)|(SWISS-PROT:)|(TrEMBL:)|"
-            "(Swiss-Prot:))(.+)"));
-        const QRegularExpressionMatch m = xref.match(value);
-        if (m.hasMatch())
-            prot->setAccNo(m.captured(8));
+        // Anchored "(SPTREMBL:|UniProt/TrEMBL:|UniProt/Swiss-Prot:|SWISS-PROT:|
+        // TrEMBL:|Swiss-Prot:)(.+)": the accession is the text after the
+        // prefix, up to a line terminator, and must not be empty.
+        static const QLatin1String prefixes[] = {
+            QLatin1String("SPTREMBL:"),   QLatin1String("UniProt/TrEMBL:"),
+            QLatin1String("UniProt/Swiss-Prot:"), QLatin1String("SWISS-PROT:"),
+            QLatin1String("TrEMBL:"),     QLatin1String("Swiss-Prot:")};
+        for (const QLatin1String &prefix : prefixes) {
+            if (!value.startsWith(prefix))
+                continue;
+            qsizetype end = prefix.size();
+            while (end < value.size()) {
+                const char16_t c = value.at(end).unicode();
+                if (c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029)
+                    break;
+                ++end;
+            }
+            if (end > prefix.size())
+                prot->setAccNo(value.mid(prefix.size(), end - prefix.size()));
+            break;
+        }
     } else if (name == QLatin1String("translation")) {
         QString seq = value;
         seq.remove(QLatin1Char(' '));
@@ -93,6 +107,8 @@ void EmblProteinParser::start()
     monitorMaximum = static_cast<int>(sourceLength() / 2000);
     if (monitor)
         monitor->setMaximum(monitorMaximum);
+    // Every record gets its DNA below: cut it out while the file is read.
+    collectDNAWhileParsing(true);
     try {
         startParsing();
     } catch (const SourceReadError &e) {

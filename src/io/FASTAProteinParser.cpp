@@ -1,5 +1,6 @@
 #include "io/FASTAProteinParser.h"
 
+#include "base/GuiThread.h"
 #include "base/Prompter.h"
 #include "base/ProgressMonitor.h"
 #include "io/ImportAcceptor.h"
@@ -82,10 +83,14 @@ void FASTAProteinParser::start()
             }
         }
     } catch (const SourceReadError &) {
-        if (gmaster)
-            Prompter::instance().message(gmaster->getComponent(),
-                                         QStringLiteral("Error reading FASTA-file"),
-                                         QStringLiteral("IO-Error"), Prompter::Icon::Error);
+        // The receiver's component is looked up and used on the GUI thread,
+        // where a window cannot disappear in between.
+        if (ImportAcceptor *receiver = gmaster)
+            onGuiThread([receiver] {
+                Prompter::instance().message(receiver->getComponent(),
+                                             QStringLiteral("Error reading FASTA-file"),
+                                             QStringLiteral("IO-Error"), Prompter::Icon::Error);
+            });
         return;
     }
     if (haveHeader)

@@ -6,7 +6,8 @@
 namespace pelnora {
 
 namespace {
-constexpr qsizetype chunkSize = 1 << 20;
+// Small enough to stay in the processor's cache; a longer line grows it.
+constexpr qsizetype chunkSize = 64 * 1024;
 }
 
 QString openErrorDescription(const QString &path, const QFile &file)

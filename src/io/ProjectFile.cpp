@@ -29,6 +29,8 @@ constexpr qsizetype kMinGroupRecord = 2 + 4 + 4 + 1 + 4;
 constexpr qsizetype kSpotRecord = 8 + 8 + 4;
 // Largest archive entry read into memory.
 constexpr zip_uint64_t kMaxEntrySize = zip_uint64_t(1) << 31;
+// Largest ratio of unpacked to packed size that deflate can reach, rounded up.
+constexpr zip_uint64_t kMaxInflation = 1100;
 
 void writeProtein(DataWriter &out, const Protein &p)
 {
@@ -299,6 +301,10 @@ std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file)
             fail("damaged archive entry");
         if (st.size > kMaxEntrySize)
             fail("archive entry too large");
+        // Deflate packs at most about 1032 bytes into one; a size beyond that
+        // is a lie of the directory, refused before anything is allocated.
+        if ((st.valid & ZIP_STAT_COMP_SIZE) && st.size > st.comp_size * kMaxInflation + 1024)
+            fail("damaged archive entry: size does not match the packed data");
         zip_file_t *zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
         if (!zf)
             fail(std::string("cannot open entry: ") + zip_strerror(za));
@@ -382,14 +388,24 @@ BinarySave::BinarySave(const ProteinGroup &group, const CombiList &allProteins,
     }
     save.setAminoAcidTable(IEPMWCalculator::getpKsMW());
     // The records are encoded here, on the GUI thread, so that the worker
-    // never reads protein records that the GUI may change meanwhile.
-    mainEntry = projectformat::encodeMain(save);
-    if (!save.getSpots().empty())
-        spotsEntry = projectformat::encodeSpots(save.getSpots());
+    // never reads protein records that the GUI may change meanwhile. A
+    // record that the layout cannot hold (a text longer than its length
+    // field) makes the save fail like a write error, not the caller.
+    try {
+        mainEntry = projectformat::encodeMain(save);
+        if (!save.getSpots().empty())
+            spotsEntry = projectformat::encodeSpots(save.getSpots());
+    } catch (const std::exception &e) {
+        encodeError = e.what();
+        mainEntry.clear();
+        spotsEntry.clear();
+    }
 }
 
 void BinarySave::write(const QString &target)
 {
+    if (!encodeError.empty())
+        throw ProjectFileError(encodeError);
     std::vector<std::pair<QString, QByteArray>> entries;
     entries.emplace_back(kMainEntry, mainEntry);
     if (!save.getImage().isNull()) {
@@ -402,7 +418,9 @@ void BinarySave::write(const QString &target)
     }
     if (!spotsEntry.isEmpty())
         entries.emplace_back(kSpotsEntry, spotsEntry);
-    const int workMax = groupMembers + static_cast<int>(save.getAllProteins().size());
+    // The proteins and the members of the stored groups: together as many
+    // steps as the members of all groups, "all proteins" included.
+    const int workMax = groupMembers;
     projectformat::writeArchive(target, entries, [this, workMax](double p) {
         if (monitor)
             monitor->setProgress(static_cast<int>(p * workMax));

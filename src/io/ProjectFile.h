@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pelnora {
@@ -77,6 +78,7 @@ class BinarySave : public std::enable_shared_from_this<BinarySave> {
     PNRSave save;
     QByteArray mainEntry;
     QByteArray spotsEntry;
+    std::string encodeError; // why the snapshot cannot be stored, or empty
     int groupMembers = 0;
     QString file;
     ProgressMonitor *monitor = nullptr;

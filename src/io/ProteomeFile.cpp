@@ -157,9 +157,9 @@ QByteArray PNRExport::encode(const std::vector<ProteinPtr> &proteins, const QStr
 void PNRExport::write2File(const QString &file, const std::vector<ProteinPtr> &proteins,
                            const QString &organism, generator::Console *console)
 {
-    say(console, QStringLiteral("Creating file %1. The file contains %2 proteins")
-                     .arg(file)
-                     .arg(proteins.size()));
+    // Concatenated: a "%" in the path must reach the console as it is.
+    say(console, QStringLiteral("Creating file ") + file +
+                     QStringLiteral(". The file contains %1 proteins").arg(proteins.size()));
     const QByteArray data = encode(proteins, organism);
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly))

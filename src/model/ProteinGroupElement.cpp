@@ -1,5 +1,6 @@
 #include "model/ProteinGroupElement.h"
 
+#include <cmath>
 #include <unordered_set>
 
 namespace pelnora {
@@ -80,6 +81,8 @@ void ProteinGroupElement::updateSignal()
 {
     for (const auto &p : *this) {
         const float v = p->getSignal();
+        if (std::isnan(v))
+            continue; // an undefined CAI never enters the range
         if (minsignal == -1.0f)
             minsignal = v;
         if (v > maxsignal && v != -1.0f)

@@ -49,7 +49,8 @@ class ProteinGroupElement : public CombiList {
     virtual QColor getColor() const { return color; }
 
     // Widens the CAI range by every member's getSignal(); -1.0 values are
-    // ignored, except that an unknown minimum takes the first value.
+    // ignored, except that an unknown minimum takes the first value. An
+    // undefined (NaN) CAI is skipped.
     void updateSignal();
     // The CAI range of the members; -1.0 while unknown.
     float getMinSignal() const { return minsignal; }

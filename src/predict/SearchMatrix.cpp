@@ -415,11 +415,39 @@ SearchMatrix SearchMatrix::fromStream(const QByteArray &data)
     m.uppercut = n.doubleField("uppercut");
     m.fn = n.doubleField("fn");
     m.matrix = intTable(n.refField("matrix"), m.xdim, alphabet, "matrix");
+    // Counts are numbers of training windows: never negative, and every
+    // column and row total must fit the 32-bit sums taken from them.
+    {
+        std::vector<std::int64_t> rows(alphabet, 0);
+        for (const auto &column : m.matrix) {
+            std::int64_t sum = 0;
+            for (int j = 0; j < alphabet; ++j) {
+                const std::int32_t v = column[std::size_t(j)];
+                if (v < 0)
+                    bad("negative count");
+                sum += v;
+                rows[std::size_t(j)] += v;
+            }
+            if (sum > std::numeric_limits<std::int32_t>::max())
+                bad("counts too large");
+        }
+        for (std::int64_t r : rows)
+            if (r > std::numeric_limits<std::int32_t>::max())
+                bad("counts too large");
+    }
     m.logprobmatrix = doubleTable(n.refField("logprobmatrix"), m.xdim, alphabet, "logprobmatrix");
     if (const NodePtr f = n.refField("aafrequency")) {
         if (f->length() != std::size_t(alphabet))
             bad("aafrequency has the wrong size");
         m.aafrequency = f->toIntVector();
+        std::int64_t sum = 0;
+        for (std::int32_t v : *m.aafrequency) {
+            if (v < 0)
+                bad("negative background count");
+            sum += v;
+        }
+        if (sum > std::numeric_limits<std::int32_t>::max())
+            bad("background counts too large");
     }
     if (const NodePtr f = n.refField("information")) {
         if (f->length() != std::size_t(m.xdim))

@@ -15,7 +15,40 @@ namespace pelnora::phmm
 namespace
 {
 constexpr double NEG = -std::numeric_limits<double>::infinity();
+
+// Letter indices of a sequence for the window scans. A letter outside the
+// alphabet is recorded and stands in as index 0, so that it matters only when
+// a window that is actually scored contains it (a trailing stop sign "*" lies
+// only in the last window, which the scan never scores).
+struct Residues {
+    std::vector<int> idx;
+    std::vector<int> unknown; // positions of letters outside the alphabet, ascending
+};
+
+Residues residuesOf(const ProfileHMM &hmm, const QString &sequence)
+{
+    Residues r;
+    r.idx.resize(std::size_t(sequence.size()));
+    for (qsizetype k = 0; k < sequence.size(); ++k) {
+        int i = hmm.letterIndexOrMinus1(sequence.at(k));
+        if (i < 0) {
+            r.unknown.push_back(int(k));
+            i = 0;
+        }
+        r.idx[std::size_t(k)] = i;
+    }
+    return r;
 }
+
+// Raises "Unknown letter: " when the window [start, start + length) holds a
+// letter outside the alphabet.
+void requireKnownLetters(const Residues &r, const QString &sequence, int start, int length)
+{
+    const auto it = std::lower_bound(r.unknown.begin(), r.unknown.end(), start);
+    if (it != r.unknown.end() && *it < start + length)
+        throw ProfileHMMException(QStringLiteral("Unknown letter: ") + sequence.at(*it));
+}
+} // namespace
 
 // ------------------------------------------------------------------ records
 
@@ -112,7 +145,9 @@ TMHelix TMHSearch::placeHelix(const int *window) const
 
 std::vector<TMHelix> TMHSearch::searchTMH(const QString &sequence) const
 {
-    const std::vector<int> idx = dp.letterIndices(sequence.toUpper());
+    const QString upper = sequence.toUpper();
+    const Residues res = residuesOf(dp.getHMM(), upper);
+    const std::vector<int> &idx = res.idx;
     const int L = int(idx.size());
     std::vector<TMHelix> helices;
     double best = NEG;
@@ -138,6 +173,7 @@ std::vector<TMHelix> TMHSearch::searchTMH(const QString &sequence) const
             blockCount = std::min(block, windows - s);
             dp.logOddViterbiWindows(idx.data() + s, sw, blockCount, true, scores);
         }
+        requireKnownLetters(res, upper, s, sw);
         const double score = scores[s - blockStart];
         if (score > cutoff) {
             if (score >= best) {
@@ -167,9 +203,12 @@ void TMHSearch::searchAllTMH(std::vector<ExtTMProtein> &proteins) const
 {
     for (ExtTMProtein &p : proteins) {
         p.removeAllTMHelices();
-        const std::vector<int> idx = dp.letterIndices(p.getSequence());
+        const QString seq = p.getSequence();
+        const Residues res = residuesOf(dp.getHMM(), seq);
+        const std::vector<int> &idx = res.idx;
         const int L = int(idx.size());
         for (int s = 0; s < L - sw; ++s) {
+            requireKnownLetters(res, seq, s, sw);
             p.setScore(s, dp.logOddViterbi(idx.data() + s, sw, true));
             const TMHelix h = placeHelix(idx.data() + s);
             p.setTMHelix(s, s + h.start, s + h.end);

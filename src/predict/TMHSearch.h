@@ -106,8 +106,10 @@ class TMHSearch
     double getAccuracy() const { return accuracy; }
     const DynamicProgrammingMatrix &getDynamicProgrammingMatrix() const { return dp; }
 
-    // Helices of the sequence (upper-cased first), in sequence order. Letters
-    // outside the model's alphabet throw ProfileHMMException "Unknown letter: ".
+    // Helices of the sequence (upper-cased first), in sequence order. A letter
+    // outside the model's alphabet in a scored window throws
+    // ProfileHMMException "Unknown letter: " (the last window is never scored,
+    // so a trailing stop sign does no harm).
     std::vector<TMHelix> searchTMH(const QString &sequence) const;
     // For each record: clear it, search its sequence, add the helices found.
     void searchTMH(std::vector<ExtTMProtein> &proteins) const;

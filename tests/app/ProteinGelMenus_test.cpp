@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -350,7 +351,7 @@ TEST_F(MenusTest, RemovedProteinStaysOnTheGelThroughAnotherGroup)
 
 TEST_F(MenusTest, ListClicksOpenThePopupOnlyForAPlainRightClickAndMarkTheSelection)
 {
-    const auto ps = load({"a1", "b2"});
+    const auto ps = load({"a1", "b2", "c3"});
     window->show();
     selectRows({1});
     QWidget *vp = window->getList()->viewport();
@@ -359,6 +360,14 @@ TEST_F(MenusTest, ListClicksOpenThePopupOnlyForAPlainRightClickAndMarkTheSelecti
     EXPECT_EQ(window->getGelPanel()->getGel()->getMarkedProteins(), std::vector<ProteinPtr>{ps[1]});
     QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_TRUE(window->Protein_Menu->isVisible());
+    window->Protein_Menu->hide();
+
+    // A right click on another row keeps the whole selection for the pop-up.
+    selectRows({0, 2});
+    const QPoint onRow1 = window->getList()->visualRect(window->getList()->model()->index(1, 0)).center();
+    QTest::mouseClick(vp, Qt::RightButton, Qt::NoModifier, onRow1);
+    EXPECT_TRUE(window->Protein_Menu->isVisible());
+    EXPECT_EQ(window->getSelectedProteins(), (std::vector<ProteinPtr>{ps[0], ps[2]}));
     window->Protein_Menu->hide();
     window->hide();
 }
@@ -617,6 +626,10 @@ TEST_F(MenusTest, AboutShowsTheSplashWithACloseButton)
         if (b->text() == QLatin1String("Close"))
             close = b;
     ASSERT_TRUE(close);
+    // The whole picture shows, with the button below it.
+    const QSize picture = QPixmap(QStringLiteral(":/icons/PNRtoppic.png")).size();
+    EXPECT_GE(about->width(), picture.width());
+    EXPECT_GE(about->height(), picture.height() + close->height());
     // Not a frame: the Window menu stays empty.
     EXPECT_EQ(window->getWindowList()->size(), 0);
     QPointer<QWidget> guard(about);
@@ -670,7 +683,8 @@ TEST_F(MenusTest, TourOpensTheLocalPageInTheBrowser)
         return rec->calls.join(QLatin1Char('\n'));
     };
     // Without a page in the working folder, the copy inside the program is opened.
-    const QString copy = QDir::temp().absoluteFilePath("pelnora-documentation/overlay.html");
+    const QString copy = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                             .absoluteFilePath("documentation/overlay.html");
     const QString shipped = openTour();
     EXPECT_TRUE(shipped.contains(QUrl::fromLocalFile(copy).toString())) << shipped.toStdString();
     QFile written(copy), resource(":/documentation/overlay.html");

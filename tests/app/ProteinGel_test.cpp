@@ -6,6 +6,7 @@
 #include "app/ProteinGel.h"
 #include "app/StartWindow.h"
 #include "base/GuiThread.h"
+#include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "gel/ColorBar.h"
 #include "gel/PrintableGelPanel.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -508,6 +510,30 @@ TEST_F(MainWindowTest, WorkerDeliveriesRunOnTheGuiThreadInOrder)
     EXPECT_EQ(listener.locks, QList<int>{1});
     EXPECT_EQ(window->getLock(), 0);
     EXPECT_EQ(window->getAllProteins()->size(), 2);
+}
+
+TEST_F(MainWindowTest, ProgressMonitorAndRepaintAskedForByAWorkerRunOnTheGuiThread)
+{
+    std::atomic<bool> done{false};
+    ProgressMonitor *monitor = nullptr;
+    std::thread worker([&] {
+        monitor = window->getProgressMonitor();
+        window->repaint();
+        done = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.join();
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(monitor);
+    // The monitor's dialog belongs to the window and lives on the GUI thread.
+    const auto dialogs = window->findChildren<QProgressDialog *>();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0]->thread(), qApp->thread());
+    EXPECT_EQ(dialogs[0]->minimum(), 0);
+    EXPECT_EQ(dialogs[0]->maximum(), 100);
 }
 
 TEST_F(MainWindowTest, GroupNameQuestionOfAWorkerIsAskedOnTheGuiThread)

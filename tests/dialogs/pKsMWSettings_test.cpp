@@ -299,3 +299,29 @@ TEST_F(TableEditorTest, ReloadFromAWorkerThreadRunsOnTheGuiThread)
     EXPECT_EQ(cell(*e, 0, 1), "90.25");
     EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
 }
+
+TEST_F(TableEditorTest, ShowingTheTabAgainShowsATableReplacedWhileItWasHidden)
+{
+    const struct {
+        const char *what;
+        bool typedBefore;
+        const char *glycinShown;
+    } cases[] = {{"untouched cells follow the new table", false, "80.5"},
+                 {"typed cells stay for the user", true, "99.0"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        IEPMWCalculator::resetTable();
+        auto e = makeEditor();
+        e->show();
+        if (c.typedBefore)
+            setCell(*e, GLYCIN, 1, "99.0");
+        e->hide();
+        IEPMWCalculator::Table loaded = IEPMWCalculator::getpKsMW();
+        loaded[GLYCIN][0] = 80.5f;
+        IEPMWCalculator::setpKsMW(loaded);
+        e->show();
+        EXPECT_EQ(cell(*e, GLYCIN, 1), c.glycinShown);
+        EXPECT_EQ(e->isUpdated(), c.typedBefore);
+        e->hide();
+    }
+}

@@ -355,6 +355,52 @@ TEST_F(GelTest, NamesAndMarksAreDrawnInTheTextColour)
     EXPECT_TRUE(q->isMarked);
     img = paint();
     EXPECT_EQ(redIn(c.x() - 8, c.x() + 8, c.y() - 8, c.y() + 8), 0);
+    // q is not on the plot list: no spot, so no circle either.
+    const QPoint cq = at(4.0f, 24495.0f);
+    EXPECT_EQ(redIn(cq.x() - 8, cq.x() + 8, cq.y() - 8, cq.y() + 8), 0);
+}
+
+TEST_F(GelTest, ManyMarksAtOnceCircleExactlyThePlottedOnes)
+{
+    // 80 plotted proteins in a row across the gel, and one marked protein that is not plotted.
+    std::vector<ProteinPtr> plotted;
+    for (int i = 0; i < 80; ++i)
+        plotted.push_back(protein(QString::number(i), 3.2f + 0.08f * static_cast<float>(i),
+                                  50000.0f));
+    master.setVisible(plotted);
+    g->setAntiAlias(false);
+    paint();
+    std::vector<ProteinPtr> marked = plotted;
+    auto stray = protein("stray", 6.0f, 10000.0f);
+    marked.push_back(stray);
+    g->setMarkedProteins(marked);
+    const QImage img = paint();
+    auto redNear = [&](const QPoint &c) {
+        int n = 0;
+        for (int y = c.y() - 8; y <= c.y() + 8; ++y)
+            for (int x = c.x() - 8; x <= c.x() + 8; ++x)
+                if (qRed(img.pixel(x, y)) > 200 && qGreen(img.pixel(x, y)) < 60)
+                    ++n;
+        return n;
+    };
+    for (int i : {0, 40, 79})
+        EXPECT_GT(redNear(at(3.2f + 0.08f * static_cast<float>(i), 50000.0f)), 0) << i;
+    EXPECT_EQ(redNear(at(6.0f, 10000.0f)), 0);
+}
+
+TEST_F(GelTest, ResizedGelMapsWithItsNewSizeBeforeAnyRepaint)
+{
+    auto p = protein("A", 6.5f, 24495.0f);
+    master.setVisible({p});
+    g->resize(300, 200);
+    EXPECT_FLOAT_EQ(g->getPh(300), 10.0f);
+    EXPECT_FLOAT_EQ(g->getPh(150), 6.5f);
+    const QPoint c = at(6.5f, 24495.0f);
+    EXPECT_EQ(c.x(), 150);
+    const auto hits = g->getSelectedProteins(c.x() - 2, c.y() - 2, c.x() + 2, c.y() + 2);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0], p);
+    EXPECT_EQ(paint().pixel(c), qRgb(0, 0, 0));
 }
 
 TEST_F(GelTest, SpotLayerIsCachedUntilSomethingChanges)

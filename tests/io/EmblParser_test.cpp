@@ -393,6 +393,54 @@ TEST(EmblParser, DnaOfCodingRegions)
     EXPECT_EQ(p.getRevComplement(QStringLiteral("acgtn")), QStringLiteral("NACGT"));
 }
 
+TEST(EmblParser, DnaOfRegionsInAnyOrderAcrossALongSequence)
+{
+    // Regions far apart, asked for backwards, and one longer than any read
+    // block of the scratch file.
+    QString dna(700000, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (QChar &c : dna) {
+        seed = seed * 1103515245u + 12345u;
+        c = QLatin1Char("acgt"[(seed >> 16) & 3]);
+    }
+    auto upperPart = [&](int start, int stop) { return dna.mid(start - 1, stop - start + 1).toUpper(); };
+    QTemporaryDir dir;
+    const QString text = header() + cds("650001..650012", "end", "M") + cds("1..9", "start", "M") +
+                         cds("100..400000", "long", "M") +
+                         cds("complement(join(699990..700000,5..7))", "both ends", "M") +
+                         sequenceSection(dna);
+    const QString path = writeFile(dir, "long.embl", text.toUtf8());
+    EmblProteinParser p(QFileInfo(path), nullptr);
+    p.start();
+    const auto &list = p.getList();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(ext(list[0]).getDNASequence(), upperPart(650001, 650012));
+    EXPECT_EQ(ext(list[1]).getDNASequence(), upperPart(1, 9));
+    EXPECT_EQ(ext(list[2]).getDNASequence(), upperPart(100, 400000));
+    EXPECT_EQ(ext(list[3]).getDNASequence(),
+              p.getRevComplement(dna.mid(699989, 11) + dna.mid(4, 3)));
+}
+
+TEST(EmblParser, SequenceLinesKeepEveryCharacterButBlanksAndDigits)
+{
+    // Long runs without blanks, punctuation below the digits, tabs and
+    // characters outside ASCII.
+    QTemporaryDir dir;
+    const QByteArray section = "SQ   Sequence 40 BP;\n"
+                               "     acgtacgtacgtacgtacgtnnnnnnnnrykm 32\n"
+                               "\tac*-.g\tt\xc3\xa9 40\n"
+                               "//\n";
+    const QString path =
+        writeFile(dir, "odd.embl", header().toUtf8() + "FT   CDS             1..39\n"
+                                   "FT                   /translation=\"M\"\n" + section);
+    EmblProteinParser p(QFileInfo(path), nullptr);
+    p.start();
+    ASSERT_EQ(p.getList().size(), 1u);
+    EXPECT_EQ(ext(p.getList()[0]).getDNASequence(),
+              QStringLiteral("ACGTACGTACGTACGTACGTNNNNNNNNRYKMAC*-.GT"));
+    EXPECT_EQ(p.getDNASequence(33, 38, true), QStringLiteral("C.-*GT"));
+}
+
 TEST(EmblParser, EachEntryTakesDnaFromItsOwnSequence)
 {
     QTemporaryDir dir;

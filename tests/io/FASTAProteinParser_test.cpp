@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace pelnora;
@@ -181,4 +183,71 @@ TEST(FASTAProteinParser, RealProteomes)
     prodigal.start();
     for (const auto &p : prodigal.getList())
         ASSERT_FALSE(p->getAAsequence().contains('*'));
+}
+
+TEST(FASTAProteinParser, FilesWithoutRecordsGiveAnEmptyListAndNoMessage)
+{
+    ScopedScriptedPrompter prompter;
+    Receiver receiver;
+    QTemporaryDir dir;
+    const struct {
+        const char *name;
+        QByteArray content;
+    } cases[] = {{"empty.faa", ""},
+                 {"no-header.faa", "MKVLL\nGGG\n\n"},
+                 {"blank-lines.faa", "\n\n\r\n"}};
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        RecordingProgressMonitor monitor;
+        FASTAProteinParser parser(QFileInfo(path), &receiver);
+        parser.setProgressMonitor(&monitor);
+        parser.start();
+        EXPECT_TRUE(parser.getList().empty()) << c.name;
+        EXPECT_TRUE(monitor.notes.isEmpty()) << c.name;
+    }
+    EXPECT_TRUE(prompter->shown.isEmpty());
+}
+
+TEST(FASTAProteinParser, EveryStartReadsTheSourceAfresh)
+{
+    FASTAProteinParser parser(QStringLiteral(">a\nMK\n>b\nGG\n"));
+    parser.start();
+    const auto first = parser.getList();
+    parser.start();
+    ASSERT_EQ(parser.getList().size(), 2u);
+    // New records each time, with new ids.
+    EXPECT_NE(parser.getList()[0], first[0]);
+    EXPECT_NE(parser.getList()[0]->getID(), first[0]->getID());
+}
+
+TEST(FASTAProteinParser, ReadErrorOnAWorkerIsReportedOnTheGuiThread)
+{
+    // The receiver is a window of the GUI thread: it is asked for its
+    // component there, and the box is shown there.
+    class GuiReceiver : public Receiver {
+      public:
+        QObject *getComponent() override
+        {
+            askedOn = QThread::currentThread();
+            return Receiver::getComponent();
+        }
+        QThread *askedOn = nullptr;
+    };
+    ScopedScriptedPrompter prompter;
+    GuiReceiver receiver;
+    FASTAProteinParser parser(QFileInfo("/nonexistent/file.faa"), &receiver);
+    std::unique_ptr<QThread> worker(QThread::create([&parser] { parser.start(); }));
+    worker->start();
+    while (!worker->isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker->wait();
+    EXPECT_TRUE(parser.getList().empty());
+    EXPECT_EQ(receiver.askedOn, QCoreApplication::instance()->thread());
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(prompter->shown[0].title, "IO-Error");
+    EXPECT_EQ(prompter->shown[0].parent, &receiver.component);
 }

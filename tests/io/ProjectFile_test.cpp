@@ -9,6 +9,10 @@
 #include "model/ProteinGroupElement.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <atomic>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QDateTime>
 #include "common/FileSizeLimit.h"
 #include "common/StubMaster.h"
@@ -333,6 +337,47 @@ TEST_F(ProjectFileTest, DamagedFilesAreErrorsNeverCrashes)
     EXPECT_THROW(projectformat::decodeSpots(QByteArray::fromHex("00000001" "00")), FormatError);
     EXPECT_THROW(projectformat::decodeSpots(QByteArray::fromHex("7fffffff")), FormatError);
 
+    // An archive whose directory claims a huge unpacked size for a small
+    // entry is refused before any memory is taken for it: under an address
+    // space limit, allocating first would fail with bad_alloc instead.
+    {
+        QFile f(path("ok.pnr"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray zip = f.readAll();
+        const auto patchSize = [&zip](const QByteArray &signature, int sizeOffset) {
+            for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4))
+                for (int k = 0; k < 4; ++k)
+                    zip[at + sizeOffset + k] = "\x00\xff\xff\x7f"[k]; // little-endian
+        };
+        patchSize(QByteArray("PK\x03\x04", 4), 22);
+        patchSize(QByteArray("PK\x01\x02", 4), 24);
+        QFile out(path("lying.pnr"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(zip);
+        out.close();
+        rlimit old{};
+        getrlimit(RLIMIT_AS, &old);
+        long pages = 0;
+        {
+            QFile statm("/proc/self/statm");
+            ASSERT_TRUE(statm.open(QIODevice::ReadOnly));
+            pages = statm.readAll().split(' ').value(0).toLong();
+        }
+        rlimit lim = old;
+        lim.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                       (rlim_t(512) << 20);
+        setrlimit(RLIMIT_AS, &lim);
+        bool refused = false;
+        try {
+            projectformat::load(path("lying.pnr"));
+        } catch (const ProjectFileError &) {
+            refused = true;
+        } catch (const std::exception &) {
+        }
+        setrlimit(RLIMIT_AS, &old);
+        EXPECT_TRUE(refused);
+    }
+
     QFile notZip(path("text.pnr"));
     ASSERT_TRUE(notZip.open(QIODevice::WriteOnly));
     notZip.write("this is not an archive");
@@ -417,20 +462,71 @@ TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(f.readAll(), before);
 }
 
+namespace {
+// Remembers the largest progress ever set (the saver sets it from its thread).
+class PeakProgressMonitor : public RecordingProgressMonitor {
+  public:
+    std::atomic<int> peak{0};
+    void setProgress(int v) override
+    {
+        RecordingProgressMonitor::setProgress(v);
+        if (v > peak)
+            peak = v;
+    }
+};
+} // namespace
+
 TEST_F(ProjectFileTest, SaveProgressAndRelease)
 {
     Project p;
+    // Enough proteins that progress counted past the maximum would show.
+    for (int i = 0; i < 200; ++i)
+        p.all->add(std::make_shared<Protein>(QStringLiteral("extra %1").arg(i), "MKV"));
     FakeMaster master;
-    RecordingProgressMonitor monitor;
+    PeakProgressMonitor monitor;
     auto saver = std::make_shared<BinarySave>(p.groups, *p.all, p.visible, nullptr, QImage(),
                                               GelSetting::getInstance());
     saver->startExport(&monitor, path("s.pnr"), &master);
-    EXPECT_EQ(monitor.maximum, 3 + 2 + 10); // all group members plus 10
+    EXPECT_EQ(monitor.maximum, 203 + 2 + 10); // all group members plus 10
     const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 10000;
     while (master.calls.isEmpty() && QDateTime::currentMSecsSinceEpoch() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(master.calls, QStringList{"unlock"});
     EXPECT_TRUE(master.allOnGui);
     EXPECT_EQ(monitor.progress, monitor.maximum);
-    EXPECT_EQ(projectformat::load(path("s.pnr")).getAllProteins().size(), 3u);
+    EXPECT_LE(monitor.peak.load(), monitor.maximum);
+    EXPECT_EQ(projectformat::load(path("s.pnr")).getAllProteins().size(), 203u);
 }
+
+TEST_F(ProjectFileTest, TextTooLongForTheLayoutFailsTheSaveNotTheCaller)
+{
+    Project p;
+    // A name field holds at most 32767 bytes.
+    p.b->setName(QString(40000, QLatin1Char('n')));
+    const QString target = path("long.pnr");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old project");
+    }
+    ScopedScriptedPrompter prompter;
+    FakeMaster master;
+    RecordingProgressMonitor monitor;
+    std::shared_ptr<BinarySave> saver;
+    ASSERT_NO_THROW(saver = std::make_shared<BinarySave>(p.groups, *p.all, p.visible, nullptr,
+                                                         QImage(), GelSetting::getInstance()));
+    EXPECT_THROW(saver->write(path("other.pnr")), ProjectFileError);
+    saver->startExport(&monitor, target, &master);
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 10000;
+    while (master.calls.isEmpty() && QDateTime::currentMSecsSinceEpoch() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(master.calls, QStringList{"unlock"});
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(prompter->shown[0].text, "Error writing File: long.pnr");
+    EXPECT_TRUE(monitor.closed);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old project"));
+    EXPECT_FALSE(QFileInfo::exists(path("other.pnr")));
+}
+

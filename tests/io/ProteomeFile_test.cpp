@@ -182,7 +182,8 @@ TEST(ProteomeFile, LoadAppendsAndReadsFromStreams)
 TEST(ProteomeFile, WriteThenAppendSumsTheCountAndKeepsTheOrganism)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("PNR0000.pnr");
+    // A "%1" in the path is printed as it is.
+    const QString path = dir.filePath("PNR%1.pnr");
     const auto a = makeProtein("A", "a", "a", 4, 1000, -1, -1, 0, -1, -1);
     const auto b = makeProtein("B", "b", "b", 5, 2000, -1, -1, 0, -1, 2);
     const auto c = makeProtein("C", "c", "c", 6, 3000, -1, -1, 0, -1, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -206,4 +207,127 @@ TEST_F(CalculatorTest, ResultsDoNotDependOnWhatWasComputedBefore)
     });
     t.join();
     EXPECT_EQ(forward, other);
+}
+
+namespace {
+
+// The pI bisection and the MW sum written out plainly, one charge evaluation
+// at a time from the current table, without any of the calculator's shortcuts.
+float plainCharge(const std::array<int, 26> &count, float pH)
+{
+    const float n = static_cast<float>(std::pow(10.0, 8.0 - pH));
+    const float c = static_cast<float>(std::pow(10.0, pH - 3.1));
+    float q = n / (n + 1) - c / (c + 1);
+    for (int i = 0; i < 26; ++i) {
+        const auto row = IEPMWCalculator::row(static_cast<char>('a' + i));
+        const float pK = row[1];
+        if (row[2] == 1.0f && pK != 0.0f) {
+            const float x = static_cast<float>(std::pow(10.0, static_cast<double>(pH - pK)));
+            q = q - count[i] * x / (x + 1);
+        } else if (row[2] == 2.0f && pK != 0.0f) {
+            const float x = static_cast<float>(std::pow(10.0, static_cast<double>(pK - pH)));
+            q = q + count[i] * x / (x + 1);
+        }
+    }
+    return q;
+}
+
+float plainPi(const QString &seq)
+{
+    std::array<int, 26> count{};
+    for (QChar ch : seq) {
+        const char16_t u = ch.unicode();
+        if (u >= 'A' && u <= 'Z')
+            ++count[u - 'A'];
+        else if (u >= 'a' && u <= 'z')
+            ++count[u - 'a'];
+    }
+    float pH = 7.0f, step = 13.0f, q = 10.0f;
+    int i = 0;
+    while (std::fabs(q) > 0.0001) {
+        q = plainCharge(count, pH);
+        if (q < 0) {
+            step = step / 2;
+            pH = pH - step;
+        } else if (q > 0) {
+            step = step / 2;
+            pH = pH + step;
+        }
+        if (i > 1000)
+            break;
+        ++i;
+    }
+    return pH;
+}
+
+float plainMass(const QString &seq)
+{
+    float sum = 0;
+    for (QChar ch : seq) {
+        const char16_t u = ch.unicode();
+        char letter = 0;
+        if (u >= 'A' && u <= 'Z')
+            letter = static_cast<char>(u - 'A' + 'a');
+        else if (u >= 'a' && u <= 'z')
+            letter = static_cast<char>(u);
+        if (!letter)
+            continue;
+        const float m = IEPMWCalculator::row(letter)[0];
+        if (m != 0.0f)
+            sum += m - 18.0153;
+    }
+    return sum + 18.0153f;
+}
+
+} // namespace
+
+TEST_F(CalculatorTest, AgreesExactlyWithThePlainComputation)
+{
+    std::mt19937 rng(11);
+    const QString letters = QStringLiteral("ACDEFGHIKLMNPQRSTVWYXBacdkhry* 1");
+    std::vector<QString> seqs = {"", "G", "GGGG", "K", "D", "CCCCYYYY", "HHHHHH"};
+    for (int i = 0; i < 300; ++i) {
+        QString s;
+        const int len = static_cast<int>(rng() % 600);
+        for (int k = 0; k < len; ++k)
+            s += letters[static_cast<int>(rng() % letters.size())];
+        seqs.push_back(s);
+    }
+    auto check = [&](const char *table) {
+        for (const QString &s : seqs) {
+            ASSERT_EQ(IEPMWCalculator::calcPi(s), plainPi(s)) << table << ' ' << s.toStdString();
+            ASSERT_EQ(IEPMWCalculator::calcMass(s), plainMass(s)) << table << ' '
+                                                                  << s.toStdString();
+            const auto both = IEPMWCalculator::calcPiMass(s);
+            ASSERT_EQ(both.pi, plainPi(s)) << table;
+            ASSERT_EQ(both.mass, plainMass(s)) << table;
+        }
+    };
+    check("defaults");
+    // An edited table: histidine without charge, cysteine alkaline, a new mass.
+    auto t = IEPMWCalculator::getpKsMW();
+    t[6][2] = 0.0f;
+    t[1][2] = 2.0f;
+    t[0][0] = 90.5f;
+    t[8][1] = 9.25f;
+    IEPMWCalculator::setpKsMW(t);
+    check("edited");
+}
+
+TEST_F(CalculatorTest, BisectionGivesUpAfterTheIterationLimit)
+{
+    // So many residues charged near their pK that the charge jumps over the
+    // band of +-0.0001 between two neighbouring float pH values.
+    const QString seq = QString(50000, QLatin1Char('h')) + QString(50000, QLatin1Char('c'));
+    testing::internal::CaptureStderr();
+    const float pi = IEPMWCalculator::calcPi(seq);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("1000 iterations exceeded!\n tcharge=", 0), 0u) << err;
+    EXPECT_EQ(err.back(), '\n');
+    EXPECT_EQ(pi, plainPi(seq));
+    EXPECT_NEAR(pi, 7.25f, 0.01f);
+    // A sequence that converges prints nothing.
+    testing::internal::CaptureStderr();
+    IEPMWCalculator::calcPi(QStringLiteral("HHCC"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QStringList>
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -147,6 +148,15 @@ TEST(ProteinGroupElement, SignalRangeWidensAndNeverNarrows)
     h.addAll({low});
     EXPECT_EQ(h.getMinSignal(), 0.4f);
     EXPECT_EQ(h.getMaxSignal(), 0.7f);
+
+    // A gene without usable codons has an undefined CAI; as the first member
+    // it must not leave the range unusable.
+    auto undefined = makeProtein(QStringLiteral("undefined"));
+    undefined->setSignal(std::numeric_limits<float>::quiet_NaN());
+    ProteinGroupElement u(QStringLiteral("u"), {undefined, low, high});
+    u.updateSignal();
+    EXPECT_EQ(u.getMinSignal(), 0.4f);
+    EXPECT_EQ(u.getMaxSignal(), 0.7f);
 }
 
 TEST(ProteinGroupElement, DispatchesThroughTheListInterface)

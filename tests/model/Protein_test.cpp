@@ -220,3 +220,54 @@ TEST_F(ProteinTest, SequenceCacheKeepsOnlyThePosition)
     Protein::setCache(nullptr);
     EXPECT_EQ(Protein::getCache(), nullptr);
 }
+
+TEST_F(ProteinTest, MatureValuesAtTheEdgesOfTheSequence)
+{
+    struct Case {
+        int position;
+        bool computed;
+        const char *mature;
+    } cases[] = {{0, false, ""}, {-3, false, ""}, {1, true, "kvd"},
+                 {4, true, ""},  {5, false, ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.position);
+        Protein p("n", "MKVD");
+        p.setCleavagePosition(c.position, 0.9f);
+        p.setUseCleavedIEPWW(true);
+        p.recalculate();
+        // recalculate leaves the cleavage data and the flag alone
+        EXPECT_EQ(p.getCleavagePosition(), c.position);
+        EXPECT_EQ(p.getCleavageProbability(), 0.9f);
+        EXPECT_EQ(p.isCleaved(), c.computed);
+        if (c.computed) {
+            EXPECT_EQ(p.getCleavedIEP(), IEPMWCalculator::calcPi(c.mature));
+            EXPECT_EQ(p.getCleavedMW(), IEPMWCalculator::calcMass(c.mature));
+        } else {
+            EXPECT_EQ(p.getCleavedIEP(), -1.0f);
+            EXPECT_EQ(p.getCleavedMW(), -1.0f);
+        }
+    }
+    // An empty sequence computes nothing, whatever the position.
+    Protein empty("n", "");
+    empty.setCleavagePosition(2, 0.9f);
+    empty.recalculate();
+    EXPECT_EQ(empty.getMass(), 18.0153f);
+    EXPECT_EQ(empty.getCleavedMW(), -1.0f);
+}
+
+TEST_F(ProteinTest, RecalculateFollowsAChangedSequenceAndTable)
+{
+    Protein p("n", "GG");
+    const float gg = p.getMass();
+    p.setAAsequence("GGW");
+    EXPECT_EQ(p.getMass(), gg); // nothing recomputed until asked
+    p.recalculate();
+    EXPECT_EQ(p.getMass(), IEPMWCalculator::calcMass("ggw"));
+    auto t = IEPMWCalculator::getpKsMW();
+    t[18][0] = 300.0f; // tryptophan
+    IEPMWCalculator::setpKsMW(t);
+    p.recalculate();
+    EXPECT_EQ(p.getMass(), IEPMWCalculator::calcMass("ggw"));
+    EXPECT_NE(p.getMass(), gg);
+    IEPMWCalculator::resetTable();
+}

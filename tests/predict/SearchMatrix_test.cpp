@@ -309,6 +309,24 @@ TEST(SearchMatrix, MalformedModelsAreLoadErrors)
          [](Node &n) { n.setField("aafrequency", Value::Ref(Node::makeIntArray({1, 2}))); }},
         {"information of another length",
          [](Node &n) { n.setField("information", Value::Ref(Node::makeDoubleArray({1.0}))); }},
+        {"negative count", [](Node &n) { n.refField("matrix")->refs[0]->ints[3] = -1; }},
+        {"column sum past 32 bits",
+         [](Node &n) {
+             n.refField("matrix")->refs[1]->ints[0] = 2147483647;
+             n.refField("matrix")->refs[1]->ints[1] = 2147483647;
+         }},
+        {"row sum past 32 bits",
+         [](Node &n) {
+             n.refField("matrix")->refs[0]->ints[5] = 2000000000;
+             n.refField("matrix")->refs[1]->ints[5] = 2000000000;
+         }},
+        {"negative background count",
+         [](Node &n) { n.refField("aafrequency")->ints[0] = -5; }},
+        {"background total past 32 bits",
+         [](Node &n) {
+             n.refField("aafrequency")->ints[0] = 2147483647;
+             n.refField("aafrequency")->ints[1] = 2147483647;
+         }},
     };
     for (const Case &c : cases) {
         NodePtr root = readStream(good, classes);

@@ -180,6 +180,32 @@ TEST(TMHSearch, CaseAndUnknownLetters)
     // The per-window pass takes the sequence as stored.
     std::vector<ExtTMProtein> r{ExtTMProtein(rep("l", 30))};
     EXPECT_THROW(s.searchAllTMH(r), ProfileHMMException);
+
+    // A letter outside the alphabet matters only inside a scored window: the
+    // last window is never scored, so the stop sign that ends the proteins of
+    // gene-finder output changes nothing.
+    const QString helix = rep("A", 30) + rep("L", 22) + rep("A", 30);
+    const std::vector<TMHelix> plain = s.searchTMH(helix);
+    ASSERT_EQ(plain.size(), 1u);
+    const struct {
+        QString sequence;
+        bool throws;
+    } cases[] = {
+        {helix + "*", false},
+        {helix + "*" + rep("A", 1), true}, // the stop sign lies in the last scored window
+        {"*" + helix, true},
+        {helix.left(50) + "-" + helix.mid(51), true},
+    };
+    for (const auto &c : cases) {
+        if (c.throws) {
+            EXPECT_THROW(s.searchTMH(c.sequence), ProfileHMMException) << c.sequence.toStdString();
+            continue;
+        }
+        EXPECT_EQ(s.searchTMH(c.sequence), plain) << c.sequence.toStdString();
+        std::vector<ExtTMProtein> recs{ExtTMProtein(c.sequence)};
+        s.searchAllTMH(recs);
+        EXPECT_TRUE(std::isfinite(recs[0].getScore(int(c.sequence.size()) - 23)));
+    }
 }
 
 // The scan rules written out over the per-window scores and helices of
