@@ -484,6 +484,32 @@ TEST(EmblParser, ScratchFileIsPrivateAndRemoved)
     EXPECT_EQ(ext(pc.getList()[0]).getDNASequence(), QStringLiteral("ATG"));
 }
 
+TEST(EmblParser, UnwritableScratchFolderLeavesTheRecordsWithoutDna)
+{
+    QTemporaryDir dir;
+    const QString text = header() + cds("1..3", "a", "M") + cds("4..6", "b", "M") +
+                         sequenceSection(kDna);
+    const QString path = writeFile(dir, "dna.embl", text.toUtf8());
+    // A temporary folder that is a plain file: no scratch file can be made.
+    const QString notAFolder = writeFile(dir, "not-a-folder", QByteArray("x"));
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", notAFolder.toLocal8Bit());
+    EmblProteinParser p(QFileInfo(path), nullptr);
+    testing::internal::CaptureStderr();
+    p.start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
+    const auto &list = p.getList();
+    ASSERT_EQ(list.size(), 2u); // the records are kept
+    EXPECT_TRUE(ext(list[0]).getDNASequence().isEmpty());
+    EXPECT_TRUE(ext(list[1]).getDNASequence().isEmpty());
+    // told once, not once per record
+    EXPECT_EQ(err.rfind("IOException:"), 0u) << err;
+}
+
 TEST(EmblParser, TextSourceHasNoDna)
 {
     const auto list = parse(header() + cds("1..3", "x", "M") + sequenceSection(kDna));
