@@ -36,32 +36,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include "MainWindowTestSupport.h"
 #include <memory>
 
 using namespace pelnora;
 
 namespace {
-
-struct ListSource : ProteinImport {
-    std::vector<ProteinPtr> list;
-    std::vector<ProteinPtr> getList() const override { return list; }
-};
-
-// Notes each notification, whether it came on the GUI thread, and the busy
-// counter at that moment.
-struct Listener : ProteinGelListener {
-    ProteinGel *window = nullptr;
-    QStringList texts;
-    QList<int> locks;
-    bool offGuiThread = false;
-    void operationFinished(const QString &text) override
-    {
-        if (QThread::currentThread() != qApp->thread())
-            offGuiThread = true;
-        texts << text;
-        locks << (window ? window->getLock() : -1);
-    }
-};
 
 QAction *findAction(QMenu *menu, const QString &text)
 {
@@ -129,7 +110,7 @@ class MenusTest : public ::testing::Test {
     QTemporaryDir dir;
     QString oldDir;
     ScopedScriptedPrompter prompter;
-    Listener listener;
+    RecordingListener listener;
     std::unique_ptr<ProteinGel> window;
 };
 

@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include "MainWindowTestSupport.h"
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -46,27 +48,6 @@ ProteinPtr protein(const QString &name, float cleavage = -1.0f, int helices = -1
     p->setTMhelices(static_cast<std::int16_t>(helices));
     return p;
 }
-
-struct ListSource : ProteinImport {
-    std::vector<ProteinPtr> list;
-    std::vector<ProteinPtr> getList() const override { return list; }
-};
-
-// Records every notification with the thread it arrived on and the busy
-// counter at that moment.
-struct RecordingListener : ProteinGelListener {
-    ProteinGel *window = nullptr;
-    QStringList texts;
-    QList<int> locks;
-    std::atomic<bool> offGuiThread{false};
-    void operationFinished(const QString &text) override
-    {
-        if (QThread::currentThread() != qApp->thread())
-            offGuiThread = true;
-        texts << text;
-        locks << (window ? window->getLock() : -1);
-    }
-};
 
 ProteinGroup::GroupPtr findGroup(ProteinGroup *g, const QString &name)
 {

@@ -1,0 +1,33 @@
+#pragma once
+// Helpers shared by the main window tests.
+
+#include "app/ProteinGel.h"
+#include "app/ProteinGelListener.h"
+#include "io/ProteinImport.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <vector>
+
+// An import source over a fixed list.
+struct ListSource : pelnora::ProteinImport {
+    std::vector<pelnora::ProteinPtr> list;
+    std::vector<pelnora::ProteinPtr> getList() const override { return list; }
+};
+
+// Records every notification, whether it came off the GUI thread, and the busy
+// counter at that moment.
+struct RecordingListener : pelnora::ProteinGelListener {
+    pelnora::ProteinGel *window = nullptr;
+    QStringList texts;
+    QList<int> locks;
+    std::atomic<bool> offGuiThread{false};
+    void operationFinished(const QString &text) override
+    {
+        if (QThread::currentThread() != qApp->thread())
+            offGuiThread = true;
+        texts << text;
+        locks << (window ? window->getLock() : -1);
+    }
+};
