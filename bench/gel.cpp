@@ -4,7 +4,7 @@
 // the painter alone with the membrane colour mode.
 
 #include "gel/gel.h"
-#include "gel/GelPainter.h"
+#include "render/GelPainter.h"
 #include "model/CombiList.h"
 #include "model/Masters.h"
 #include "model/ProteinGroup.h"

@@ -3,6 +3,7 @@
 // (first colour) to the top (last colour), with its maximum and minimum.
 
 #include "model/ColorMap.h"
+#include "render/ColorBarPainter.h"
 
 #include <QSize>
 #include <QWidget>
@@ -32,9 +33,15 @@ class ColorBar : public QWidget
 
     // Draws the bar of map into target with the painter's current font; no
     // map draws nothing. Used for the widget and for off-screen images.
-    static void paintBar(QPainter &g, const QRect &target, const ColorMap *map);
+    static void paintBar(QPainter &g, const QRect &target, const ColorMap *map)
+    {
+        paintColorBar(g, target, map);
+    }
     // Row r (0 = bottom) of a bar of height rows over a table of entries colours.
-    static int rowColorIndex(int r, int height, int entries);
+    static int rowColorIndex(int r, int height, int entries)
+    {
+        return colorBarRowIndex(r, height, entries);
+    }
 
   protected:
     void paintEvent(QPaintEvent *event) override;

@@ -4,7 +4,7 @@
 // settings of the dialogs to the gel.
 
 #include "gel/gel.h"
-#include "gel/gelSettings.h"
+#include "render/gelSettings.h"
 #include "model/GelSetting.h"
 #include "model/Masters.h"
 

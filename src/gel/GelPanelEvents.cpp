@@ -2,7 +2,7 @@
 
 #include "base/JavaNum.h"
 #include "gel/gel.h"
-#include "gel/gelSettings.h"
+#include "render/gelSettings.h"
 #include "model/CombiList.h"
 
 #include <QAbstractItemView>

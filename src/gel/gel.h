@@ -10,8 +10,8 @@
 // mapping or looks differ from the cached ones. Marks, the rubber band and
 // the border are painted over the cached layer.
 
-#include "gel/GelPainter.h"
-#include "gel/GelRange.h"
+#include "render/GelPainter.h"
+#include "render/GelRange.h"
 #include "gel/scale.h"
 #include "model/ColorMap.h"
 #include "model/CombiList.h"

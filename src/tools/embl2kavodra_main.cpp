@@ -1,7 +1,7 @@
 // EMBL2Kavodra: renders the virtual 2D gel of an EMBL genome into a PNG and a
 // project file (see EMBL2Kavodra::main for the arguments). Needs no display.
 
-#include "gel/EMBL2Kavodra.h"
+#include "render/EMBL2Kavodra.h"
 
 #include <QGuiApplication>
 #include <QStringList>

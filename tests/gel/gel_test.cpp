@@ -1,7 +1,7 @@
 #include "GelTestSupport.h"
 
-#include "gel/GelPainter.h"
-#include "gel/SpotPaint.h"
+#include "render/GelPainter.h"
+#include "render/SpotPaint.h"
 #include "gel/gel.h"
 #include "gel/scale.h"
 

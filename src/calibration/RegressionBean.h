@@ -13,7 +13,7 @@
 // return copies. Whoever runs a sequence of steps holds calculationMutex()
 // for its duration, so two calculations never interleave on one state.
 
-#include "expgel/NotEnoughValues.h"
+#include "calibration/NotEnoughValues.h"
 #include "model/Spot.h"
 
 #include <QList>

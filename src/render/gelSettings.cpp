@@ -1,6 +1,6 @@
-#include "gel/gelSettings.h"
+#include "render/gelSettings.h"
 
-#include "gel/GelRange.h"
+#include "render/GelRange.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "gel/SpotPaint.h"
+#include "render/SpotPaint.h"
 
 #include "base/JavaNum.h"
 

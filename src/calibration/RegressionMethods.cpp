@@ -1,6 +1,6 @@
-#include "expgel/RegressionMethods.h"
+#include "calibration/RegressionMethods.h"
 
-#include "expgel/MathVector.h"
+#include "calibration/MathVector.h"
 
 #include <Eigen/Dense>
 

@@ -1,6 +1,6 @@
 // Forward and inverse model functions and the element-wise vector.
-#include "expgel/Functions.h"
-#include "expgel/MathVector.h"
+#include "calibration/Functions.h"
+#include "calibration/MathVector.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // Reference values were computed once with mpmath at 50 digits (least
 // squares through the normal equations, textbook band formulas with the
 // three-decimal Student-t values) and pasted here as constants.
-#include "expgel/Functions.h"
-#include "expgel/NotEnoughValues.h"
-#include "expgel/RegressionBean.h"
-#include "expgel/RegressionMethods.h"
+#include "calibration/Functions.h"
+#include "calibration/NotEnoughValues.h"
+#include "calibration/RegressionBean.h"
+#include "calibration/RegressionMethods.h"
 #include "model/Spot.h"
 #include "model/Protein.h"
 

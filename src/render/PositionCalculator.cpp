@@ -1,7 +1,7 @@
-#include "gel/PositionCalculator.h"
+#include "render/PositionCalculator.h"
 
 #include "base/JavaNum.h"
-#include "gel/GelRange.h"
+#include "render/GelRange.h"
 
 #include <cmath>
 

@@ -4,10 +4,10 @@
 // decimals; band and correlation references with mpmath at 50 digits from
 // the textbook formulas s*sqrt(1/n + (x0-xbar)^2/Sxx) and
 // s*sqrt(v (V'V)^-1 v'), using those three-decimal t values.
-#include "expgel/Functions.h"
-#include "expgel/NotEnoughValues.h"
-#include "expgel/RegressionMethods.h"
-#include "expgel/ZeroVarianceException.h"
+#include "calibration/Functions.h"
+#include "calibration/NotEnoughValues.h"
+#include "calibration/RegressionMethods.h"
+#include "calibration/ZeroVarianceException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "expgel/RegressionBean.h"
+#include "calibration/RegressionBean.h"
 
-#include "expgel/Functions.h"
-#include "expgel/RegressionMethods.h"
-#include "expgel/ZeroVarianceException.h"
+#include "calibration/Functions.h"
+#include "calibration/RegressionMethods.h"
+#include "calibration/ZeroVarianceException.h"
 
 #include <limits>
 #include <stdexcept>

@@ -9,7 +9,7 @@
 // fill and opacity, and composed straight into premultiplied ARGB32 or RGB32
 // images; other paint devices get the same stamps through QPainter.
 
-#include "gel/GelRange.h"
+#include "render/GelRange.h"
 #include "model/ColorMap.h"
 #include "model/Protein.h"
 

@@ -1,4 +1,4 @@
-#include "expgel/MathVector.h"
+#include "calibration/MathVector.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,7 +1,7 @@
-#include "gel/GelPainter.h"
+#include "render/GelPainter.h"
 
 #include "base/JavaNum.h"
-#include "gel/SpotPaint.h"
+#include "render/SpotPaint.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -1,4 +1,4 @@
-#include "gel/EMBL2Kavodra.h"
+#include "render/EMBL2Kavodra.h"
 #include "io/ProjectFile.h"
 #include "model/ColorMap.h"
 #include "model/CombiList.h"

@@ -1,8 +1,8 @@
 // Fits of the six calibration models. Reference values were computed once
 // with mpmath at 50 digits (normal equations of the least-squares problems,
 // weighted for the ln y fit weighted with y) and pasted here as constants.
-#include "expgel/NotEnoughValues.h"
-#include "expgel/RegressionMethods.h"
+#include "calibration/NotEnoughValues.h"
+#include "calibration/RegressionMethods.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 // throw std::out_of_range (two-parameter fits, bands) or
 // std::invalid_argument (matrix dimensions of the polynomial fit).
 
-#include "expgel/NotEnoughValues.h"
-#include "expgel/ZeroVarianceException.h"
+#include "calibration/NotEnoughValues.h"
+#include "calibration/ZeroVarianceException.h"
 
 #include <QString>
 #include <QStringList>

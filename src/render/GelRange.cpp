@@ -1,4 +1,4 @@
-#include "gel/GelRange.h"
+#include "render/GelRange.h"
 
 #include "base/JavaNum.h"
 

@@ -1,10 +1,10 @@
-#include "gel/EMBL2Kavodra.h"
+#include "render/EMBL2Kavodra.h"
 
 #include "base/JavaNum.h"
-#include "gel/ColorBar.h"
-#include "gel/GelPainter.h"
-#include "gel/GelRange.h"
-#include "gel/scale.h"
+#include "render/ColorBarPainter.h"
+#include "render/GelPainter.h"
+#include "render/GelRange.h"
+#include "render/AxisScale.h"
 #include "io/EMBLAnalyzer.h"
 #include "io/ProjectFile.h"
 #include "io/StandardImporter.h"
@@ -382,7 +382,7 @@ void EMBL2Kavodra::paintGel(QPainter &g)
         map->setRange(0.0f, 1.0f);
 
     if (spp) {
-        ColorBar::paintBar(g, QRect(W - 60, 10, 50, H - 10), map.get());
+        paintColorBar(g, QRect(W - 60, 10, 50, H - 10), map.get());
         W -= 60;
     }
 

@@ -1,6 +1,6 @@
-#include "gel/GelRange.h"
-#include "gel/PositionCalculator.h"
-#include "gel/gelSettings.h"
+#include "render/GelRange.h"
+#include "render/PositionCalculator.h"
+#include "render/gelSettings.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

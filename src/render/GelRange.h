@@ -3,8 +3,8 @@
 // its pixel mapping, free of any widget. The gel component derives from it,
 // supplies its size through getGelSize() and repaints in repaintGel().
 
-#include "gel/PositionCalculator.h"
-#include "gel/gelSettings.h"
+#include "render/PositionCalculator.h"
+#include "render/gelSettings.h"
 
 #include <QPoint>
 #include <QSize>

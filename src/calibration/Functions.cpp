@@ -1,4 +1,4 @@
-#include "expgel/Functions.h"
+#include "calibration/Functions.h"
 
 #include <cmath>
 #include <mutex>

@@ -1,0 +1,276 @@
+#include "base/AtomicFile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelnora
+{
+
+namespace
+{
+
+constexpr qint64 kNoLimit = -1;
+std::atomic<qint64> writeLimit{kNoLimit};
+
+QString errnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// The process's file-creation mask, read without changing it (umask() would
+// race with other threads creating files).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return static_cast<mode_t>(mask);
+            }
+        }
+    }
+    return 022;
+}
+
+// Where the new file goes: the file a symbolic link points to, so the link stays.
+QString resolvedTarget(const QString &target)
+{
+    const QFileInfo info(target);
+    if (info.isSymLink()) {
+        const QString real = info.canonicalFilePath();
+        if (!real.isEmpty())
+            return real;
+        return info.symLinkTarget();
+    }
+    return target;
+}
+
+bool writeAll(int fd, const char *data, qint64 size, int *err)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *err = errno;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+// A write-only device over the temporary file's descriptor with its own
+// buffer; remembers the first failure so commit() can report it.
+class AtomicFile::Device : public QIODevice
+{
+  public:
+    Device(int fd, QString tempPath) : fd_(fd), tempPath_(std::move(tempPath)) {}
+    ~Device() override { discard(); }
+
+    bool failed() const { return err_ != 0; }
+    int error() const { return err_; }
+    const QString &tempPath() const { return tempPath_; }
+    int fd() const { return fd_; }
+
+    bool flushBuffer()
+    {
+        if (err_ != 0)
+            return false;
+        if (buffer_.isEmpty())
+            return true;
+        int e = 0;
+        const bool ok = writeAll(fd_, buffer_.constData(), buffer_.size(), &e);
+        buffer_.clear();
+        if (!ok)
+            err_ = e;
+        return ok;
+    }
+
+    bool closeFd()
+    {
+        if (fd_ < 0)
+            return true;
+        const int r = ::close(fd_);
+        fd_ = -1;
+        if (r != 0 && err_ == 0)
+            err_ = errno;
+        return r == 0;
+    }
+
+    void discard()
+    {
+        closeFd();
+        if (!tempPath_.isEmpty()) {
+            ::unlink(QFile::encodeName(tempPath_).constData());
+            tempPath_.clear();
+        }
+    }
+
+    void forget() { tempPath_.clear(); }
+
+  protected:
+    qint64 readData(char *, qint64) override { return -1; }
+
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (err_ != 0 || fd_ < 0)
+            return -1;
+        const qint64 limit = writeLimit.load();
+        if (limit != kNoLimit && written_ + len > limit) {
+            err_ = ENOSPC;
+            setErrorString(errnoText(ENOSPC));
+            return -1;
+        }
+        written_ += len;
+        if (buffer_.size() + len > kBufferSize && !flushBuffer()) {
+            setErrorString(errnoText(err_));
+            return -1;
+        }
+        if (len >= kBufferSize) {
+            int e = 0;
+            if (!writeAll(fd_, data, len, &e)) {
+                err_ = e;
+                setErrorString(errnoText(e));
+                return -1;
+            }
+        } else {
+            buffer_.append(data, len);
+        }
+        return len;
+    }
+
+  private:
+    static constexpr qint64 kBufferSize = 64 * 1024;
+    int fd_ = -1;
+    int err_ = 0;
+    qint64 written_ = 0;
+    QString tempPath_;
+    QByteArray buffer_;
+};
+
+AtomicFile::AtomicFile(QString target) : target_(std::move(target)) {}
+
+AtomicFile::~AtomicFile()
+{
+    cancel();
+}
+
+void AtomicFile::setWriteLimitForTesting(std::optional<qint64> bytes)
+{
+    writeLimit.store(bytes ? std::max<qint64>(0, *bytes) : kNoLimit);
+}
+
+bool AtomicFile::open(QString *error)
+{
+    cancel();
+    committed_ = false;
+    const QString real = resolvedTarget(target_);
+    const QFileInfo info(real);
+    QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
+                                           info.fileName() + QStringLiteral(".tmp-XXXXXX"));
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        if (error)
+            *error = target_ + QStringLiteral(": ") + errnoText(errno);
+        return false;
+    }
+    device_ = std::make_unique<Device>(fd, QFile::decodeName(pattern));
+    device_->open(QIODevice::WriteOnly);
+    return true;
+}
+
+QIODevice *AtomicFile::device()
+{
+    return device_.get();
+}
+
+bool AtomicFile::commit(QString *error)
+{
+    auto fail = [&](int err) {
+        if (error)
+            *error = target_ + QStringLiteral(": ") + errnoText(err);
+        cancel();
+        return false;
+    };
+    if (!device_)
+        return fail(EBADF);
+    if (!device_->flushBuffer())
+        return fail(device_->error());
+    if (device_->failed())
+        return fail(device_->error());
+
+    // The permissions of the file being replaced, or those of a new file.
+    const QString real = resolvedTarget(target_);
+    struct stat st{};
+    const QByteArray realName = QFile::encodeName(real);
+    const mode_t mode = ::stat(realName.constData(), &st) == 0 ? (st.st_mode & 07777)
+                                                                : (0666 & ~currentUmask());
+    if (::fchmod(device_->fd(), mode) != 0)
+        return fail(errno);
+    if (::fsync(device_->fd()) != 0)
+        return fail(errno);
+    if (!device_->closeFd())
+        return fail(device_->error());
+    const QByteArray tempName = QFile::encodeName(device_->tempPath());
+    if (::rename(tempName.constData(), realName.constData()) != 0)
+        return fail(errno);
+    device_->forget();
+    device_.reset();
+    committed_ = true;
+
+    // Make the rename itself durable.
+    const QByteArray dir = QFile::encodeName(QFileInfo(real).absolutePath());
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+void AtomicFile::cancel()
+{
+    if (device_) {
+        device_->discard();
+        device_.reset();
+    }
+}
+
+bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, QString *error)
+{
+    AtomicFile f(path);
+    if (!f.open(error))
+        return false;
+    if (!write(*f.device())) {
+        if (error && error->isEmpty())
+            *error = path + QStringLiteral(": ") + f.device()->errorString();
+        f.cancel();
+        return false;
+    }
+    return f.commit(error);
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
+{
+    return writeFileAtomically(
+        path, [&](QIODevice &d) { return d.write(data) == data.size(); }, error);
+}
+
+} // namespace pelnora

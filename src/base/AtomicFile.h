@@ -1,0 +1,77 @@
+#pragma once
+// Replaces a file only once its new content is complete on disk.
+//
+// The content goes into a temporary file beside the target; commit() flushes
+// it, checks every write, syncs it to disk and renames it over the target.
+// Until commit() succeeds the old file stays as it was, and a failure at any
+// step removes the temporary file and says why. Every file the program
+// replaces is written this way.
+//
+//     AtomicFile f(path);
+//     if (!f.open(&error)) ...
+//     QDataStream out(f.device()); ...
+//     if (!f.commit(&error)) ...   // error: "<file>: <reason>"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QIODevice;
+
+namespace pelnora
+{
+
+class AtomicFile
+{
+  public:
+    explicit AtomicFile(QString target);
+    ~AtomicFile(); // discards the temporary file unless committed
+
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    // Creates the temporary file in the target's folder.
+    bool open(QString *error = nullptr);
+    // The device to write the new content to; valid between open() and commit().
+    QIODevice *device();
+    // Flushes, checks, syncs and renames over the target. False (with the
+    // reason) when any write failed or any of these steps fails; the target
+    // is then unchanged.
+    bool commit(QString *error = nullptr);
+    // Drops the new content; the target is unchanged.
+    void cancel();
+
+    QString target() const { return target_; }
+
+    // Test hook: while set, writes through any AtomicFile of this process fail
+    // with "No space left on device" once the file holds this many bytes.
+    // Thread-safe; std::nullopt switches it off.
+    static void setWriteLimitForTesting(std::optional<qint64> bytes);
+
+  private:
+    class Device;
+    QString target_;
+    std::unique_ptr<Device> device_;
+    bool committed_ = false;
+};
+
+// Replaces path with data. False with "<file>: <reason>" in error on failure.
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+// Replaces path with what write puts into the device; write returns false to
+// abandon the file (error then holds its reason, if it set one).
+bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write,
+                         QString *error = nullptr);
+
+// Sets the test write limit for the lifetime of the object.
+class ScopedWriteLimit
+{
+  public:
+    explicit ScopedWriteLimit(qint64 bytes) { AtomicFile::setWriteLimitForTesting(bytes); }
+    ~ScopedWriteLimit() { AtomicFile::setWriteLimitForTesting(std::nullopt); }
+    ScopedWriteLimit(const ScopedWriteLimit &) = delete;
+    ScopedWriteLimit &operator=(const ScopedWriteLimit &) = delete;
+};
+
+} // namespace pelnora

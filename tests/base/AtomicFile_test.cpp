@@ -1,0 +1,180 @@
+#include "base/AtomicFile.h"
+
+#include "common/FileSizeLimit.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace pelnora;
+
+namespace
+{
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+void writePlain(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// Names in dir other than the ones given: leftovers of a failed write.
+QStringList strayFiles(const QTemporaryDir &dir, const QStringList &expected)
+{
+    QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &e : expected)
+        names.removeAll(e);
+    return names;
+}
+
+} // namespace
+
+TEST(AtomicFile, WritesANewFileWithTheUsualPermissions)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    QString error;
+    ASSERT_TRUE(writeFileAtomically(path, QByteArray("hello"), &error)) << error.toStdString();
+    EXPECT_EQ(readFile(path), QByteArray("hello"));
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    // Not the private 0600 of the temporary file.
+    EXPECT_NE(st.st_mode & 0044, 0u);
+    EXPECT_TRUE(strayFiles(dir, {QStringLiteral("out.bin")}).isEmpty());
+}
+
+TEST(AtomicFile, ReplacingKeepsThePermissionsOfTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.txt"));
+    writePlain(path, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_TRUE(writeFileAtomically(path, QByteArray("new")));
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(path), QByteArray("new"));
+}
+
+TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
+{
+    // A stream writer that fails part-way (injected full disk), a writer that
+    // gives up, and a real write failure from the file-size limit.
+    struct Case {
+        const char *what;
+        int mode;
+    };
+    const Case cases[] = {{"injected full disk", 0}, {"writer gives up", 1}, {"file-size limit", 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("project.pnr"));
+        writePlain(path, "previous content");
+        const QByteArray big(300 * 1024, 'x');
+        QString error;
+        bool ok = true;
+        if (c.mode == 0) {
+            ScopedWriteLimit limit(1000);
+            ok = writeFileAtomically(
+                path,
+                [&](QIODevice &d) {
+                    QDataStream out(&d);
+                    for (int i = 0; i < 1000; ++i)
+                        out << qint32(i);
+                    return out.status() == QDataStream::Ok;
+                },
+                &error);
+        } else if (c.mode == 1) {
+            ok = writeFileAtomically(
+                path, [&](QIODevice &d) { d.write("partial"); return false; }, &error);
+        } else {
+            FileSizeLimit limit(64 * 1024);
+            ok = writeFileAtomically(path, big, &error);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(readFile(path), QByteArray("previous content"));
+        EXPECT_TRUE(strayFiles(dir, {QStringLiteral("project.pnr")}).isEmpty());
+        if (c.mode != 1) {
+            EXPECT_TRUE(error.startsWith(path + QStringLiteral(": "))) << error.toStdString();
+            EXPECT_GT(error.size(), path.size() + 2);
+        }
+    }
+}
+
+TEST(AtomicFile, AFolderThatCannotBeWrittenFailsAtOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/sub/file.txt"));
+    AtomicFile f(path);
+    QString error;
+    EXPECT_FALSE(f.open(&error));
+    EXPECT_TRUE(error.startsWith(path)) << error.toStdString();
+    EXPECT_FALSE(f.commit(&error));
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(AtomicFile, CancelAndDestructionKeepTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    writePlain(path, "old");
+    {
+        AtomicFile f(path);
+        ASSERT_TRUE(f.open());
+        f.device()->write("new content never committed");
+    }
+    {
+        AtomicFile f(path);
+        ASSERT_TRUE(f.open());
+        f.device()->write("cancelled");
+        f.cancel();
+        EXPECT_EQ(f.device(), nullptr);
+    }
+    EXPECT_EQ(readFile(path), QByteArray("old"));
+    EXPECT_TRUE(strayFiles(dir, {QStringLiteral("a.txt")}).isEmpty());
+}
+
+TEST(AtomicFile, ALinkStaysALinkAndItsTargetIsReplaced)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.conf"));
+    const QString link = dir.filePath(QStringLiteral("link.conf"));
+    writePlain(real, "old");
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(writeFileAtomically(link, QByteArray("new")));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(real), QByteArray("new"));
+}
+
+TEST(AtomicFile, LargeWritesArriveWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.bin"));
+    QByteArray data;
+    for (int i = 0; i < 500000; ++i)
+        data.append(char(i * 7));
+    AtomicFile f(path);
+    ASSERT_TRUE(f.open());
+    // Mixed small and large pieces cross the internal buffer's edges.
+    qsizetype at = 0;
+    for (qsizetype step : {1, 3, 70000, 5, 200000, 1}) {
+        ASSERT_EQ(f.device()->write(data.mid(at, step)), step);
+        at += step;
+    }
+    f.device()->write(data.mid(at));
+    ASSERT_TRUE(f.commit());
+    EXPECT_EQ(readFile(path), data);
+}
