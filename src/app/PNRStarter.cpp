@@ -2,6 +2,7 @@
 
 #include "app/ProteinGel.h"
 #include "app/StartWindow.h"
+#include "base/Console.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -9,7 +10,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
-#include <cstdio>
 
 namespace pelnora {
 
@@ -19,8 +19,7 @@ PNRStarter *PNRStarter::main(int, char **)
     if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion"))) {
         QApplication::setStyle(style);
     } else {
-        std::fprintf(stderr, "The start-up style is not available; the default style stays.\n");
-        std::fflush(stderr);
+        console::err(QStringLiteral("The start-up style is not available; the default style stays."));
     }
     return new PNRStarter();
 }

@@ -1,5 +1,6 @@
 #include "app/ProteinGel.h"
 
+#include "base/Console.h"
 #include "gel/CombiListSorter.h"
 #include "gel/DragDropProtList.h"
 #include "app/WindowList.h"
@@ -67,8 +68,7 @@ std::function<void(int)> &terminator()
 
 void printError(const char *what)
 {
-    std::fprintf(stderr, "%s\n", what);
-    std::fflush(stderr);
+    console::err(QString::fromUtf8(what));
 }
 
 } // namespace
@@ -175,8 +175,7 @@ void ProteinGel::readSettings()
                 QApplication::setStyle(style);
                 update();
             } else {
-                std::fprintf(stderr, "Look and feel not available: %s\n", qPrintable(*laf));
-                std::fflush(stderr);
+                console::err(QStringLiteral("Look and feel not available: ") + *laf);
             }
         }
         if (const auto &gs = settings.getGelsetting()) {

@@ -1,7 +1,9 @@
 // The main window's layout, menus, tool bar and commands.
 
 #include "app/ProteinGel.h"
+#include "base/Console.h"
 
+#include "base/Error.h"
 #include "gel/CombiListSorter.h"
 #include "gel/DragDropProtList.h"
 #include "app/StartWindow.h"
@@ -50,7 +52,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidgetAction>
-#include <cstdio>
 #include <string>
 
 namespace pelnora {
@@ -660,7 +661,7 @@ void ProteinGel::startTour()
     try {
         BrowserControl::displayURL(QUrl::fromLocalFile(path).toString());
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        console::err(QString::fromUtf8(e.what()));
     }
 }
 
@@ -791,7 +792,7 @@ void ProteinGel::printGel()
         return;
     try {
         if (!gel_panel->print(printer))
-            throw std::runtime_error("the printer cannot be used");
+            throw Error("the printer cannot be used");
     } catch (const std::exception &e) {
         Prompter::instance().message(
             this, QStringLiteral("An error occured during processing the print job:\n") + QString::fromLocal8Bit(e.what()),

@@ -5,6 +5,8 @@
 // Every read is bounds-checked and throws FormatError instead of reading past
 // the end or allocating for a length the data cannot hold.
 
+#include "base/Error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -14,9 +16,9 @@ class QIODevice;
 
 namespace pelnora {
 
-class FormatError : public std::runtime_error {
+class FormatError : public Error {
   public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 class DataReader {

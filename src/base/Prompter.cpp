@@ -1,8 +1,9 @@
 #include "base/Prompter.h"
 
+#include "base/Console.h"
+
 #include <QMutex>
 #include <QMutexLocker>
-#include <cstdio>
 
 namespace pelnora {
 
@@ -13,7 +14,7 @@ std::unique_ptr<Prompter> &slot()
     static std::unique_ptr<Prompter> p;
     return p;
 }
-ConsolePrompter &console()
+ConsolePrompter &consolePrompter()
 {
     static ConsolePrompter c;
     return c;
@@ -24,7 +25,7 @@ Prompter &Prompter::instance()
 {
     QMutexLocker lock(&g_mutex);
     auto &p = slot();
-    return p ? *p : console();
+    return p ? *p : consolePrompter();
 }
 
 void Prompter::setInstance(std::unique_ptr<Prompter> p)
@@ -35,13 +36,13 @@ void Prompter::setInstance(std::unique_ptr<Prompter> p)
 
 void ConsolePrompter::message(QObject *, const QString &text, const QString &title, Icon)
 {
-    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
+    console::err(title + QStringLiteral(": ") + text);
 }
 
 Prompter::Answer ConsolePrompter::question(QObject *, const QString &text, const QString &title,
                                            Buttons buttons, Icon)
 {
-    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
+    console::err(title + QStringLiteral(": ") + text);
     return buttons == Buttons::OkCancel ? Answer::Ok : Answer::Yes;
 }
 

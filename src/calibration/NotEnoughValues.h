@@ -2,14 +2,13 @@
 // Thrown by the calibration fits and bands when there are fewer landmark
 // values than a model needs. Carries no message of its own.
 
-#include <exception>
+#include "base/Error.h"
 
 namespace pelnora {
 
-class NotEnoughValues : public std::exception {
+class NotEnoughValues : public Error {
   public:
-    NotEnoughValues() = default;
-    const char *what() const noexcept override { return "NotEnoughValues"; }
+    NotEnoughValues() : Error("NotEnoughValues") {}
 };
 
 } // namespace pelnora

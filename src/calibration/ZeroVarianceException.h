@@ -2,23 +2,20 @@
 // Thrown by the correlation when one of its two series has zero variance;
 // the message names that series, "x" or "y".
 
-#include <QByteArray>
+#include "base/Error.h"
+
 #include <QString>
-#include <exception>
 
 namespace pelnora {
 
-class ZeroVarianceException : public std::exception {
+class ZeroVarianceException : public Error {
   public:
-    explicit ZeroVarianceException(const QString &message)
-        : message(message), utf8(message.toUtf8()) {}
+    explicit ZeroVarianceException(const QString &message) : Error(message), message(message) {}
 
     QString getMessage() const { return message; }
-    const char *what() const noexcept override { return utf8.constData(); }
 
   private:
     QString message;
-    QByteArray utf8;
 };
 
 } // namespace pelnora

@@ -1,5 +1,6 @@
 #include "dialogs/BrowserControl.h"
 
+#include "base/Console.h"
 #include "dialogs/simpleBrowser.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSysInfo>
-#include <cstdio>
 
 namespace pelnora {
 
@@ -22,12 +22,6 @@ BrowserState &state()
 {
     static BrowserState s;
     return s;
-}
-
-void printErr(const QString &line)
-{
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
 }
 
 void openBuiltInBrowser(const QUrl &url)
@@ -121,7 +115,7 @@ void BrowserControl::displayURL(const QString &url)
 {
     const QUrl checked = checkedUrl(url);
     if (!checked.isValid()) {
-        printErr(QStringLiteral("Bad URL:\"") + url + QLatin1Char('"'));
+        console::err(QStringLiteral("Bad URL:\"") + url + QLatin1Char('"'));
         return;
     }
     // The address as given, one argument of its own.
@@ -138,8 +132,8 @@ void BrowserControl::displayURL(const QString &url)
         cmd = QStringLiteral("firefox -remote ") + remote;
         r = runner.run(QStringLiteral("firefox"), {QStringLiteral("-remote"), remote}, true);
         if (r.started && !r.finished) {
-            printErr(QStringLiteral("Error bringing up browser, cmd='") + cmd + QLatin1Char('\''));
-            printErr(QStringLiteral("Caught: ") + r.error);
+            console::err(QStringLiteral("Error bringing up browser, cmd='") + cmd + QLatin1Char('\''));
+            console::err(QStringLiteral("Caught: ") + r.error);
             return;
         }
         if (r.started && r.exitCode != 0)

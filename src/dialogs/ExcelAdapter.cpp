@@ -1,5 +1,7 @@
 #include "dialogs/ExcelAdapter.h"
 
+#include "base/Console.h"
+#include "base/Error.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
 
@@ -10,7 +12,6 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QTableView>
-#include <cstdio>
 #include <limits>
 #include <set>
 #include <stdexcept>
@@ -177,14 +178,13 @@ void ExcelAdapter::copy()
 
 void ExcelAdapter::paste()
 {
-    std::fputs("Trying to Paste\n", stdout);
-    std::fflush(stdout);
+    console::out(QStringLiteral("Trying to Paste"));
     try {
         if (!jTable1 || !jTable1->model() || !jTable1->selectionModel())
-            throw std::runtime_error("no table");
+            throw Error("no table");
         const QModelIndexList selected = jTable1->selectionModel()->selectedIndexes();
         if (selected.isEmpty())
-            throw std::runtime_error("no cell selected");
+            throw Error("no cell selected");
         int startRow = selected.first().row();
         int startCol = selected.first().column();
         for (const QModelIndex &i : selected) {
@@ -193,7 +193,7 @@ void ExcelAdapter::paste()
         }
         const QMimeData *mime = system ? system->mimeData() : nullptr;
         if (!mime || !mime->hasText())
-            throw std::runtime_error("no text on the clipboard");
+            throw Error("no text on the clipboard");
         const QString trstring = mime->text();
         QAbstractItemModel *model = jTable1->model();
         const QStringList lines = tokens(trstring, QLatin1Char('\n'));
@@ -208,8 +208,7 @@ void ExcelAdapter::paste()
                         for (int c = 0; c < 2 && c < model->columnCount(); ++c)
                             model->setData(model->index(row, c), QString(), Qt::EditRole);
                     } else {
-                        std::fputs("Unable to extend table\n", stdout);
-                        std::fflush(stdout);
+                        console::out(QStringLiteral("Unable to extend table"));
                         continue;
                     }
                 }
@@ -218,7 +217,7 @@ void ExcelAdapter::paste()
             }
         }
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "ExcelAdapter: paste failed: %s\n", e.what());
+        console::err(QStringLiteral("ExcelAdapter: paste failed: ") + QString::fromUtf8(e.what()));
     }
 }
 

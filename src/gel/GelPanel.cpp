@@ -1,5 +1,6 @@
 #include "gel/GelPanel.h"
 
+#include "base/Console.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/scale.h"
 
@@ -7,7 +8,6 @@
 #include <QResizeEvent>
 #include <cmath>
 #include <exception>
-#include <iostream>
 
 namespace pelnora
 {
@@ -61,7 +61,7 @@ void GelPanel::construct()
     try {
         jbInit();
     } catch (const std::exception &ex) {
-        std::cerr << ex.what() << std::endl;
+        console::err(QString::fromUtf8(ex.what()));
     }
 
     gelSettings calibration(94000.0f, 43000.0f, 30.0f, 90.0f, 177.0f, 3.0f, 10.0f);

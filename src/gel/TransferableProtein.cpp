@@ -1,9 +1,9 @@
 #include "gel/TransferableProtein.h"
 
+#include "base/Console.h"
 #include "model/CombiList.h"
 
 #include <QByteArray>
-#include <cstdio>
 #include <unordered_set>
 
 namespace pelnora {
@@ -57,7 +57,7 @@ int TransferableProtein::dropInto(CombiList &target, const QMimeData *data)
     try {
         carried = proteinsOf(data);
     } catch (const UnsupportedFlavorException &e) {
-        std::fprintf(stderr, "UnsupportedFlavorException: %s\n", e.what());
+        console::err(QStringLiteral("UnsupportedFlavorException: ") + QString::fromUtf8(e.what()));
         return -1;
     }
     std::vector<ProteinPtr> fresh;

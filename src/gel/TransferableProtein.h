@@ -5,6 +5,7 @@
 // The data travels only inside this process, under a private MIME type; data
 // from elsewhere that merely claims the type carries no proteins.
 
+#include "base/Error.h"
 #include "model/Protein.h"
 
 #include <QList>
@@ -36,10 +37,10 @@ class DataFlavor {
 };
 
 // Asking transferred data for a flavour it does not carry.
-class UnsupportedFlavorException : public std::runtime_error {
+class UnsupportedFlavorException : public Error {
   public:
     explicit UnsupportedFlavorException(const DataFlavor &f)
-        : std::runtime_error(f.getHumanPresentableName().toStdString() +
+        : Error(f.getHumanPresentableName().toStdString() +
                              " (" + f.getMimeType().toStdString() + ")")
     {
     }

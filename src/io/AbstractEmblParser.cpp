@@ -1,5 +1,6 @@
 #include "io/AbstractEmblParser.h"
 
+#include "base/Console.h"
 #include "io/DnaText.h"
 #include "io/FeatureLocation.h"
 #include "io/LineReader.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QTemporaryFile>
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace pelnora {
@@ -379,8 +379,7 @@ void AbstractEmblParser::startParsing()
         if (!value.empty() && value.back() == '}' && value.find('{') != std::string::npos)
             value.resize(value.rfind('{'));
         if (value.empty()) {
-            std::printf("Error in EMBL-file ! Line: %lld\n", static_cast<long long>(lineNo));
-            std::fflush(stdout);
+            console::out(QStringLiteral("Error in EMBL-file ! Line: ") + QString::number(lineNo));
         }
         // trimmed of the characters up to U+0020, which are single bytes
         size_t b = 0, e = value.size();
@@ -558,7 +557,7 @@ bool AbstractEmblParser::openDNA()
     if (dna)
         return true;
     if (!deferredDNAError.isEmpty()) {
-        std::fprintf(stderr, "IOException:%s\n", qPrintable(deferredDNAError));
+        console::err(QStringLiteral("IOException:") + deferredDNAError);
         deferredDNAError.clear();
         dnaFailed = true;
         return false;
@@ -573,13 +572,13 @@ bool AbstractEmblParser::openDNA()
         if (!tmp->flush())
             throw SourceReadError(tmp->errorString().toStdString());
     } catch (const SourceReadError &e) {
-        std::fprintf(stderr, "IOException:%s\n", e.what());
+        console::err(QStringLiteral("IOException:") + QString::fromUtf8(e.what()));
         dnaFailed = true;
         return false;
     }
     QString error;
     if (!openDNAReader(std::move(tmp), &error)) {
-        std::fprintf(stderr, "IOException:%s\n", qPrintable(error));
+        console::err(QStringLiteral("IOException:") + error);
         dnaFailed = true;
         return false;
     }
@@ -622,8 +621,9 @@ QString AbstractEmblParser::intervalDNA(int entry, std::int64_t start, std::int6
                           ? sections[static_cast<size_t>(entry)]
                           : Section{};
     if (s.offset < 0 || start < 1 || stop < start || stop > s.length) {
-        std::fprintf(stderr, "IOException:interval %lld..%lld is outside the sequence\n",
-                     static_cast<long long>(start), static_cast<long long>(stop));
+        console::err(QStringLiteral("IOException:interval %1..%2 is outside the sequence")
+                         .arg(start)
+                         .arg(stop));
         return QString();
     }
     const std::int64_t n = stop - start + 1;
@@ -637,7 +637,7 @@ QString AbstractEmblParser::intervalDNA(int entry, std::int64_t start, std::int6
             window.resize(static_cast<qsizetype>(want));
         const qint64 got = dnaReader->seek(from) ? dnaReader->read(window.data(), want) : -1;
         if (got < n) {
-            std::fprintf(stderr, "IOException:%s\n", qPrintable(dnaReader->errorString()));
+            console::err(QStringLiteral("IOException:") + dnaReader->errorString());
             return QString();
         }
         windowLength = got;

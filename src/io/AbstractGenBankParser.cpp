@@ -1,12 +1,12 @@
 #include "io/AbstractGenBankParser.h"
 
+#include "base/Console.h"
 #include "io/DnaText.h"
 #include "io/LineReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
-#include <cstdio>
 #include <memory>
 
 namespace pelnora {
@@ -156,7 +156,7 @@ bool AbstractGenBankParser::openDNA()
         dna = std::move(tmp);
         dnaReader = std::move(reader);
     } catch (const SourceReadError &e) {
-        std::fprintf(stderr, "IOException:%s\n", e.what());
+        console::err(QStringLiteral("IOException:") + QString::fromUtf8(e.what()));
         dnaFailed = true;
         return false;
     }
@@ -170,14 +170,15 @@ QString AbstractGenBankParser::getDNASequence(const QString &accession, std::int
         return QString();
     const auto it = sections.constFind(accession);
     if (it == sections.constEnd() || start < 1 || stop < start || stop > it->length) {
-        std::fprintf(stderr, "IOException:interval %lld..%lld is outside the sequence\n",
-                     static_cast<long long>(start), static_cast<long long>(stop));
+        console::err(QStringLiteral("IOException:interval %1..%2 is outside the sequence")
+                         .arg(start)
+                         .arg(stop));
         return QString();
     }
     const std::int64_t n = stop - start + 1;
     QByteArray bytes;
     if (!dnaReader->seek(it->offset + start - 1) || (bytes = dnaReader->read(n)).size() != n) {
-        std::fprintf(stderr, "IOException:%s\n", qPrintable(dnaReader->errorString()));
+        console::err(QStringLiteral("IOException:") + dnaReader->errorString());
         return QString();
     }
     return complement ? dnatext::reverseComplement(bytes) : dnatext::upper(bytes);

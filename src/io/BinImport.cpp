@@ -1,13 +1,13 @@
 #include "io/BinImport.h"
 
 #include "base/BinaryIO.h"
+#include "base/Console.h"
 #include "base/GuiThread.h"
 #include "base/ProgressMonitor.h"
 #include "io/BinExport.h"
 #include "model/Masters.h"
 
 #include <QIODevice>
-#include <cstdio>
 #include <exception>
 
 namespace pelnora {
@@ -56,7 +56,7 @@ std::vector<ProteinPtr> BinImport::decode(const QByteArray &data, ProgressMonito
             try {
                 p->setAAsequence(sequence);
             } catch (const std::exception &) {
-                std::fputs("Error writing aasequence!!!\n", stderr);
+                console::err(QStringLiteral("Error writing aasequence!!!"));
             }
         }
         if (helices != -1)

@@ -1,9 +1,9 @@
 #include "io/EMBLAnalyzer.h"
 
+#include "base/Console.h"
 #include "io/LineReader.h"
 #include "io/ParserListener.h"
 
-#include <cstdio>
 
 namespace pelnora {
 
@@ -28,7 +28,7 @@ bool EMBLAnalyzer::ensureParsed()
     try {
         startParsing();
     } catch (const SourceReadError &e) {
-        std::fprintf(stderr, "IOException: %s\n", e.what());
+        console::err(QStringLiteral("IOException: ") + QString::fromUtf8(e.what()));
         return false;
     }
     isparsed = true;

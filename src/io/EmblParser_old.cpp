@@ -1,19 +1,15 @@
 #include "io/EmblParser_old.h"
 
+#include "base/Console.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
-#include <cstdio>
 
 namespace pelnora {
 
 namespace {
-
-void printOut(const QString &line)
-{
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-}
 
 // The value of a qualifier text such as /gene="dnaA" without its quotes;
 // *closed tells whether the closing quote was on this line.
@@ -49,8 +45,7 @@ void EmblParser_old::run()
     Proteins.clear();
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        printOut(QStringLiteral("IOException: ") + in.errorString());
-        std::fflush(stdout);
+        console::out(QStringLiteral("IOException: ") + in.errorString());
         return;
     }
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -76,7 +71,7 @@ void EmblParser_old::run()
     auto finishRecord = [&] {
         closeValue();
         if (current && !hasGene)
-            printOut(QStringLiteral("No gene:") + cdsLine);
+            console::out(QStringLiteral("No gene:") + cdsLine);
         current.reset();
     };
 
@@ -142,7 +137,7 @@ void EmblParser_old::run()
                 trembl = trembl || tr;
                 current->setAccNo(value.mid(value.indexOf(QLatin1Char(':')) + 1));
                 if (swissProt && trembl)
-                    printOut(QStringLiteral("sp & trembl accession present !"));
+                    console::out(QStringLiteral("sp & trembl accession present !"));
             }
         } else if (rest.startsWith(QLatin1String("/gene="))) {
             open = Open::None;
@@ -163,12 +158,11 @@ void EmblParser_old::run()
     finishRecord();
 
     for (const auto &p : Proteins) {
-        printOut(QStringLiteral("ID: ") + p->getAccNo());
-        printOut(QStringLiteral("Name: ") + p->getName());
-        printOut(QStringLiteral("Short-name: ") + p->getShortName());
-        printOut(QStringLiteral("Sequence ") + p->getAAsequence());
+        console::out(QStringLiteral("ID: ") + p->getAccNo());
+        console::out(QStringLiteral("Name: ") + p->getName());
+        console::out(QStringLiteral("Short-name: ") + p->getShortName());
+        console::out(QStringLiteral("Sequence ") + p->getAAsequence());
     }
-    std::fflush(stdout);
 }
 
 bool EmblParser_old::writeFasta(const QString &target) const

@@ -1,5 +1,6 @@
 #include "io/EmblProteinParser.h"
 
+#include "base/Console.h"
 #include "base/GuiThread.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
@@ -7,7 +8,6 @@
 #include "io/LineReader.h"
 #include "model/CombiList.h"
 
-#include <cstdio>
 
 namespace pelnora {
 
@@ -122,7 +122,7 @@ void EmblProteinParser::start()
                                              QStringLiteral("IO-Error"), Prompter::Icon::Error);
             });
         } else {
-            std::fprintf(stderr, "IOException: %s\n", qPrintable(description));
+            console::err(QStringLiteral("IOException: ") + description);
         }
         return;
     }

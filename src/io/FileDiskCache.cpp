@@ -1,9 +1,10 @@
 #include "io/FileDiskCache.h"
 
+#include "base/Console.h"
+
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSet>
-#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -60,8 +61,7 @@ FileDiskCache::FileDiskCache(const QString &file) : path(QFileInfo(file).absolut
 
 FileDiskCache::~FileDiskCache()
 {
-    std::fputs("closing file...\n", stdout);
-    std::fflush(stdout);
+    console::out(QStringLiteral("closing file..."));
     deleteFile();
 }
 

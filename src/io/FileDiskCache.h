@@ -8,6 +8,7 @@
 // the program ends. Reads and writes share one file position; a mutex keeps
 // calls from different threads apart.
 
+#include "base/Error.h"
 #include "model/DiskCache.h"
 
 #include <QFile>
@@ -17,9 +18,9 @@
 
 namespace pelnora {
 
-class DiskCacheError : public std::runtime_error {
+class DiskCacheError : public Error {
   public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 class FileDiskCache : public DiskCache {

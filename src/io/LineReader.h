@@ -4,6 +4,8 @@
 // line). Lines are byte views in the platform's encoding (UTF-8); a view is
 // valid until the next readLine call.
 
+#include "base/Error.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -14,9 +16,9 @@
 namespace pelnora {
 
 // An input/output error of a parser's source; what() is the description.
-class SourceReadError : public std::runtime_error {
+class SourceReadError : public Error {
   public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // The Java-like description of a failure to open path: "path (reason)".

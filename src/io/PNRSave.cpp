@@ -6,7 +6,7 @@
 namespace pelnora {
 
 UnknownIdError::UnknownIdError(std::int32_t position)
-    : std::runtime_error("Unknown ID:" + std::to_string(position))
+    : Error("Unknown ID:" + std::to_string(position))
 {
 }
 

@@ -2,6 +2,7 @@
 // The snapshot of a project: proteins, groups and the plotted proteins in
 // index form, gel settings, the experimental gel image and its landmarks.
 
+#include "base/Error.h"
 #include "model/Spot.h"
 #include "model/GelSetting.h"
 #include "model/IEPMWCalculator.h"
@@ -21,7 +22,7 @@ namespace pelnora {
 class ProteinGroupElement;
 
 // A stored position names no protein of the list: "Unknown ID:<position>".
-class UnknownIdError : public std::runtime_error {
+class UnknownIdError : public Error {
   public:
     explicit UnknownIdError(std::int32_t position);
 };

@@ -1,6 +1,7 @@
 #include "io/ProjectFile.h"
 
 #include "base/BinaryIO.h"
+#include "base/Console.h"
 #include "base/GuiThread.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
@@ -448,8 +449,7 @@ void BinarySave::run()
         if (monitor)
             monitor->setProgress(groupMembers + 10);
     } catch (const std::exception &e) {
-        std::printf("%s\n", e.what());
-        std::fflush(stdout);
+        console::out(QString::fromUtf8(e.what()));
         if (monitor)
             monitor->close();
         onGuiThread([this] {
@@ -480,7 +480,7 @@ void BinaryLoad::run()
         loadData();
     } catch (const std::exception &e) {
         ok = false;
-        std::fprintf(stderr, "%s\n", e.what());
+        console::err(QString::fromUtf8(e.what()));
     }
     if (!ok) {
         if (monitor)

@@ -5,6 +5,7 @@
 // thread from a snapshot taken on the GUI thread; BinaryLoad reads it on a
 // worker thread and hands the snapshot to the GUI thread.
 
+#include "base/Error.h"
 #include "io/PNRSave.h"
 
 #include <QByteArray>
@@ -24,9 +25,9 @@ class ProteinGroup;
 class CombiList;
 
 // A project file that cannot be read or written.
-class ProjectFileError : public std::runtime_error {
+class ProjectFileError : public Error {
   public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 namespace projectformat {

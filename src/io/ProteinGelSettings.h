@@ -3,6 +3,7 @@
 // settings, the last folders used for reading and writing, and the
 // look-and-feel theme.
 
+#include "base/Error.h"
 #include "model/GelSetting.h"
 
 #include <QString>
@@ -11,9 +12,9 @@
 
 namespace pelnora {
 
-class SettingsFileError : public std::runtime_error {
+class SettingsFileError : public Error {
   public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 class ProteinGelSettings {

@@ -1,11 +1,12 @@
 #include "io/ProteomeFile.h"
 
 #include "base/BinaryIO.h"
+#include "base/Console.h"
+#include "base/Error.h"
 #include "io/ProteomeGenerator.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -24,9 +25,7 @@ void say(generator::Console *console, const QString &text)
     if (console) {
         console->out(text);
     } else {
-        std::fputs(text.toLocal8Bit().constData(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        console::out(text);
     }
 }
 
@@ -67,7 +66,7 @@ void writeRecord(DataWriter &out, const Protein &p)
 void writeAll(QIODevice &f, const QByteArray &data, const QString &file)
 {
     if (f.write(data) != data.size())
-        throw std::runtime_error(
+        throw Error(
             QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
 }
 
@@ -163,11 +162,11 @@ void PNRExport::write2File(const QString &file, const std::vector<ProteinPtr> &p
     const QByteArray data = encode(proteins, organism);
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
+        throw Error(
             QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
     writeAll(f, data, file);
     if (!f.commit())
-        throw std::runtime_error(
+        throw Error(
             QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
 }
 
@@ -177,31 +176,31 @@ void PNRExport::append2File(const QString &file, const std::vector<ProteinPtr> &
     say(console, QStringLiteral("Appending %1 proteins to file %2").arg(proteins.size()).arg(file));
     QFile f(file);
     if (!f.open(QIODevice::ReadWrite))
-        throw std::runtime_error(
+        throw Error(
             QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
     const QByteArray head = f.read(8);
     if (head.size() != 8)
-        throw std::runtime_error(
+        throw Error(
             QStringLiteral("%1 is not a proteome file").arg(file).toStdString());
     DataReader reader(head);
     reader.readInt32();
     const std::int64_t old = reader.readInt32();
     const std::int64_t total = old + std::int64_t(proteins.size());
     if (old < 0 || total > std::numeric_limits<std::int32_t>::max())
-        throw std::runtime_error(
+        throw Error(
             QStringLiteral("%1 has an impossible protein count").arg(file).toStdString());
     if (!f.seek(f.size()))
-        throw std::runtime_error(
+        throw Error(
             QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
     writeAll(f, encodeRecords(proteins), file);
     DataWriter count;
     count.writeInt32(static_cast<std::int32_t>(total));
     if (!f.seek(4))
-        throw std::runtime_error(
+        throw Error(
             QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
     writeAll(f, count.data(), file);
     if (!f.flush())
-        throw std::runtime_error(
+        throw Error(
             QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
     f.close();
 }

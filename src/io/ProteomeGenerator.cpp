@@ -1,6 +1,8 @@
 #include "io/ProteomeGenerator.h"
 
 #include "base/BinaryIO.h"
+#include "base/Console.h"
+#include "base/Error.h"
 #include "base/JavaNum.h"
 #include "io/EmblProteinParser.h"
 #include "io/FASTAProteinParser.h"
@@ -34,14 +36,6 @@ namespace {
 
 std::atomic<int> configuredWorkers{0};
 
-void writeLine(FILE *stream, const QString &line)
-{
-    const QByteArray bytes = line.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
-
 bool startsWith(std::string_view line, std::string_view key)
 {
     return line.substr(0, key.size()) == key;
@@ -49,9 +43,9 @@ bool startsWith(std::string_view line, std::string_view key)
 
 } // namespace
 
-void StdConsole::out(const QString &line) { writeLine(stdout, line); }
+void StdConsole::out(const QString &line) { console::out(line); }
 
-void StdConsole::err(const QString &line) { writeLine(stderr, line); }
+void StdConsole::err(const QString &line) { console::err(line); }
 
 ReadResult StdConsole::readLine(QString *line)
 {
@@ -391,7 +385,7 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
                     (organism + QStringLiteral("\t\t\t") + fileName + QLatin1Char('\n'))
                         .toLocal8Bit();
                 if (mapping.write(line) != line.size())
-                    throw std::runtime_error(QStringLiteral("%1 (%2)")
+                    throw Error(QStringLiteral("%1 (%2)")
                                                  .arg(mapping.fileName(), mapping.errorString())
                                                  .toStdString());
             }
@@ -402,7 +396,7 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
                 PNRExport::write2File(target, *r.proteins, organism, &console);
         }
         if (!mapping.flush())
-            throw std::runtime_error(
+            throw Error(
                 QStringLiteral("%1 (%2)").arg(mapping.fileName(), mapping.errorString())
                     .toStdString());
         mapping.close();
@@ -411,7 +405,7 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
         QSaveFile objFile(childPath(outDir, QStringLiteral("mapping.obj")));
         if (!objFile.open(QIODevice::WriteOnly) || objFile.write(obj) != obj.size() ||
             !objFile.commit())
-            throw std::runtime_error(
+            throw Error(
                 QStringLiteral("%1 (%2)").arg(objFile.fileName(), objFile.errorString())
                     .toStdString());
     } catch (const std::exception &e) {

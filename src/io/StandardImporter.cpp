@@ -1,5 +1,6 @@
 #include "io/StandardImporter.h"
 
+#include "base/Console.h"
 #include "base/GuiThread.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
@@ -17,7 +18,6 @@
 
 #include <QFile>
 #include <QIODevice>
-#include <cstdio>
 #include <zip.h>
 
 namespace pelnora {
@@ -26,9 +26,7 @@ namespace {
 
 void say(const char *text)
 {
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    console::out(QString::fromUtf8(text));
 }
 
 void showBox(ImportAcceptor *acceptor, const QString &text, const QString &title)
@@ -165,7 +163,7 @@ void StandardImporter::readProteome()
             input->close();
         }
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        console::err(QString::fromUtf8(e.what()));
         showBox(acceptor, QStringLiteral("I/O-Error !"), QStringLiteral("Error"));
         return;
     }
@@ -249,7 +247,7 @@ void StandardImporter::predict()
             }
         }
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        console::err(QString::fromUtf8(e.what()));
         showBox(acceptor,
                 QStringLiteral("Error predicting features: \n") + QString::fromUtf8(e.what()),
                 QStringLiteral("I/O-Error"));

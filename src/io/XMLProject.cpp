@@ -1,6 +1,7 @@
 #include "io/XMLProject.h"
 
 #include "base/BinaryIO.h"
+#include "base/Console.h"
 #include "base/GuiThread.h"
 #include "base/JavaNum.h"
 #include "base/ProgressMonitor.h"
@@ -13,7 +14,6 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <cstdio>
 
 namespace pelnora {
 
@@ -31,12 +31,6 @@ QString positionsText(const std::vector<std::int32_t> &positions)
     for (std::int32_t p : positions)
         parts << QString::number(p);
     return parts.join(QLatin1Char(' '));
-}
-
-void printOut(const QString &line)
-{
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
 }
 
 // Attribute readers; a missing or malformed value is a format error.
@@ -364,7 +358,7 @@ void XMLSave::run()
         projectformat::writeArchive(file, entries);
         ok = true;
     } catch (const std::exception &e) {
-        printOut(QStringLiteral("Error writing XML project: ") + QString::fromLocal8Bit(e.what()));
+        console::out(QStringLiteral("Error writing XML project: ") + QString::fromLocal8Bit(e.what()));
     }
     if (monitor)
         monitor->close();
@@ -416,7 +410,7 @@ void XMLLoad::run()
         ok = true;
     } catch (const std::exception &e) {
         save = PNRSave();
-        printOut(QStringLiteral("Error reading XML project: ") + QString::fromLocal8Bit(e.what()));
+        console::out(QStringLiteral("Error reading XML project: ") + QString::fromLocal8Bit(e.what()));
     }
     if (ok && saveMaster)
         onGuiThread([this] { saveMaster->setSave(save); });

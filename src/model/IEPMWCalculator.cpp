@@ -1,5 +1,6 @@
 #include "model/IEPMWCalculator.h"
 
+#include "base/Console.h"
 #include "base/GuiThread.h"
 #include "base/JavaNum.h"
 #include "base/ProgressMonitor.h"
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
-#include <cstdio>
 
 namespace pelnora {
 
@@ -204,8 +204,8 @@ float piWith(const Letters &table, const std::array<int, 26> &counts, std::uint6
             pH = pH + step;
         }
         if (i > 1000) {
-            std::fprintf(stderr, "1000 iterations exceeded!\n tcharge=%s\n",
-                         qUtf8Printable(javanum::floatToString(q)));
+            console::err(QStringLiteral("1000 iterations exceeded!\n tcharge=") +
+                         javanum::floatToString(q));
             break;
         }
         ++i;

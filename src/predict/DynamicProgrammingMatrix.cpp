@@ -1,31 +1,15 @@
 #include "predict/DynamicProgrammingMatrix.h"
 
+#include "base/Console.h"
 #include "base/JavaNum.h"
 
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <iostream>
 
 namespace pelnora::phmm
 {
-
-DynamicProgrammingException::DynamicProgrammingException() : std::runtime_error("") {}
-DynamicProgrammingException::DynamicProgrammingException(const QString &message)
-    : std::runtime_error(message.toStdString())
-{
-}
-DynamicProgrammingException::DynamicProgrammingException(const std::exception &cause)
-    : std::runtime_error(cause.what())
-{
-}
-DynamicProgrammingException::DynamicProgrammingException(const QString &message,
-                                                         const std::exception &cause)
-    : std::runtime_error(message.toStdString() + ": " + cause.what())
-{
-}
 
 namespace
 {
@@ -422,7 +406,7 @@ QString DynamicProgrammingMatrix::viterbiPath(const int *x, int L, bool looping)
         if (cur == T_END || cur == T_MAIN) {
             if (f == T_MAIN) {
                 if (cur == T_END && j <= 1)
-                    std::cerr << "Error ? end->start ??" << std::endl;
+                    console::err(QStringLiteral("Error ? end->start ??"));
                 letter = j > 1 ? 'M' : 'S';
                 ni = i - 1;
                 nj = std::max(j - 1, 0);
@@ -446,7 +430,7 @@ QString DynamicProgrammingMatrix::viterbiPath(const int *x, int L, bool looping)
             }
         }
         if (letter == 0 || ni < 0 || nj < 0) {
-            std::cerr << "Unknown transition !!!" << std::endl;
+            console::err(QStringLiteral("Unknown transition !!!"));
             break;
         }
         buf += letter;

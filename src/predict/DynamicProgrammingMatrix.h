@@ -11,6 +11,7 @@
 // space, so one matrix may score from several threads at once. The forward and
 // backward functions keep their tables in the object (one thread at a time).
 
+#include "base/Error.h"
 #include "predict/ProfileHMM.h"
 
 #include <QString>
@@ -22,13 +23,12 @@
 namespace pelnora::phmm
 {
 
-class DynamicProgrammingException : public std::runtime_error
+class DynamicProgrammingException : public Error
 {
   public:
-    DynamicProgrammingException();
-    explicit DynamicProgrammingException(const QString &message);
-    explicit DynamicProgrammingException(const std::exception &cause);
-    DynamicProgrammingException(const QString &message, const std::exception &cause);
+    using Error::Error;
+    DynamicProgrammingException() : Error("") {}
+    explicit DynamicProgrammingException(const std::exception &cause) : Error(cause.what()) {}
 };
 
 class DynamicProgrammingMatrix

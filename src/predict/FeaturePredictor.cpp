@@ -1,5 +1,6 @@
 #include "predict/FeaturePredictor.h"
 
+#include "base/Console.h"
 #include "base/GuiThread.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
@@ -8,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <cstdio>
 
 namespace pelnora {
 
@@ -136,7 +136,7 @@ void FeaturePredictor::predictSignalpeptides()
                     p->setUseCleavedIEPWW(true);
             } catch (const std::exception &e) {
                 // A sequence the matrix cannot score keeps its old values.
-                std::fprintf(stderr, "%s\n", e.what());
+                console::err(QString::fromUtf8(e.what()));
             }
         }
         progressStep();
@@ -173,7 +173,7 @@ void FeaturePredictor::predictTMHelices()
                 tm->predict(*p);
             } catch (const std::exception &e) {
                 // A sequence the model cannot score keeps its old count.
-                std::fprintf(stderr, "%s\n", e.what());
+                console::err(QString::fromUtf8(e.what()));
             }
         }
         progressStep();
@@ -205,7 +205,7 @@ void FeaturePredictor::run()
         if (TMHprediction)
             predictTMHelices();
     } catch (const PredictionIOError &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        console::err(QString::fromUtf8(e.what()));
         return;
     }
     predictPosition();

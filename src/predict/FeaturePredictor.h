@@ -15,6 +15,7 @@
 // acceptor run on the GUI thread. stopPrediction() may be called from any
 // thread; it is honoured before each protein.
 
+#include "base/Error.h"
 #include "model/Protein.h"
 #include "predict/SearchMatrix.h"
 
@@ -49,9 +50,9 @@ class FeatureAcceptor {
 };
 
 // A model that cannot be loaded while no acceptor is set.
-class PredictionIOError : public std::runtime_error {
+class PredictionIOError : public Error {
   public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 class FeaturePredictor : public QThread {

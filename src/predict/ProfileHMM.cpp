@@ -6,20 +6,6 @@
 namespace pelnora::phmm
 {
 
-ProfileHMMException::ProfileHMMException() : std::runtime_error("") {}
-ProfileHMMException::ProfileHMMException(const QString &message)
-    : std::runtime_error(message.toStdString())
-{
-}
-ProfileHMMException::ProfileHMMException(const std::exception &cause)
-    : std::runtime_error(cause.what())
-{
-}
-ProfileHMMException::ProfileHMMException(const QString &message, const std::exception &cause)
-    : std::runtime_error(message.toStdString() + ": " + cause.what())
-{
-}
-
 namespace
 {
 

@@ -4,6 +4,8 @@
 // profile) and an end-looping state (residues after it). Holds plain
 // probabilities; the dynamic programming works on their logarithms.
 
+#include "base/Error.h"
+
 #include <QChar>
 #include <QHash>
 #include <QString>
@@ -17,13 +19,12 @@
 namespace pelnora::phmm
 {
 
-class ProfileHMMException : public std::runtime_error
+class ProfileHMMException : public Error
 {
   public:
-    ProfileHMMException();
-    explicit ProfileHMMException(const QString &message);
-    explicit ProfileHMMException(const std::exception &cause);
-    ProfileHMMException(const QString &message, const std::exception &cause);
+    using Error::Error;
+    ProfileHMMException() : Error("") {}
+    explicit ProfileHMMException(const std::exception &cause) : Error(cause.what()) {}
 };
 
 using DoubleMatrix = std::vector<std::vector<double>>;

@@ -1,5 +1,6 @@
 #include "predict/SearchMatrix.h"
 
+#include "base/Error.h"
 #include "base/JavaNum.h"
 #include "predict/ObjectStream.h"
 
@@ -383,7 +384,7 @@ void SearchMatrix::writeMatrix(const QString &file)
     out += '\n';
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out) != out.size())
-        throw std::runtime_error("cannot write " + file.toStdString());
+        throw Error("cannot write " + file.toStdString());
 }
 
 // ---------------------------------------------------------------- model file

@@ -11,6 +11,8 @@
 // "jspp.SearchMatrix" object of the object-serialization stream format
 // (fromStream / toStream / load).
 
+#include "base/Error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -22,13 +24,10 @@
 namespace pelnora {
 
 // A window or sequence of the wrong length, or a position past the matrix.
-class SequenceLengthException : public std::runtime_error {
+class SequenceLengthException : public Error {
   public:
-    SequenceLengthException() : std::runtime_error("") {}
-    explicit SequenceLengthException(const QString &message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
+    SequenceLengthException() : Error("") {}
+    explicit SequenceLengthException(const QString &message) : Error(message) {}
 };
 
 // Result of the signal-peptide scan of one protein.

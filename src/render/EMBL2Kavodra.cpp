@@ -1,5 +1,6 @@
 #include "render/EMBL2Kavodra.h"
 
+#include "base/Console.h"
 #include "base/JavaNum.h"
 #include "render/ColorBarPainter.h"
 #include "render/GelPainter.h"
@@ -31,13 +32,6 @@ namespace pelnora {
 
 namespace {
 
-void print(FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
 QString joinPath(const QString &dir, const QString &name)
 {
     if (dir.isEmpty() || dir == QLatin1String("."))
@@ -62,8 +56,8 @@ const QString EMBL2Kavodra::UNKNOWN_ORGANISM = QStringLiteral("unknown organism"
 
 EMBL2Kavodra::EMBL2Kavodra()
     : map(std::make_shared<ColorMap>(QStringLiteral("bgr"), 10)),
-      out([](const QString &t) { print(stdout, t); }),
-      err([](const QString &t) { print(stderr, t); })
+      out([](const QString &t) { console::print(stdout, t); }),
+      err([](const QString &t) { console::print(stderr, t); })
 {
 }
 
@@ -105,8 +99,8 @@ ProteinGroupElement *EMBL2Kavodra::getAllProteins()
 int EMBL2Kavodra::main(const QStringList &args)
 {
     return main(
-        args, [](const QString &t) { print(stdout, t); },
-        [](const QString &t) { print(stderr, t); });
+        args, [](const QString &t) { console::print(stdout, t); },
+        [](const QString &t) { console::print(stderr, t); });
 }
 
 int EMBL2Kavodra::main(const QStringList &args, const Printer &out, const Printer &err)
