@@ -2,6 +2,7 @@
 
 #include "app/ProteinGel.h"
 #include "base/Console.h"
+#include "model/GelDefaults.h"
 
 #include "base/Error.h"
 #include "gel/CombiListSorter.h"
@@ -633,7 +634,11 @@ void ProteinGel::setListField(int code)
     Proteins->update();
 }
 
-void ProteinGel::fullRange() { gel_panel->setPhMW(3.0f, 14.0f, 300000.0f, 2000.0f); }
+void ProteinGel::fullRange()
+{
+    gel_panel->setPhMW(geldefaults::PH_MIN, geldefaults::PH_MAX, geldefaults::MW_MAX,
+                       geldefaults::MW_MIN);
+}
 
 void ProteinGel::setMouseMode(int code) { event->setMDMode(code); }
 

@@ -3,6 +3,7 @@
 #include "base/Console.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/scale.h"
+#include "model/GelDefaults.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -64,7 +65,8 @@ void GelPanel::construct()
         console::err(QString::fromUtf8(ex.what()));
     }
 
-    gelSettings calibration(94000.0f, 43000.0f, 30.0f, 90.0f, 177.0f, 3.0f, 10.0f);
+    gelSettings calibration(94000.0f, 43000.0f, 30.0f, 90.0f, geldefaults::CALIBRATION_LENGTH, 3.0f,
+                            10.0f);
     calibration.setGelColor(gel_Color);
     gel->setDefaultSetting(calibration);
     gel->setGel(calibration);

@@ -2,6 +2,7 @@
 
 #include "base/JavaNum.h"
 #include "gel/gel.h"
+#include "model/GelDefaults.h"
 #include "render/gelSettings.h"
 #include "model/CombiList.h"
 
@@ -427,7 +428,8 @@ void GelPanelEvents::Zoom(gel &g)
     const float m1 = g.getMass(zoom_y);
     const float m2 = g.getMass(zoom_y2);
     if (std::fabs(m1 - m2) > 1.0f)
-        g.setGel(m1, m2, 0.0f, 177.0f, 177.0f);
+        g.setGel(m1, m2, 0.0f, geldefaults::CALIBRATION_LENGTH,
+                 geldefaults::CALIBRATION_LENGTH);
     const float p1 = g.getPh(zoom_x);
     const float p2 = g.getPh(zoom_x2);
     if (std::fabs(p1 - p2) > 0.1f)

@@ -2,6 +2,7 @@
 
 #include "base/BinaryIO.h"
 #include "base/JavaNum.h"
+#include "model/GelDefaults.h"
 
 #include <cmath>
 #include <exception>
@@ -48,7 +49,7 @@ GelSetting::GelSetting(float m1, float m2, float p1, float p2, float corr, const
 GelSetting GelSetting::getInstance()
 {
     const ColorMap map(QStringLiteral("0bgr"), 100);
-    return GelSetting(2000.0f, 300000.0f, 3.0f, 12.0f, 1.0f, QColor(0xec, 0xe9, 0xb2),
+    return GelSetting(geldefaults::MW_MIN, geldefaults::MW_MAX, geldefaults::PH_MIN, 12.0f, 1.0f, QColor(0xec, 0xe9, 0xb2),
                       QColor(Qt::black), &map, false, false, true,
                       QSize(kStandardWidth, kStandardHeight), 5);
 }
@@ -56,7 +57,8 @@ GelSetting GelSetting::getInstance()
 GelSetting GelSetting::getDefaultGelSetting()
 {
     const ColorMap map(QStringLiteral("rg"), 100);
-    return GelSetting(2000.0f, 300000.0f, 3.0f, 14.0f, 1.0f, QColor(0xec, 0xe9, 0xb2),
+    return GelSetting(geldefaults::MW_MIN, geldefaults::MW_MAX, geldefaults::PH_MIN,
+                      geldefaults::PH_MAX, 1.0f, QColor(0xec, 0xe9, 0xb2),
                       QColor(Qt::black), &map, false, false, true, QSize(600, 400), 5);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Console.h"
 #include "base/JavaNum.h"
+#include "model/GelDefaults.h"
 #include "render/ColorBarPainter.h"
 #include "render/GelPainter.h"
 #include "render/GelRange.h"
@@ -105,7 +106,8 @@ int EMBL2Kavodra::main(const QStringList &args)
 
 int EMBL2Kavodra::main(const QStringList &args, const Printer &out, const Printer &err)
 {
-    float p1 = 3.0f, p2 = 14.0f, m1 = 2000.0f, m2 = 300000.0f;
+    float p1 = geldefaults::PH_MIN, p2 = geldefaults::PH_MAX;
+    float m1 = geldefaults::MW_MIN, m2 = geldefaults::MW_MAX;
     bool helices = false;
     QStringList files; // input, image, log
     bool bad = false;

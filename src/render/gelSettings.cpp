@@ -1,5 +1,6 @@
 #include "render/gelSettings.h"
 
+#include "model/GelDefaults.h"
 #include "render/GelRange.h"
 
 #include <cmath>
@@ -35,10 +36,11 @@ bool gelSettings::isPlainRange() const
 void gelSettings::setGel(GelRange &g) const
 {
     if (isPlainRange()) {
-        // A calibration with the bands at both ends of a 177-unit gel puts
-        // mass1 at the top edge and mass2 at the bottom edge.
+        // A calibration with the bands at both ends of the gel puts mass1 at
+        // the top edge and mass2 at the bottom edge.
         const float bottom = mass2 == 0.0f ? 0.1f : mass2;
-        g.setGel(mass1, bottom, 0.0f, 177.0f, 177.0f);
+        g.setGel(mass1, bottom, 0.0f, geldefaults::CALIBRATION_LENGTH,
+                 geldefaults::CALIBRATION_LENGTH);
     } else {
         g.setGel(cmass1, cmass2, dist1, dist2, real_length);
     }
