@@ -1,12 +1,10 @@
 #include "io/AbstractEmblParser.h"
 
 #include "base/Console.h"
-#include "io/DnaText.h"
 #include "io/FeatureLocation.h"
 #include "io/LineReader.h"
 #include "model/extProtein.h"
 
-#include <QDir>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cstring>
@@ -103,15 +101,7 @@ bool matchQualifier(std::string_view line, const LineShape &shape, std::string_v
         return true;
     }
     *name = line.substr(i, eq - i);
-    const std::string_view rest = line.substr(eq + 1);
-    if (!rest.empty() && rest[0] == '"') {
-        const size_t close = rest.rfind('"');
-        if (close > 0) {
-            *value = rest.substr(1, close - 1);
-            return true;
-        }
-    }
-    *value = rest;
+    *value = qualifierValue(line.substr(eq + 1));
     return true;
 }
 
@@ -203,25 +193,18 @@ class NameCache {
     std::vector<std::pair<std::string, QString>> entries;
 };
 
-std::unique_ptr<LineReader> openSource(bool hasFile, const QFileInfo &file, const QString &text)
-{
-    if (hasFile)
-        return std::make_unique<LineReader>(file.filePath());
-    return std::make_unique<LineReader>(text.toUtf8());
-}
-
 } // namespace
 
 // Cuts the bases of every sequence section out of the lines of an EMBL file,
 // fed one by one in file order: from the line after one starting with "SQ"
 // up to the first line containing "//"; entries are counted by lines
-// starting with "//". The bases go to out back to back, in 64 KiB writes.
+// starting with "//".
 class AbstractEmblParser::DnaCollector {
   public:
-    DnaCollector(QIODevice &out, std::vector<Section> &sections) : out_(out), sections_(sections)
+    DnaCollector(QIODevice &out, std::vector<DnaSection> &sections)
+        : writer_(out), sections_(sections)
     {
         sections_.clear();
-        buffer_.reserve(blockSize + 4096);
     }
 
     void feed(std::string_view line)
@@ -231,7 +214,7 @@ class AbstractEmblParser::DnaCollector {
                 inSequence_ = true;
                 if (sections_.size() <= static_cast<size_t>(entry_))
                     sections_.resize(static_cast<size_t>(entry_) + 1);
-                sections_[static_cast<size_t>(entry_)].offset = position();
+                sections_[static_cast<size_t>(entry_)].offset = writer_.position();
             } else if (startsWith(line, "//")) {
                 ++entry_;
             }
@@ -243,121 +226,266 @@ class AbstractEmblParser::DnaCollector {
                 ++entry_;
             return;
         }
-        dnatext::appendBases(buffer_, line);
-        if (buffer_.size() >= blockSize)
-            writeOut();
+        writer_.addBases(line);
     }
 
     void finish()
     {
         if (inSequence_)
             endSection();
-        writeOut();
+        writer_.finish();
     }
 
   private:
-    static constexpr size_t blockSize = 64 * 1024;
-
-    std::int64_t position() const
-    {
-        return written_ + static_cast<std::int64_t>(buffer_.size());
-    }
     void endSection()
     {
         inSequence_ = false;
-        Section &s = sections_[static_cast<size_t>(entry_)];
-        s.length = position() - s.offset;
-    }
-    void writeOut()
-    {
-        if (buffer_.empty())
-            return;
-        if (out_.write(buffer_.data(), static_cast<qint64>(buffer_.size())) !=
-            static_cast<qint64>(buffer_.size()))
-            throw SourceReadError(out_.errorString().toStdString());
-        written_ += static_cast<std::int64_t>(buffer_.size());
-        buffer_.clear();
+        DnaSection &s = sections_[static_cast<size_t>(entry_)];
+        s.length = writer_.position() - s.offset;
     }
 
-    QIODevice &out_;
-    std::vector<Section> &sections_;
-    std::string buffer_;
-    std::int64_t written_ = 0;
+    DnaWriter writer_;
+    std::vector<DnaSection> &sections_;
     int entry_ = 0;
     bool inSequence_ = false;
 };
 
-namespace {
+// The state of one pass of startParsing over the lines of the source, with
+// one method per kind of line; each answers whether the line was of its
+// kind. The rules are tried in the order of handle().
+class AbstractEmblParser::ParseState {
+  public:
+    ParseState(AbstractEmblParser &parser, LineReader &in) : p(parser), in(in)
+    {
+        value.reserve(100);
+    }
 
-std::unique_ptr<QTemporaryFile> newScratchFile()
-{
-    return std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                            QStringLiteral("/pelnora-dna-XXXXXX.tmp"));
-}
-
-// Bytes of the scratch file read at once; coding regions are asked for
-// mostly in the order of their positions, so most are served from memory.
-constexpr qint64 readAhead = 64 * 1024;
-
-} // namespace
-
-AbstractEmblParser::AbstractEmblParser(const QFileInfo &file) : embl(file), hasFile_(true) {}
-
-AbstractEmblParser::AbstractEmblParser(const QString &text) : embldata(text) {}
-
-AbstractEmblParser::~AbstractEmblParser() { releaseDNA(); }
-
-std::int64_t AbstractEmblParser::sourceLength() const
-{
-    if (hasFile_)
-        return QFileInfo(embl.filePath()).size();
-    return embldata.size();
-}
-
-void AbstractEmblParser::startParsing()
-{
-    auto source = openSource(hasFile_, embl, embldata);
-    currentEntry = 0;
-    currentForeign = false;
-
-    // The sequence sections are cut out in this same pass when the DNA will
-    // be wanted; a failure of the scratch file is told when it is.
-    std::unique_ptr<QTemporaryFile> dnaScratch;
-    std::unique_ptr<DnaCollector> collector;
-    if (collectDNA_ && hasFile_) {
-        releaseDNA();
+    // With a file source, the sequence sections are cut out into a scratch
+    // file in this same pass; a failure of the scratch file is told when
+    // the DNA is asked for.
+    void collectDNA()
+    {
         dnaScratch = newScratchFile();
         if (dnaScratch->open())
-            collector = std::make_unique<DnaCollector>(*dnaScratch, sections);
+            collector = std::make_unique<DnaCollector>(*dnaScratch, p.sections);
         else
-            deferredDNAError = dnaScratch->errorString();
+            p.deferDNAError(dnaScratch->errorString());
     }
-    auto dropCollector = [&](const char *what) {
-        deferredDNAError = QString::fromUtf8(what);
+
+    bool readLine(std::string_view &l)
+    {
+        if (!in.readLine(l))
+            return false;
+        ++lineNo;
+        if (collector) {
+            try {
+                collector->feed(l);
+            } catch (const SourceReadError &e) {
+                dropCollector(e.what());
+            }
+        }
+        return true;
+    }
+
+    void handle(std::string_view line)
+    {
+        const LineShape shape = shapeOf(line);
+        if (organismLine(line, shape) || featureLine(line, shape) ||
+            qualifierLine(line, shape) || continuationLine(line, shape) || taxonomyLine(line) ||
+            accessionLine(line) || lineCodeLine(line, shape))
+            return;
+        // ignored (sequence lines, "XX", "//")
+        countEntry(line);
+    }
+
+    // After the last line: the scratch file is completed and kept, the
+    // pending qualifier and the last feature are reported.
+    void finish()
+    {
+        finishDNA();
+        if (qualifierPending)
+            flushQualifier();
+        if (parts > 0 && hasKey)
+            p.endCDSRNA(key, areas);
+    }
+
+  private:
+    // "\s*OS\s+(.+)" while the organism has not been reported.
+    bool organismLine(std::string_view line, const LineShape &shape)
+    {
+        if (!organismPresent)
+            return false;
+        const size_t i = afterKey(line, shape, "OS");
+        std::string_view g1;
+        if (i == std::string_view::npos || !spaceThenRest(line.substr(i), &g1))
+            return false;
+        if (!organism.isEmpty())
+            organism += QLatin1Char(' ');
+        organism += toQString(g1);
+        return true;
+    }
+
+    // A feature key and its location, continued on the following lines
+    // while a line ends with ",".
+    bool featureLine(std::string_view line, const LineShape &shape)
+    {
+        std::string_view g1;
+        size_t locStart = 0;
+        if (!matchFeature(line, shape, &g1, &locStart))
+            return false;
+        if (qualifierPending) {
+            flushQualifier();
+            value.clear();
+        }
+        if (parts > 0 && hasKey)
+            p.endCDSRNA(key, areas);
+        key = names.get(g1);
+        hasKey = true;
+        location.assign(line.substr(locStart));
+        bool continued = !line.empty() && line.back() == ',';
+        while (continued && readLine(line)) {
+            countEntry(line);
+            location.append(dropFirstFT(line, scratch));
+            continued = !line.empty() && line.back() == ',';
+        }
+        FeatureLocation loc = readLocation(location);
+        areas = std::move(loc.areas);
+        parts = loc.parts;
+        p.currentForeign = loc.foreign;
+        p.startCDSRNA(key, areas);
+        return true;
+    }
+
+    // "/name=value": the organism is reported at the first one.
+    bool qualifierLine(std::string_view line, const LineShape &shape)
+    {
+        std::string_view g1, g2;
+        if (!matchQualifier(line, shape, &g1, &g2))
+            return false;
+        if (organismPresent && !organism.isEmpty()) {
+            p.setOrganism(organism);
+            organismPresent = false;
+        }
+        if (qualifierPending)
+            flushQualifier();
+        qualifierName = names.get(g1);
+        qualifierPending = true;
+        value.clear();
+        if (!g2.empty() && g2[0] == '"')
+            g2.remove_prefix(1);
+        value.append(g2);
+        return true;
+    }
+
+    // Any other "FT" line continues the pending value after one blank.
+    bool continuationLine(std::string_view line, const LineShape &shape)
+    {
+        std::string_view g1;
+        if (!matchContinuation(line, shape, &g1))
+            return false;
+        if (!g1.empty() && g1.back() == '"')
+            g1.remove_suffix(1);
+        value += ' ';
+        value.append(g1);
+        return true;
+    }
+
+    // "OC" lines: the organism group of every line, and the taxonomy once
+    // a line does not end with ";".
+    bool taxonomyLine(std::string_view line)
+    {
+        if (!startsWith(line, "OC"))
+            return false;
+        const int group = organismGroupOf(line);
+        if (group >= 0)
+            p.setOrganismGroup(group);
+        if (!taxonomyPresent) {
+            taxonomy = QString();
+            taxonomy.reserve(16);
+            taxonomyPresent = true;
+        }
+        taxonomy += javaTrim(toQString(line.substr(2)));
+        if (line.back() != ';') {
+            p.setTaxonomy(taxonomy.left(std::max<qsizetype>(0, taxonomy.size() - 1)));
+            taxonomyPresent = false;
+        }
+        return true;
+    }
+
+    bool accessionLine(std::string_view line)
+    {
+        if (!startsWith(line, "AC"))
+            return false;
+        p.setEMBLAccession(removeAll(line, "AC"));
+        return true;
+    }
+
+    // Any other two-letter line code with content.
+    bool lineCodeLine(std::string_view line, const LineShape &shape)
+    {
+        const size_t i = shape.lead;
+        std::string_view g2;
+        if (i + 2 > line.size() || !isCodeChar(line[i]) || !isCodeChar(line[i + 1]) ||
+            !spaceThenRest(line.substr(i + 2), &g2))
+            return false;
+        p.EMBLFeature(toQString(line.substr(i, 2)), toQString(g2));
+        return true;
+    }
+
+    void countEntry(std::string_view l)
+    {
+        if (startsWith(l, "//"))
+            ++p.currentEntry;
+    }
+
+    // Reports the pending qualifier: a braced evidence tag at the end of the
+    // value is cut off, the value is trimmed; an empty value is told with
+    // the line number.
+    void flushQualifier()
+    {
+        if (!value.empty() && value.back() == '}' && value.find('{') != std::string::npos)
+            value.resize(value.rfind('{'));
+        if (value.empty())
+            console::out(QStringLiteral("Error in EMBL-file ! Line: ") + QString::number(lineNo));
+        // trimmed of the characters up to U+0020, which are single bytes
+        size_t b = 0, e = value.size();
+        while (b < e && static_cast<unsigned char>(value[b]) <= 0x20)
+            ++b;
+        while (e > b && static_cast<unsigned char>(value[e - 1]) <= 0x20)
+            --e;
+        p.element(qualifierName, toQString(std::string_view(value).substr(b, e - b)));
+        qualifierPending = false;
+    }
+
+    void dropCollector(const char *what)
+    {
+        p.deferDNAError(QString::fromUtf8(what));
         collector.reset();
         dnaScratch.reset();
-        sections.clear();
-    };
-    struct Reader {
-        LineReader &in;
-        std::unique_ptr<DnaCollector> &collector;
-        decltype(dropCollector) &drop;
-        bool readLine(std::string_view &l)
-        {
-            if (!in.readLine(l))
-                return false;
-            if (collector) {
-                try {
-                    collector->feed(l);
-                } catch (const SourceReadError &e) {
-                    drop(e.what());
-                }
-            }
-            return true;
+        p.sections.clear();
+    }
+
+    void finishDNA()
+    {
+        if (!collector)
+            return;
+        QString error;
+        try {
+            collector->finish();
+            collector.reset();
+            if (!dnaScratch->flush())
+                throw SourceReadError(dnaScratch->errorString().toStdString());
+            if (!p.adoptDNA(std::move(dnaScratch), &error))
+                p.deferDNAError(error);
+        } catch (const SourceReadError &e) {
+            dropCollector(e.what());
         }
-        void close() { in.close(); }
-    } reader{*source, collector, dropCollector};
-    Reader *in = &reader;
+    }
+
+    AbstractEmblParser &p;
+    LineReader &in;
+    std::unique_ptr<QTemporaryFile> dnaScratch;
+    std::unique_ptr<DnaCollector> collector;
 
     std::int64_t lineNo = 0;
     bool organismPresent = true;
@@ -365,7 +493,6 @@ void AbstractEmblParser::startParsing()
     bool qualifierPending = false;
     QString qualifierName;
     std::string value; // bytes of the pending qualifier's value
-    value.reserve(100);
     bool hasKey = false;
     QString key;
     std::vector<CodingArea> areas;
@@ -374,159 +501,42 @@ void AbstractEmblParser::startParsing()
     QString taxonomy;
     std::string location, scratch;
     NameCache names;
+};
 
-    auto flush = [&] {
-        if (!value.empty() && value.back() == '}' && value.find('{') != std::string::npos)
-            value.resize(value.rfind('{'));
-        if (value.empty()) {
-            console::out(QStringLiteral("Error in EMBL-file ! Line: ") + QString::number(lineNo));
-        }
-        // trimmed of the characters up to U+0020, which are single bytes
-        size_t b = 0, e = value.size();
-        while (b < e && static_cast<unsigned char>(value[b]) <= 0x20)
-            ++b;
-        while (e > b && static_cast<unsigned char>(value[e - 1]) <= 0x20)
-            --e;
-        element(qualifierName, toQString(std::string_view(value).substr(b, e - b)));
-        qualifierPending = false;
-    };
-    auto newValue = [&] { value.clear(); };
-    auto countEntry = [&](std::string_view l) {
-        if (startsWith(l, "//"))
-            ++currentEntry;
-    };
+AbstractEmblParser::AbstractEmblParser(const QFileInfo &file)
+    : FlatFileParser(file), embl(sourceFile), embldata(sourceText)
+{
+}
 
+AbstractEmblParser::AbstractEmblParser(const QString &text)
+    : FlatFileParser(text), embl(sourceFile), embldata(sourceText)
+{
+}
+
+AbstractEmblParser::~AbstractEmblParser() = default;
+
+void AbstractEmblParser::startParsing()
+{
+    std::unique_ptr<LineReader> source = openSource();
+    currentEntry = 0;
+    currentForeign = false;
+    ParseState state(*this, *source);
+    if (collectDNA_ && hasFile()) {
+        releaseDNA();
+        sections.clear();
+        state.collectDNA();
+    }
     std::string_view line;
-    while (in->readLine(line)) {
-        ++lineNo;
-        std::string_view g1, g2;
-        const LineShape shape = shapeOf(line);
-
-        // 1. organism
-        if (organismPresent) {
-            const size_t i = afterKey(line, shape, "OS");
-            if (i != std::string_view::npos && spaceThenRest(line.substr(i), &g1)) {
-                if (!organism.isEmpty())
-                    organism += QLatin1Char(' ');
-                organism += toQString(g1);
-                continue;
-            }
-        }
-        // 2. feature
-        size_t locStart = 0;
-        if (matchFeature(line, shape, &g1, &locStart)) {
-            if (qualifierPending) {
-                flush();
-                newValue();
-            }
-            if (parts > 0 && hasKey)
-                endCDSRNA(key, areas);
-            key = names.get(g1);
-            hasKey = true;
-            location.assign(line.substr(locStart));
-            bool continued = !line.empty() && line.back() == ',';
-            while (continued && in->readLine(line)) {
-                ++lineNo;
-                countEntry(line);
-                location.append(dropFirstFT(line, scratch));
-                continued = !line.empty() && line.back() == ',';
-            }
-            FeatureLocation loc = readLocation(location);
-            areas = std::move(loc.areas);
-            parts = loc.parts;
-            currentForeign = loc.foreign;
-            startCDSRNA(key, areas);
-            continue;
-        }
-        // 3. qualifier
-        if (matchQualifier(line, shape, &g1, &g2)) {
-            if (organismPresent && !organism.isEmpty()) {
-                setOrganism(organism);
-                organismPresent = false;
-            }
-            if (qualifierPending)
-                flush();
-            qualifierName = names.get(g1);
-            qualifierPending = true;
-            newValue();
-            if (!g2.empty() && g2[0] == '"')
-                g2.remove_prefix(1);
-            value.append(g2);
-            continue;
-        }
-        // 4. continuation
-        {
-            if (matchContinuation(line, shape, &g1)) {
-                if (!g1.empty() && g1.back() == '"')
-                    g1.remove_suffix(1);
-                value += ' ';
-                value.append(g1);
-                continue;
-            }
-        }
-        // 5. taxonomy and organism group
-        if (startsWith(line, "OC")) {
-            const int group = organismGroupOf(line);
-            if (group >= 0)
-                setOrganismGroup(group);
-            if (!taxonomyPresent) {
-                taxonomy = QString();
-                taxonomy.reserve(16);
-                taxonomyPresent = true;
-            }
-            taxonomy += javaTrim(toQString(line.substr(2)));
-            if (line.back() != ';') {
-                setTaxonomy(taxonomy.left(std::max<qsizetype>(0, taxonomy.size() - 1)));
-                taxonomyPresent = false;
-            }
-            continue;
-        }
-        // 6. accession
-        if (startsWith(line, "AC")) {
-            setEMBLAccession(removeAll(line, "AC"));
-            continue;
-        }
-        // 7. any other line code with content
-        {
-            const size_t i = shape.lead;
-            if (i + 2 <= line.size() && isCodeChar(line[i]) && isCodeChar(line[i + 1]) &&
-                spaceThenRest(line.substr(i + 2), &g2)) {
-                EMBLFeature(toQString(line.substr(i, 2)), toQString(g2));
-                continue;
-            }
-        }
-        // 8. ignored (sequence lines, "XX", "//")
-        countEntry(line);
-    }
-    in->close();
-    if (collector) {
-        QString error;
-        try {
-            collector->finish();
-            collector.reset();
-            if (!dnaScratch->flush())
-                throw SourceReadError(dnaScratch->errorString().toStdString());
-            if (!openDNAReader(std::move(dnaScratch), &error))
-                deferredDNAError = error;
-        } catch (const SourceReadError &e) {
-            dropCollector(e.what());
-        }
-    }
-    if (qualifierPending)
-        flush();
-    if (parts > 0 && hasKey)
-        endCDSRNA(key, areas);
+    while (state.readLine(line))
+        state.handle(line);
+    source->close();
+    state.finish();
     parsingStopped();
 }
 
 void AbstractEmblParser::noteDNAOrigin(const extProtein *protein)
 {
     origins.insert(protein, Origin{currentEntry, currentForeign});
-}
-
-QString AbstractEmblParser::getRevComplement(const QString &dna) const
-{
-    return dnatext::reverseComplement(dna);
 }
 
 QString AbstractEmblParser::getDNASequence(const extProtein &protein)
@@ -552,123 +562,31 @@ QString AbstractEmblParser::getDNASequence(std::int64_t start, std::int64_t stop
     return intervalDNA(0, start, stop, complement, &ok);
 }
 
-bool AbstractEmblParser::openDNA()
-{
-    if (dna)
-        return true;
-    if (!deferredDNAError.isEmpty()) {
-        console::err(QStringLiteral("IOException:") + deferredDNAError);
-        deferredDNAError.clear();
-        dnaFailed = true;
-        return false;
-    }
-    if (!hasFile_ || dnaFailed)
-        return false;
-    auto tmp = newScratchFile();
-    try {
-        if (!tmp->open())
-            throw SourceReadError(tmp->errorString().toStdString());
-        extractDNAInto(*tmp);
-        if (!tmp->flush())
-            throw SourceReadError(tmp->errorString().toStdString());
-    } catch (const SourceReadError &e) {
-        console::err(QStringLiteral("IOException:") + QString::fromUtf8(e.what()));
-        dnaFailed = true;
-        return false;
-    }
-    QString error;
-    if (!openDNAReader(std::move(tmp), &error)) {
-        console::err(QStringLiteral("IOException:") + error);
-        dnaFailed = true;
-        return false;
-    }
-    return true;
-}
-
-bool AbstractEmblParser::openDNAReader(std::unique_ptr<QTemporaryFile> file, QString *error)
-{
-    auto reader = std::make_unique<QFile>(file->fileName());
-    if (!reader->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        *error = reader->errorString();
-        return false;
-    }
-    dna = std::move(file);
-    dnaReader = std::move(reader);
-    windowLength = 0;
-    windowStart = 0;
-    return true;
-}
-
-void AbstractEmblParser::releaseDNA()
-{
-    dnaReader.reset();
-    dna.reset();
-    sections.clear();
-    dnaFailed = false;
-    deferredDNAError.clear();
-    window = QByteArray();
-    windowStart = 0;
-    windowLength = 0;
-}
-
 QString AbstractEmblParser::intervalDNA(int entry, std::int64_t start, std::int64_t stop,
                                         bool complement, bool *ok)
 {
     *ok = false;
-    if (!openDNA())
+    // A text source has no DNA to cut.
+    if (!hasFile() || !openDNA())
         return QString();
-    const Section s = entry >= 0 && static_cast<size_t>(entry) < sections.size()
-                          ? sections[static_cast<size_t>(entry)]
-                          : Section{};
-    if (s.offset < 0 || start < 1 || stop < start || stop > s.length) {
-        console::err(QStringLiteral("IOException:interval %1..%2 is outside the sequence")
-                         .arg(start)
-                         .arg(stop));
-        return QString();
-    }
-    const std::int64_t n = stop - start + 1;
-    const std::int64_t from = s.offset + start - 1;
-    if (from < windowStart || from + n > windowStart + windowLength) {
-        // The block's buffer is kept and reused from one read to the next.
-        windowLength = 0;
-        windowStart = from;
-        const qint64 want = std::max<qint64>(n, readAhead);
-        if (window.size() < want)
-            window.resize(static_cast<qsizetype>(want));
-        const qint64 got = dnaReader->seek(from) ? dnaReader->read(window.data(), want) : -1;
-        if (got < n) {
-            console::err(QStringLiteral("IOException:") + dnaReader->errorString());
-            return QString();
-        }
-        windowLength = got;
-    }
-    const QByteArray bytes =
-        QByteArray::fromRawData(window.constData() + (from - windowStart), static_cast<qsizetype>(n));
-    *ok = true;
-    return complement ? dnatext::reverseComplement(bytes) : dnatext::upper(bytes);
-}
-
-void AbstractEmblParser::extractDNA(const QString &path)
-{
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw SourceReadError(openErrorDescription(path, out).toStdString());
-    extractDNAInto(out);
-    out.close();
+    const DnaSection s = entry >= 0 && static_cast<size_t>(entry) < sections.size()
+                             ? sections[static_cast<size_t>(entry)]
+                             : DnaSection{};
+    return sectionDNA(s, start, stop, complement, ok);
 }
 
 void AbstractEmblParser::extractDNAInto(QIODevice &out)
 {
     sections.clear();
-    if (!hasFile_)
+    if (!hasFile())
         return;
-    LineReader in(embl.filePath());
+    std::unique_ptr<LineReader> in = openSource();
     DnaCollector collector(out, sections);
     std::string_view line;
-    while (in.readLine(line))
+    while (in->readLine(line))
         collector.feed(line);
     collector.finish();
-    in.close();
+    in->close();
 }
 
 } // namespace pelnora

@@ -6,23 +6,20 @@
 // cut from the record's sequence section, which is written once to a private
 // scratch file and read back by seeking.
 
+#include "io/FlatFileParser.h"
 #include "model/CodingArea.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QString>
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-class QIODevice;
-class QTemporaryFile;
 
 namespace pelnora {
 
 class extProtein;
 
-class AbstractEmblParser {
+class AbstractEmblParser : public FlatFileParser {
   public:
     // Organism-group codes (the same values as in extProtein).
     static constexpr int GRAMP = 0;
@@ -34,15 +31,12 @@ class AbstractEmblParser {
 
     explicit AbstractEmblParser(const QFileInfo &file);
     explicit AbstractEmblParser(const QString &text);
-    virtual ~AbstractEmblParser();
-    AbstractEmblParser(const AbstractEmblParser &) = delete;
-    AbstractEmblParser &operator=(const AbstractEmblParser &) = delete;
+    ~AbstractEmblParser() override;
 
     // Reads the whole source once and reports through the callbacks. Throws
     // SourceReadError on input/output errors.
-    virtual void startParsing();
+    void startParsing() override;
 
-    virtual QString getRevComplement(const QString &dna) const;
     // The DNA of the record's coding regions, concatenated in list order,
     // cut from the sequence section of the entry the record was read from;
     // empty when a region names another entry or there is no DNA (a text
@@ -51,12 +45,6 @@ class AbstractEmblParser {
     // The DNA of one interval (1-based, inclusive) of the first entry, upper
     // case, reverse-complemented when complement is set.
     virtual QString getDNASequence(std::int64_t start, std::int64_t stop, bool complement);
-    // Writes the bases of the file's sequence sections, back to back, into
-    // the given file. Throws SourceReadError.
-    virtual void extractDNA(const QString &path);
-
-    // Length of the source: the file's size in bytes or the text's length.
-    std::int64_t sourceLength() const;
 
   protected:
     // The callbacks; areas are the intervals of the feature's location.
@@ -70,47 +58,34 @@ class AbstractEmblParser {
     virtual void element(const QString &name, const QString &value) = 0;
     virtual void EMBLFeature(const QString &code, const QString &content) = 0;
 
+    // The bases of every sequence section ("SQ" up to "//"), entry by entry.
+    void extractDNAInto(QIODevice &out) override;
+
     // Called from startCDSRNA: remembers which entry the record belongs to
     // and whether its location names another entry, for getDNASequence.
     void noteDNAOrigin(const extProtein *protein);
-    // Closes and removes the scratch file (it is made again when needed).
-    void releaseDNA();
     // With on, startParsing writes the scratch file in the same pass over
     // the source, for a parser that will ask for the DNA of its records.
     void collectDNAWhileParsing(bool on) { collectDNA_ = on; }
 
-    bool hasFile() const { return hasFile_; }
-    QFileInfo embl;
-    QString embldata;
+    // The source: the file, or the text parsed instead.
+    const QFileInfo &embl;
+    const QString &embldata;
 
   private:
     struct Origin {
         int entry = 0;
         bool foreign = false;
     };
-    struct Section {
-        std::int64_t offset = -1;
-        std::int64_t length = 0;
-    };
 
     class DnaCollector;
+    class ParseState;
 
-    void extractDNAInto(QIODevice &out);
-    bool openDNA();
-    bool openDNAReader(std::unique_ptr<QTemporaryFile> file, QString *error);
     QString intervalDNA(int entry, std::int64_t start, std::int64_t stop, bool complement,
                         bool *ok);
 
-    bool hasFile_ = false;
-    std::unique_ptr<QTemporaryFile> dna; // the scratch file (removed with it)
-    std::unique_ptr<QFile> dnaReader;    // unbuffered reader on it
-    bool dnaFailed = false;
     bool collectDNA_ = false;
-    QString deferredDNAError; // a failure of the collecting pass, told on first use
-    QByteArray window;        // bytes of the scratch file read ahead
-    std::int64_t windowStart = 0;
-    std::int64_t windowLength = 0;
-    std::vector<Section> sections;
+    std::vector<DnaSection> sections; // by entry
     QHash<const extProtein *, Origin> origins;
     int currentEntry = 0;
     bool currentForeign = false;

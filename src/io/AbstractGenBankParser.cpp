@@ -1,12 +1,7 @@
 #include "io/AbstractGenBankParser.h"
 
-#include "base/Console.h"
-#include "io/DnaText.h"
 #include "io/LineReader.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryFile>
 #include <memory>
 
 namespace pelnora {
@@ -56,60 +51,32 @@ bool matchQualifier(std::string_view line, std::string_view *name, std::string_v
     if (eq == std::string_view::npos || eq == i)
         return false;
     *name = line.substr(i, eq - i);
-    const std::string_view rest = line.substr(eq + 1);
-    if (!rest.empty() && rest[0] == '"') {
-        const size_t close = rest.rfind('"');
-        if (close > 0) {
-            *value = rest.substr(1, close - 1);
-            return true;
-        }
-    }
-    *value = rest;
+    *value = qualifierValue(line.substr(eq + 1));
     return true;
 }
 
 } // namespace
 
-AbstractGenBankParser::AbstractGenBankParser(const QFileInfo &file) : gbk(file), hasFile_(true) {}
-
-AbstractGenBankParser::AbstractGenBankParser(const QString &text) : gbkdata(text) {}
-
-AbstractGenBankParser::~AbstractGenBankParser() = default;
-
-QString AbstractGenBankParser::getRevComplement(const QString &dna) const
+AbstractGenBankParser::AbstractGenBankParser(const QFileInfo &file)
+    : FlatFileParser(file), gbk(sourceFile), gbkdata(sourceText)
 {
-    return dnatext::reverseComplement(dna);
 }
 
-void AbstractGenBankParser::extractDNA(const QString &path)
+AbstractGenBankParser::AbstractGenBankParser(const QString &text)
+    : FlatFileParser(text), gbk(sourceFile), gbkdata(sourceText)
 {
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw SourceReadError(openErrorDescription(path, out).toStdString());
-    extractDNAInto(out);
-    out.close();
 }
 
 void AbstractGenBankParser::extractDNAInto(QIODevice &out)
 {
     sections.clear();
-    std::unique_ptr<LineReader> in = hasFile_ ? std::make_unique<LineReader>(gbk.filePath())
-                                              : std::make_unique<LineReader>(gbkdata.toUtf8());
-    std::string buffer;
-    std::int64_t written = 0;
-    auto writeOut = [&] {
-        if (out.write(buffer.data(), static_cast<qint64>(buffer.size())) !=
-            static_cast<qint64>(buffer.size()))
-            throw SourceReadError(out.errorString().toStdString());
-        written += static_cast<std::int64_t>(buffer.size());
-        buffer.clear();
-    };
+    std::unique_ptr<LineReader> in = openSource();
+    DnaWriter writer(out);
     QString accession;
     bool inSequence = false;
     std::int64_t start = 0;
     auto endSection = [&] {
-        sections.insert(accession,
-                        Section{start, written + static_cast<std::int64_t>(buffer.size()) - start});
+        sections.insert(accession, DnaSection{start, writer.position() - start});
         inSequence = false;
     };
     std::string_view line, rest;
@@ -118,49 +85,20 @@ void AbstractGenBankParser::extractDNAInto(QIODevice &out)
             if (line.find("//") != std::string_view::npos)
                 endSection();
             else
-                dnatext::appendBases(buffer, line);
-            if (buffer.size() >= (1u << 20))
-                writeOut();
+                writer.addBases(line);
             continue;
         }
         if (startsWith(line, "ACCESSION") && spaceThenRest(line.substr(9), &rest)) {
             accession = toQString(rest);
         } else if (startsWith(line, "ORIGIN")) {
             inSequence = true;
-            start = written + static_cast<std::int64_t>(buffer.size());
+            start = writer.position();
         }
     }
     if (inSequence)
         endSection();
-    writeOut();
+    writer.finish();
     in->close();
-}
-
-bool AbstractGenBankParser::openDNA()
-{
-    if (dnaReader)
-        return true;
-    if (dnaFailed)
-        return false;
-    auto tmp = std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                                QStringLiteral("/pelnora-dna-XXXXXX.tmp"));
-    try {
-        if (!tmp->open())
-            throw SourceReadError(tmp->errorString().toStdString());
-        extractDNAInto(*tmp);
-        if (!tmp->flush())
-            throw SourceReadError(tmp->errorString().toStdString());
-        auto reader = std::make_unique<QFile>(tmp->fileName());
-        if (!reader->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw SourceReadError(reader->errorString().toStdString());
-        dna = std::move(tmp);
-        dnaReader = std::move(reader);
-    } catch (const SourceReadError &e) {
-        console::err(QStringLiteral("IOException:") + QString::fromUtf8(e.what()));
-        dnaFailed = true;
-        return false;
-    }
-    return true;
 }
 
 QString AbstractGenBankParser::getDNASequence(const QString &accession, std::int64_t start,
@@ -168,33 +106,13 @@ QString AbstractGenBankParser::getDNASequence(const QString &accession, std::int
 {
     if (!openDNA())
         return QString();
-    const auto it = sections.constFind(accession);
-    if (it == sections.constEnd() || start < 1 || stop < start || stop > it->length) {
-        console::err(QStringLiteral("IOException:interval %1..%2 is outside the sequence")
-                         .arg(start)
-                         .arg(stop));
-        return QString();
-    }
-    const std::int64_t n = stop - start + 1;
-    QByteArray bytes;
-    if (!dnaReader->seek(it->offset + start - 1) || (bytes = dnaReader->read(n)).size() != n) {
-        console::err(QStringLiteral("IOException:") + dnaReader->errorString());
-        return QString();
-    }
-    return complement ? dnatext::reverseComplement(bytes) : dnatext::upper(bytes);
-}
-
-std::int64_t AbstractGenBankParser::sourceLength() const
-{
-    if (hasFile_)
-        return QFileInfo(gbk.filePath()).size();
-    return gbkdata.size();
+    bool ok = true;
+    return sectionDNA(sections.value(accession), start, stop, complement, &ok);
 }
 
 void AbstractGenBankParser::startParsing()
 {
-    std::unique_ptr<LineReader> in = hasFile_ ? std::make_unique<LineReader>(gbk.filePath())
-                                              : std::make_unique<LineReader>(gbkdata.toUtf8());
+    std::unique_ptr<LineReader> in = openSource();
     bool organismPresent = true;
     QString organism;
     bool qualifierPending = false;

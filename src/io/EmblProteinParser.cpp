@@ -1,27 +1,21 @@
 #include "io/EmblProteinParser.h"
 
-#include "base/Console.h"
-#include "base/GuiThread.h"
-#include "base/ProgressMonitor.h"
-#include "base/Prompter.h"
-#include "io/ImportAcceptor.h"
-#include "io/LineReader.h"
-#include "model/CombiList.h"
-
-
 namespace pelnora {
 
 EmblProteinParser::EmblProteinParser(const QString &text, ImportAcceptor *a)
-    : AbstractEmblParser(text), acceptor(a)
+    : AbstractEmblParser(text), ProteinCollector(a)
 {
 }
 
 EmblProteinParser::EmblProteinParser(const QFileInfo &file, ImportAcceptor *a)
-    : AbstractEmblParser(file), acceptor(a)
+    : AbstractEmblParser(file), ProteinCollector(a)
 {
 }
 
-EmblProteinParser::EmblProteinParser(const QFileInfo &file) : AbstractEmblParser(file) {}
+EmblProteinParser::EmblProteinParser(const QFileInfo &file)
+    : AbstractEmblParser(file), ProteinCollector(nullptr)
+{
+}
 
 void EmblProteinParser::startCDSRNA(const QString &key, const std::vector<CodingArea> &areas)
 {
@@ -93,39 +87,16 @@ void EmblProteinParser::endCDSRNA(const QString &key, const std::vector<CodingAr
         prot->recalculate();
         proteins.push_back(prot);
     }
-    if (monitor) {
-        if (progress % 10 == 0)
-            monitor->setNote(QStringLiteral("Imported Proteins: ") + QString::number(progress));
-        if (progress < monitorMaximum)
-            monitor->setProgress(progress);
-    }
-    ++progress;
+    countFeature();
 }
 
 void EmblProteinParser::start()
 {
-    monitorMaximum = static_cast<int>(sourceLength() / 2000);
-    if (monitor)
-        monitor->setMaximum(monitorMaximum);
     // Every record gets its DNA below: cut it out while the file is read.
     collectDNAWhileParsing(true);
-    try {
-        startParsing();
-    } catch (const SourceReadError &e) {
-        const QString description = QString::fromStdString(e.what());
-        if (acceptor) {
-            ImportAcceptor *a = acceptor;
-            onGuiThread([a, description] {
-                Prompter::instance().message(a->getComponent(),
-                                             QStringLiteral("Error reading EMBL-file: ") +
-                                                 description,
-                                             QStringLiteral("IO-Error"), Prompter::Icon::Error);
-            });
-        } else {
-            console::err(QStringLiteral("IOException: ") + description);
-        }
+    if (!parseReportingErrors(sourceLength(), QStringLiteral("Error reading EMBL-file: "), true,
+                              [this] { startParsing(); }))
         return;
-    }
     for (const ProteinPtr &p : proteins) {
         auto *e = static_cast<extProtein *>(p.get());
         e->setDNASequence(getDNASequence(*e));
@@ -136,13 +107,7 @@ void EmblProteinParser::start()
 void EmblProteinParser::run()
 {
     start();
-    if (monitor)
-        monitor->close();
-    if (acceptor) {
-        ImportAcceptor *a = acceptor;
-        const std::vector<ProteinPtr> list = proteins;
-        onGuiThread([a, list] { a->setProteins(std::make_shared<CombiList>(list)); });
-    }
+    handOver();
 }
 
 } // namespace pelnora

@@ -3,8 +3,7 @@
 // computes pI and MW and attaches the coding DNA.
 
 #include "io/AbstractEmblParser.h"
-#include "model/Protein.h"
-#include "model/extProtein.h"
+#include "io/ProteinCollector.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -12,18 +11,12 @@
 
 namespace pelnora {
 
-class ImportAcceptor;
-class ProgressMonitor;
-
-class EmblProteinParser : public AbstractEmblParser {
+class EmblProteinParser : public AbstractEmblParser, public ProteinCollector {
   public:
     EmblProteinParser(const QString &text, ImportAcceptor *acceptor);
     EmblProteinParser(const QFileInfo &file, ImportAcceptor *acceptor);
     explicit EmblProteinParser(const QFileInfo &file);
 
-    void setProgressMonitor(ProgressMonitor *m) { monitor = m; }
-    // The records (each an extProtein), in file order.
-    const std::vector<ProteinPtr> &getList() const { return proteins; }
     int getOrganismGroup() const { return type; }
 
     // Parses and attaches the DNA; errors are reported in a box (with an
@@ -45,13 +38,6 @@ class EmblProteinParser : public AbstractEmblParser {
     void EMBLFeature(const QString &, const QString &) override {}
 
   private:
-    ProgressMonitor *monitor = nullptr;
-    ImportAcceptor *acceptor = nullptr;
-    std::vector<ProteinPtr> proteins;
-    std::shared_ptr<extProtein> prot;
-    QString organism;
-    int progress = 0;
-    int monitorMaximum = 0; // the maximum given to the monitor
     int type = OTHER;
     bool parsingcds = false;
 };

@@ -1,26 +1,23 @@
 #include "io/GenBankProteinParser.h"
 
-#include "base/GuiThread.h"
-#include "base/ProgressMonitor.h"
-#include "base/Prompter.h"
 #include "io/FeatureLocation.h"
-#include "io/ImportAcceptor.h"
-#include "io/LineReader.h"
-#include "model/CombiList.h"
 
 namespace pelnora {
 
 GenBankProteinParser::GenBankProteinParser(const QString &text, ImportAcceptor *a)
-    : AbstractGenBankParser(text), acceptor(a)
+    : AbstractGenBankParser(text), ProteinCollector(a)
 {
 }
 
 GenBankProteinParser::GenBankProteinParser(const QFileInfo &file, ImportAcceptor *a)
-    : AbstractGenBankParser(file), acceptor(a)
+    : AbstractGenBankParser(file), ProteinCollector(a)
 {
 }
 
-GenBankProteinParser::GenBankProteinParser(const QFileInfo &file) : AbstractGenBankParser(file) {}
+GenBankProteinParser::GenBankProteinParser(const QFileInfo &file)
+    : AbstractGenBankParser(file), ProteinCollector(nullptr)
+{
+}
 
 void GenBankProteinParser::startFeature(const QString &key, const QString &location)
 {
@@ -75,46 +72,19 @@ void GenBankProteinParser::endFeature(const QString &key, const QString &)
     prot->recalculate();
     proteins.push_back(prot);
     prot.reset();
-    if (monitor) {
-        if (progress % 10 == 0)
-            monitor->setNote(QStringLiteral("Imported Proteins: ") + QString::number(progress));
-        if (progress < monitorMaximum)
-            monitor->setProgress(progress);
-    }
-    ++progress;
+    countFeature();
 }
 
 void GenBankProteinParser::start()
 {
-    monitorMaximum = static_cast<int>(sourceLength() / 2000);
-    if (monitor)
-        monitor->setMaximum(monitorMaximum);
-    try {
-        startParsing();
-    } catch (const SourceReadError &e) {
-        if (acceptor) {
-            ImportAcceptor *a = acceptor;
-            const QString description = QString::fromStdString(e.what());
-            onGuiThread([a, description] {
-                Prompter::instance().message(a->getComponent(),
-                                             QStringLiteral("Error reading GBK-file: ") +
-                                                 description,
-                                             QStringLiteral("IO-Error"), Prompter::Icon::Error);
-            });
-        }
-    }
+    parseReportingErrors(sourceLength(), QStringLiteral("Error reading GBK-file: "), false,
+                         [this] { startParsing(); });
 }
 
 void GenBankProteinParser::run()
 {
     start();
-    if (monitor)
-        monitor->close();
-    if (acceptor) {
-        ImportAcceptor *a = acceptor;
-        const std::vector<ProteinPtr> list = proteins;
-        onGuiThread([a, list] { a->setProteins(std::make_shared<CombiList>(list)); });
-    }
+    handOver();
 }
 
 } // namespace pelnora

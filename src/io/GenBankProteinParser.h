@@ -3,27 +3,18 @@
 // translation), with pI and MW computed. No DNA is attached.
 
 #include "io/AbstractGenBankParser.h"
-#include "model/Protein.h"
-#include "model/extProtein.h"
+#include "io/ProteinCollector.h"
 
 #include <QFileInfo>
 #include <QString>
-#include <vector>
 
 namespace pelnora {
 
-class ImportAcceptor;
-class ProgressMonitor;
-
-class GenBankProteinParser : public AbstractGenBankParser {
+class GenBankProteinParser : public AbstractGenBankParser, public ProteinCollector {
   public:
     GenBankProteinParser(const QString &text, ImportAcceptor *acceptor);
     GenBankProteinParser(const QFileInfo &file, ImportAcceptor *acceptor);
     explicit GenBankProteinParser(const QFileInfo &file);
-
-    void setProgressMonitor(ProgressMonitor *m) { monitor = m; }
-    // The records (each an extProtein), in file order.
-    const std::vector<ProteinPtr> &getList() const { return proteins; }
 
     // Sets the monitor's maximum, parses; a read error is shown in a box
     // when an acceptor is set, and the records read so far are kept.
@@ -39,13 +30,6 @@ class GenBankProteinParser : public AbstractGenBankParser {
     void element(const QString &name, const QString &value) override;
 
   private:
-    ProgressMonitor *monitor = nullptr;
-    ImportAcceptor *acceptor = nullptr;
-    std::vector<ProteinPtr> proteins;
-    std::shared_ptr<extProtein> prot;
-    QString organism;
-    int progress = 0;
-    int monitorMaximum = 0; // the maximum given to the monitor
     bool cds = false;
 };
 

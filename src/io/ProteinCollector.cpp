@@ -1,0 +1,60 @@
+#include "io/ProteinCollector.h"
+
+#include "base/Console.h"
+#include "base/GuiThread.h"
+#include "base/ProgressMonitor.h"
+#include "base/Prompter.h"
+#include "io/ImportAcceptor.h"
+#include "io/LineReader.h"
+#include "model/CombiList.h"
+
+namespace pelnora {
+
+bool ProteinCollector::parseReportingErrors(std::int64_t sourceLength, const QString &boxText,
+                                            bool printWithoutAcceptor,
+                                            const std::function<void()> &parse)
+{
+    monitorMaximum = static_cast<int>(sourceLength / 2000);
+    if (monitor)
+        monitor->setMaximum(monitorMaximum);
+    try {
+        parse();
+    } catch (const SourceReadError &e) {
+        const QString description = QString::fromStdString(e.what());
+        if (acceptor) {
+            ImportAcceptor *a = acceptor;
+            onGuiThread([a, boxText, description] {
+                Prompter::instance().message(a->getComponent(), boxText + description,
+                                             QStringLiteral("IO-Error"), Prompter::Icon::Error);
+            });
+        } else if (printWithoutAcceptor) {
+            console::err(QStringLiteral("IOException: ") + description);
+        }
+        return false;
+    }
+    return true;
+}
+
+void ProteinCollector::countFeature()
+{
+    if (monitor) {
+        if (progress % 10 == 0)
+            monitor->setNote(QStringLiteral("Imported Proteins: ") + QString::number(progress));
+        if (progress < monitorMaximum)
+            monitor->setProgress(progress);
+    }
+    ++progress;
+}
+
+void ProteinCollector::handOver()
+{
+    if (monitor)
+        monitor->close();
+    if (acceptor) {
+        ImportAcceptor *a = acceptor;
+        const std::vector<ProteinPtr> list = proteins;
+        onGuiThread([a, list] { a->setProteins(std::make_shared<CombiList>(list)); });
+    }
+}
+
+} // namespace pelnora
