@@ -472,9 +472,11 @@ struct Stretch {
 // scores the window of wl residues starting at residue first + w of the
 // stretch. Only additions and exact maxima, in the same order as the
 // single-window code, so every lane gives the same bits. The lane loops are
-// left to the compiler's vectoriser; built for AVX2 too, chosen at run time.
-__attribute__((target_clones("avx2", "default"))) void
-viterbiLanes(const WindowModel &km, const Stretch &st, int first, int wl, bool looping, double *out)
+// left to the compiler's vectoriser; the body is built twice, for plain
+// x86-64 and for AVX2, and viterbiLanes picks one at run time.
+__attribute__((always_inline)) inline void viterbiLanesBody(const WindowModel &km,
+                                                            const Stretch &st, int first, int wl,
+                                                            bool looping, double *out)
 {
     const int M = km.M;
     const std::size_t P = std::size_t(st.P);
@@ -576,6 +578,45 @@ viterbiLanes(const WindowModel &km, const Stretch &st, int first, int wl, bool l
     }
 #undef LANE_LOOP
 #undef MAX2
+}
+
+void viterbiLanesPlain(const WindowModel &km, const Stretch &st, int first, int wl,
+                       bool looping, double *out)
+{
+    viterbiLanesBody(km, st, first, wl, looping, out);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void viterbiLanesAvx2(const WindowModel &km, const Stretch &st,
+                                                      int first, int wl, bool looping,
+                                                      double *out)
+{
+    viterbiLanesBody(km, st, first, wl, looping, out);
+}
+
+// Whether the processor runs AVX2 code, asked once at the first call. (A
+// resolver run by the loader, as function multi-versioning uses, would run
+// before the sanitizer runtimes are ready.)
+bool hasAvx2()
+{
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+#endif
+
+void viterbiLanes(const WindowModel &km, const Stretch &st, int first, int wl, bool looping,
+                  double *out)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasAvx2()) {
+        viterbiLanesAvx2(km, st, first, wl, looping, out);
+        return;
+    }
+#endif
+    viterbiLanesPlain(km, st, first, wl, looping, out);
 }
 
 } // namespace detail
