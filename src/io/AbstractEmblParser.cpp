@@ -229,6 +229,27 @@ class AbstractEmblParser::DnaCollector {
         writer_.addBases(line);
     }
 
+    // A further piece of a line longer than the line reader keeps at once.
+    void feedMore(std::string_view piece)
+    {
+        if (inSequence_)
+            writer_.addBases(piece);
+    }
+
+    // Every line and piece of a source.
+    void feedAll(LineReader &in)
+    {
+        std::string_view piece;
+        bool continues = false, first = true;
+        while (in.readPiece(piece, continues)) {
+            if (first)
+                feed(piece);
+            else
+                feedMore(piece);
+            first = !continues;
+        }
+    }
+
     void finish()
     {
         if (inSequence_)
@@ -272,19 +293,27 @@ class AbstractEmblParser::ParseState {
             p.deferDNAError(dnaScratch->errorString());
     }
 
+    // The next line for the rules. Lines of a sequence section may be longer
+    // than the reader keeps at once: their pieces only go to the collector.
+    // Any other line that long is an error.
     bool readLine(std::string_view &l)
     {
-        if (!in.readLine(l))
-            return false;
-        ++lineNo;
-        if (collector) {
-            try {
-                collector->feed(l);
-            } catch (const SourceReadError &e) {
-                dropCollector(e.what());
+        for (;;) {
+            bool continues = false;
+            if (!in.readPiece(l, continues))
+                return false;
+            lineNo = in.lineNumber();
+            if (!continues) {
+                feed(l, true);
+                trackLine(l);
+                return true;
             }
+            if (!inSequence)
+                throw in.lineTooLong();
+            feed(l, true);
+            while (continues && in.readPiece(l, continues))
+                feed(l, false);
         }
-        return true;
     }
 
     void handle(std::string_view line)
@@ -299,17 +328,29 @@ class AbstractEmblParser::ParseState {
     }
 
     // After the last line: the scratch file is completed and kept, the
-    // pending qualifier and the last feature are reported.
+    // pending qualifier and the last feature are reported. A file that ends
+    // inside an entry is an error; what was complete before is kept, but a
+    // feature still open when the feature table was cut off is dropped.
     void finish()
     {
         finishDNA();
+        const bool cut = inEntry && p.hasFile();
+        if (cut && !entrySequence)
+            throw SourceReadError(endsInside().toStdString());
         if (qualifierPending)
             flushQualifier();
         if (parts > 0 && hasKey)
             p.endCDSRNA(key, areas);
+        if (cut)
+            throw SourceReadError(endsInside().toStdString());
     }
 
   private:
+    QString endsInside() const
+    {
+        return where() + QStringLiteral("ends inside entry ") + entryName;
+    }
+
     // "\s*OS\s+(.+)" while the organism has not been reported.
     bool organismLine(std::string_view line, const LineShape &shape)
     {
@@ -341,6 +382,7 @@ class AbstractEmblParser::ParseState {
             p.endCDSRNA(key, areas);
         key = names.get(g1);
         hasKey = true;
+        featureLineNo = lineNo;
         location.assign(line.substr(locStart));
         bool continued = !line.empty() && line.back() == ',';
         while (continued && readLine(line)) {
@@ -349,6 +391,12 @@ class AbstractEmblParser::ParseState {
             continued = !line.empty() && line.back() == ',';
         }
         FeatureLocation loc = readLocation(location);
+        if (loc.tooLarge)
+            throw SourceReadError(
+                (where() + QStringLiteral("line %1: a position of entry %2 is 2147483648 or more")
+                               .arg(featureLineNo)
+                               .arg(entryName))
+                    .toStdString());
         areas = std::move(loc.areas);
         parts = loc.parts;
         p.currentForeign = loc.foreign;
@@ -370,6 +418,7 @@ class AbstractEmblParser::ParseState {
             flushQualifier();
         qualifierName = names.get(g1);
         qualifierPending = true;
+        qualifierLineNo = lineNo;
         value.clear();
         if (!g2.empty() && g2[0] == '"')
             g2.remove_prefix(1);
@@ -438,6 +487,49 @@ class AbstractEmblParser::ParseState {
             ++p.currentEntry;
     }
 
+    void feed(std::string_view piece, bool first)
+    {
+        if (!collector)
+            return;
+        try {
+            if (first)
+                collector->feed(piece);
+            else
+                collector->feedMore(piece);
+        } catch (const SourceReadError &e) {
+            dropCollector(e.what());
+        }
+    }
+
+    // Where the line leaves the reader: inside an entry ("ID" up to "//")
+    // and inside its sequence section ("SQ" up to a line with "//").
+    void trackLine(std::string_view l)
+    {
+        if (inSequence) {
+            if (l.find("//") != std::string_view::npos)
+                inSequence = false;
+        } else if (startsWith(l, "SQ")) {
+            inSequence = true;
+            entrySequence = true;
+        }
+        if (startsWith(l, "ID") && (l.size() == 2 || isJavaSpace(l[2]))) {
+            inEntry = true;
+            entrySequence = false;
+            size_t b = skipSpace(l, 2), e = b;
+            while (e < l.size() && !isJavaSpace(l[e]) && l[e] != ';')
+                ++e;
+            entryName = toQString(l.substr(b, e - b));
+        } else if (startsWith(l, "//")) {
+            inEntry = false;
+        }
+    }
+
+    // "<file>: " for a file source, nothing for a text.
+    QString where() const
+    {
+        return p.hasFile() ? p.embl.filePath() + QStringLiteral(": ") : QString();
+    }
+
     // Reports the pending qualifier: a braced evidence tag at the end of the
     // value is cut off, the value is trimmed; an empty value is told with
     // the line number.
@@ -445,8 +537,9 @@ class AbstractEmblParser::ParseState {
     {
         if (!value.empty() && value.back() == '}' && value.find('{') != std::string::npos)
             value.resize(value.rfind('{'));
-        if (value.empty())
-            console::out(QStringLiteral("Error in EMBL-file ! Line: ") + QString::number(lineNo));
+        if (value.empty() && p.reportEmptyValues_)
+            console::out(QStringLiteral("Error in EMBL-file ! Line: ") +
+                         QString::number(qualifierLineNo));
         // trimmed of the characters up to U+0020, which are single bytes
         size_t b = 0, e = value.size();
         while (b < e && static_cast<unsigned char>(value[b]) <= 0x20)
@@ -488,6 +581,12 @@ class AbstractEmblParser::ParseState {
     std::unique_ptr<DnaCollector> collector;
 
     std::int64_t lineNo = 0;
+    std::int64_t featureLineNo = 0;   // the line of the last feature key
+    std::int64_t qualifierLineNo = 0; // the line of the pending qualifier
+    bool inEntry = false;
+    bool inSequence = false;
+    bool entrySequence = false; // the entry's sequence section has begun
+    QString entryName;
     bool organismPresent = true;
     QString organism;
     bool qualifierPending = false;
@@ -582,9 +681,7 @@ void AbstractEmblParser::extractDNAInto(QIODevice &out)
         return;
     std::unique_ptr<LineReader> in = openSource();
     DnaCollector collector(out, sections);
-    std::string_view line;
-    while (in->readLine(line))
-        collector.feed(line);
+    collector.feedAll(*in);
     collector.finish();
     in->close();
 }

@@ -67,6 +67,9 @@ class AbstractEmblParser : public FlatFileParser {
     // With on, startParsing writes the scratch file in the same pass over
     // the source, for a parser that will ask for the DNA of its records.
     void collectDNAWhileParsing(bool on) { collectDNA_ = on; }
+    // With off, a qualifier without a value is not told on standard output
+    // (for a pre-scan of a file that is parsed again).
+    void reportEmptyValues(bool on) { reportEmptyValues_ = on; }
 
     // The source: the file, or the text parsed instead.
     const QFileInfo &embl;
@@ -85,6 +88,7 @@ class AbstractEmblParser : public FlatFileParser {
                         bool *ok);
 
     bool collectDNA_ = false;
+    bool reportEmptyValues_ = true;
     std::vector<DnaSection> sections; // by entry
     QHash<const extProtein *, Origin> origins;
     int currentEntry = 0;

@@ -80,7 +80,16 @@ void AbstractGenBankParser::extractDNAInto(QIODevice &out)
         inSequence = false;
     };
     std::string_view line, rest;
-    while (in->readLine(line)) {
+    bool continues = false, first = true;
+    while (in->readPiece(line, continues)) {
+        const bool lineStart = first;
+        first = !continues;
+        if (!lineStart) {
+            // A further piece of a long line.
+            if (inSequence)
+                writer.addBases(line);
+            continue;
+        }
         if (inSequence) {
             if (line.find("//") != std::string_view::npos)
                 endSection();
@@ -150,7 +159,17 @@ void AbstractGenBankParser::startParsing()
     };
 
     std::string_view line;
-    while (in->readLine(line)) {
+    bool continues = false;
+    while (in->readPiece(line, continues)) {
+        // A line longer than the reader keeps is only allowed in the
+        // sequence section, which is skipped.
+        if (continues) {
+            if (!inSequence)
+                throw in->lineTooLong();
+            while (continues && in->readPiece(line, continues)) {
+            }
+            continue;
+        }
         // The sequence section: nothing in it belongs to a feature.
         if (inSequence) {
             if (!startsWith(line, "//") && !startsWith(line, "LOCUS"))

@@ -7,9 +7,17 @@
 
 namespace pelnora {
 
-EMBLAnalyzer::EMBLAnalyzer(const QFileInfo &file) : AbstractEmblParser(file) {}
+// The file is parsed again by the import: only that pass tells the lines
+// with empty qualifier values.
+EMBLAnalyzer::EMBLAnalyzer(const QFileInfo &file) : AbstractEmblParser(file)
+{
+    reportEmptyValues(false);
+}
 
-EMBLAnalyzer::EMBLAnalyzer(const QString &text) : AbstractEmblParser(text) {}
+EMBLAnalyzer::EMBLAnalyzer(const QString &text) : AbstractEmblParser(text)
+{
+    reportEmptyValues(false);
+}
 
 void EMBLAnalyzer::startCDSRNA(const QString &key, const std::vector<CodingArea> &)
 {

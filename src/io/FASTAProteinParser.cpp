@@ -60,6 +60,7 @@ void FASTAProteinParser::start()
     proteins = std::vector<ProteinPtr>();
     proteins.reserve(10);
     completed = 0;
+    readError.clear();
 
     bool haveHeader = false;
     QString header;
@@ -70,8 +71,20 @@ void FASTAProteinParser::start()
                                              ? std::make_unique<LineReader>(text)
                                              : std::make_unique<LineReader>(file.filePath());
         std::string_view line;
-        while (in->readLine(line)) {
+        bool continues = false, first = true;
+        while (in->readPiece(line, continues)) {
+            const bool start = first;
+            first = !continues;
+            if (!start) {
+                // A further piece of a long sequence line.
+                if (haveHeader)
+                    buffer.append(line.data(), static_cast<qsizetype>(line.size()));
+                continue;
+            }
             if (!line.empty() && line.front() == '>') {
+                // A header is kept whole: one too long for that is an error.
+                if (continues)
+                    throw in->lineTooLong();
                 if (haveHeader) {
                     finishRecord(header, buffer);
                     recordCompleted();
@@ -82,7 +95,8 @@ void FASTAProteinParser::start()
                 buffer.append(line.data(), static_cast<qsizetype>(line.size()));
             }
         }
-    } catch (const SourceReadError &) {
+    } catch (const SourceReadError &e) {
+        readError = QString::fromUtf8(e.what());
         // The receiver's component is looked up and used on the GUI thread,
         // where a window cannot disappear in between.
         if (ImportAcceptor *receiver = gmaster)

@@ -28,6 +28,8 @@ class FASTAProteinParser {
     // and are reported in a box when a receiver is set.
     void start();
     const std::vector<ProteinPtr> &getList() const { return proteins; }
+    // The description of the read error that ended the last parse, or empty.
+    const QString &getReadError() const { return readError; }
 
   private:
     void finishRecord(const QString &header, QByteArray &buffer);
@@ -41,6 +43,7 @@ class FASTAProteinParser {
     std::vector<ProteinPtr> proteins;
     ProgressMonitor *monitor_ = nullptr;
     int completed = 0;
+    QString readError;
 };
 
 } // namespace pelnora

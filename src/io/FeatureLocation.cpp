@@ -17,7 +17,8 @@ bool isWordChar(char c)
 
 struct Part {
     std::int64_t start = 0, stop = 0;
-    bool usable = true; // of this record and within 32 bits
+    bool usable = true;    // of this record and within 32 bits
+    bool tooLarge = false; // a number beyond 32 bits
 };
 
 // Reads a number at i; saturates far beyond 32 bits.
@@ -62,7 +63,8 @@ bool readPart(std::string_view t, size_t &i, Part &part)
         }
     }
     constexpr std::int64_t maxInt = std::numeric_limits<std::int32_t>::max();
-    part.usable = part.start <= maxInt && part.stop <= maxInt;
+    part.tooLarge = part.start > maxInt || part.stop > maxInt;
+    part.usable = !part.tooLarge;
     i = j;
     return true;
 }
@@ -130,24 +132,39 @@ struct Node {
     std::vector<int> items;
 };
 
-void flatten(const std::vector<Node> &nodes, const std::vector<Part> &parts, int n, bool strand,
+// The areas of node 0 and everything below it, depth first with a stack of
+// its own (locations can nest deeper than the call stack could).
+void flatten(const std::vector<Node> &nodes, const std::vector<Part> &parts,
              std::vector<CodingArea> &out)
 {
-    const Node &node = nodes[static_cast<size_t>(n)];
-    const bool s = strand != node.complement;
-    const size_t first = out.size();
-    for (int item : node.items) {
+    struct Frame {
+        int node;
+        bool strand;      // the strand inside this node
+        size_t next = 0;  // the next item to visit
+        size_t first = 0; // the first area of this node in out
+    };
+    std::vector<Frame> stack;
+    stack.push_back(Frame{0, nodes[0].complement, 0, out.size()});
+    while (!stack.empty()) {
+        Frame &f = stack.back();
+        const Node &node = nodes[static_cast<size_t>(f.node)];
+        if (f.next == node.items.size()) {
+            if (node.complement)
+                std::reverse(out.begin() + static_cast<std::ptrdiff_t>(f.first), out.end());
+            stack.pop_back();
+            continue;
+        }
+        const int item = node.items[f.next++];
         if (item >= 0) {
-            flatten(nodes, parts, item, s, out);
+            const Node &child = nodes[static_cast<size_t>(item)];
+            stack.push_back(Frame{item, f.strand != child.complement, 0, out.size()});
         } else {
             const Part &p = parts[static_cast<size_t>(-1 - item)];
             if (p.usable)
                 out.emplace_back(static_cast<std::int32_t>(p.start),
-                                 static_cast<std::int32_t>(p.stop), s);
+                                 static_cast<std::int32_t>(p.stop), f.strand);
         }
     }
-    if (node.complement)
-        std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
 }
 
 } // namespace
@@ -179,10 +196,12 @@ FeatureLocation readLocation(std::string_view text)
             ++loc.parts;
             if (!p.usable)
                 loc.foreign = true;
+            if (p.tooLarge)
+                loc.tooLarge = true;
             break;
         }
     });
-    flatten(nodes, parts, 0, false, loc.areas);
+    flatten(nodes, parts, loc.areas);
     return loc;
 }
 
@@ -193,6 +212,8 @@ FeatureLocation readLocationInTextOrder(std::string_view text, bool complement)
         if (ev != Ev::Part)
             return;
         ++loc.parts;
+        if (p.tooLarge)
+            loc.tooLarge = true;
         if (!p.usable) {
             loc.foreign = true;
             return;

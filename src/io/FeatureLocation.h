@@ -18,11 +18,13 @@ struct FeatureLocation {
     std::vector<CodingArea> areas; // the intervals of this record
     int parts = 0;                 // every part, of this record or not
     bool foreign = false;          // some part is not an interval of this record
+    bool tooLarge = false;         // some position does not fit 32 bits
 };
 
 // Strand-aware reading: complement(...) flips the strand of everything inside
 // and reverses its order, so that the concatenated DNA of the areas is the
 // DNA of the feature; join/order (and any other operator) keep the order.
+// Any depth of nesting is read without recursion.
 FeatureLocation readLocation(std::string_view text);
 
 // Text-order reading: the areas in the order they appear, all with the given

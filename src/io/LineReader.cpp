@@ -1,5 +1,6 @@
 #include "io/LineReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,7 +19,7 @@ QString openErrorDescription(const QString &path, const QFile &file)
     return path + QStringLiteral(" (") + reason + QStringLiteral(")");
 }
 
-LineReader::LineReader(const QString &path) : file_(path), isFile_(true)
+LineReader::LineReader(const QString &path) : file_(path), path_(path), isFile_(true)
 {
     if (!file_.open(QIODevice::ReadOnly))
         throw SourceReadError(openErrorDescription(path, file_).toStdString());
@@ -40,7 +41,7 @@ bool LineReader::fill()
         buf_.resize(buf_.size() * 2);
     const qint64 n = file_.read(buf_.data() + end_, buf_.size() - end_);
     if (n < 0)
-        throw SourceReadError(file_.errorString().toStdString());
+        throw SourceReadError((path_ + QStringLiteral(": ") + file_.errorString()).toStdString());
     if (n == 0) {
         eof_ = true;
         return false;
@@ -49,14 +50,37 @@ bool LineReader::fill()
     return true;
 }
 
+SourceReadError LineReader::lineTooLong() const
+{
+    const QString where = path_.isEmpty() ? QString() : path_ + QStringLiteral(": ");
+    return SourceReadError(QStringLiteral("%1line %2 is longer than %3 bytes")
+                               .arg(where)
+                               .arg(lineNo_)
+                               .arg(MAX_LINE_LENGTH)
+                               .toStdString());
+}
+
 bool LineReader::readLine(std::string_view &line)
 {
+    bool continues = false;
+    if (!readPiece(line, continues))
+        return false;
+    if (continues)
+        throw lineTooLong();
+    return true;
+}
+
+bool LineReader::readPiece(std::string_view &piece, bool &continues)
+{
+    // A line of MAX_LINE_LENGTH bytes with its terminator is still one piece.
+    constexpr size_t window = static_cast<size_t>(MAX_LINE_LENGTH) + 1;
     for (;;) {
         const char *base = buf_.constData();
         const char *p = base + pos_;
         const size_t avail = static_cast<size_t>(end_ - pos_);
-        const char *nl = static_cast<const char *>(std::memchr(p, '\n', avail));
-        const size_t scan = nl ? static_cast<size_t>(nl - p) : avail;
+        const size_t look = std::min(avail, window);
+        const char *nl = static_cast<const char *>(std::memchr(p, '\n', look));
+        const size_t scan = nl ? static_cast<size_t>(nl - p) : look;
         const char *cr = static_cast<const char *>(std::memchr(p, '\r', scan));
         if (cr) {
             // A "\r" as the last byte may be the first half of "\r\n".
@@ -64,26 +88,48 @@ bool LineReader::readLine(std::string_view &line)
                 fill();
                 continue;
             }
-            line = std::string_view(p, static_cast<size_t>(cr - p));
+            piece = std::string_view(p, static_cast<size_t>(cr - p));
             qsizetype next = (cr - base) + 1;
             if (next < end_ && base[next] == '\n')
                 ++next;
             pos_ = next;
-            return true;
+            break;
         }
         if (nl) {
-            line = std::string_view(p, scan);
+            piece = std::string_view(p, scan);
             pos_ = (nl - base) + 1;
+            break;
+        }
+        if (avail >= window) {
+            // No line end within the limit: the next piece of a long line.
+            if (!midLine_)
+                ++lineNo_;
+            midLine_ = true;
+            piece = std::string_view(p, static_cast<size_t>(MAX_LINE_LENGTH));
+            pos_ += MAX_LINE_LENGTH;
+            continues = true;
             return true;
         }
         if (fill())
             continue;
-        if (pos_ >= end_)
-            return false;
-        line = std::string_view(buf_.constData() + pos_, static_cast<size_t>(end_ - pos_));
+        if (pos_ >= end_) {
+            if (!midLine_)
+                return false;
+            // The input ends right after a piece.
+            piece = std::string_view();
+            midLine_ = false;
+            continues = false;
+            return true;
+        }
+        piece = std::string_view(buf_.constData() + pos_, static_cast<size_t>(end_ - pos_));
         pos_ = end_;
-        return true;
+        break;
     }
+    if (!midLine_)
+        ++lineNo_;
+    midLine_ = false;
+    continues = false;
+    return true;
 }
 
 void LineReader::close()

@@ -2,7 +2,12 @@
 // Fast line reader over a file or an in-memory text for the sequence parsers.
 // Lines end at "\n", "\r\n" or a lone "\r" (the terminator is not part of the
 // line). Lines are byte views in the platform's encoding (UTF-8); a view is
-// valid until the next readLine call.
+// valid until the next read.
+//
+// A line is kept in memory only up to MAX_LINE_LENGTH bytes: readLine refuses
+// a longer one, and readPiece hands it over in pieces (for sequence lines,
+// which the parsers stream), so that input without line ends (such as
+// /dev/zero) never grows one buffer without bound.
 
 #include "base/Error.h"
 
@@ -26,6 +31,9 @@ QString openErrorDescription(const QString &path, const QFile &file);
 
 class LineReader {
   public:
+    // Bytes of the longest line kept in one piece.
+    static constexpr qsizetype MAX_LINE_LENGTH = qsizetype(1) << 20;
+
     // Opens the file; throws SourceReadError when it cannot be read.
     explicit LineReader(const QString &path);
     // Reads the text (as UTF-8).
@@ -34,16 +42,29 @@ class LineReader {
     LineReader &operator=(const LineReader &) = delete;
 
     // The next line; false at the end of the input. Throws SourceReadError
-    // on a read error.
+    // on a read error and for a line longer than MAX_LINE_LENGTH
+    // ("<file>: line <n> is longer than <max> bytes").
     bool readLine(std::string_view &line);
+    // The next line or, of a longer line, its next MAX_LINE_LENGTH bytes;
+    // continues is true while more of the same line follows. False at the
+    // end of the input. Throws SourceReadError on a read error.
+    bool readPiece(std::string_view &piece, bool &continues);
+    // Number of the line the last piece belongs to (1 for the first line).
+    std::int64_t lineNumber() const { return lineNo_; }
+    // The error of a line that is too long, for a reader that refuses one
+    // it got by readPiece.
+    SourceReadError lineTooLong() const;
     void close();
 
   private:
     bool fill();
 
     QFile file_;
+    QString path_;
     bool isFile_ = false;
     bool eof_ = false;
+    bool midLine_ = false; // the last piece did not end its line
+    std::int64_t lineNo_ = 0;
     QByteArray buf_;
     qsizetype pos_ = 0; // start of the unread data in buf_
     qsizetype end_ = 0; // end of the valid data in buf_

@@ -17,10 +17,12 @@ bool ProteinCollector::parseReportingErrors(std::int64_t sourceLength, const QSt
     monitorMaximum = static_cast<int>(sourceLength / 2000);
     if (monitor)
         monitor->setMaximum(monitorMaximum);
+    readError.clear();
     try {
         parse();
     } catch (const SourceReadError &e) {
         const QString description = QString::fromStdString(e.what());
+        readError = description;
         if (acceptor) {
             ImportAcceptor *a = acceptor;
             onGuiThread([a, boxText, description] {

@@ -22,6 +22,8 @@ class ProteinCollector {
     void setProgressMonitor(ProgressMonitor *m) { monitor = m; }
     // The records (each an extProtein), in file order.
     const std::vector<ProteinPtr> &getList() const { return proteins; }
+    // The description of the read error that ended the last parse, or empty.
+    const QString &getReadError() const { return readError; }
 
   protected:
     explicit ProteinCollector(ImportAcceptor *a) : acceptor(a) {}
@@ -47,6 +49,7 @@ class ProteinCollector {
     QString organism;
 
   private:
+    QString readError;
     int progress = 0;
     int monitorMaximum = 0; // the maximum given to the monitor
 };

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace pelnora
@@ -187,7 +188,9 @@ std::vector<AxisTick> AxisScale::computeTicks(const AxisMetrics &metrics) const
             const int p = getPosition(v);
             const QString label = getLabel(v);
             const int w = metrics.textWidth(label);
-            if (p - w / 2 >= 0 && p + w / 2 <= length)
+            // 64 bits: a position saturated at the int range must not overflow.
+            const std::int64_t pos = p;
+            if (pos - w / 2 >= 0 && pos + w / 2 <= length)
                 result.push_back({v, p, label});
         }
     } else {
@@ -197,7 +200,8 @@ std::vector<AxisTick> AxisScale::computeTicks(const AxisMetrics &metrics) const
             if (!(v > min_value))
                 break;
             const int p = getPosition(v);
-            if (p - h / 2 >= 0 && p + h / 2 <= length + 0.001)
+            const std::int64_t pos = p;
+            if (pos - h / 2 >= 0 && static_cast<double>(pos + h / 2) <= length + 0.001)
                 result.push_back({v, p, getLabel(v)});
         }
     }

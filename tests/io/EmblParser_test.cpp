@@ -5,6 +5,7 @@
 #include "io/AbstractEmblParser.h"
 #include "io/EMBLAnalyzer.h"
 #include "io/EmblProteinParser.h"
+#include "io/LineReader.h"
 #include "io/ParserListener.h"
 #include "model/extProtein.h"
 
@@ -158,7 +159,6 @@ TEST(EmblParser, LocationsGiveAreasInReadingOrder)
         {"complement(5)", "c5..5"},
         {"join(1..3,Z11126.1:5..73,11..13)", "1..3,11..13"},
         {"complement(join(Z22175.1:18703..18714,1..3))", "c1..3"},
-        {"join(1..3,99999999999..99999999999)", "1..3"},
     };
     for (const auto &c : cases) {
         const auto list = parse(header() + cds(QString::fromLatin1(c.location), "p", "MKV"));
@@ -242,11 +242,12 @@ TEST(EmblParser, MissingValuePrintsTheLineNumber)
                          "FT   CDS             1..9\n"
                          "FT                   /pseudo\n"
                          "FT                   /product=\"x\"\n";
-    const int flushLine = static_cast<int>(text.count(QLatin1Char('\n')));
+    // The line that holds the qualifier, not the one after it.
+    const int qualifierLine = static_cast<int>(text.left(text.indexOf("/pseudo")).count('\n')) + 1;
     testing::internal::CaptureStdout();
     eventsOf(text);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Error in EMBL-file ! Line: " + std::to_string(flushLine) + "\n");
+    EXPECT_EQ(out, "Error in EMBL-file ! Line: " + std::to_string(qualifierLine) + "\n");
 }
 
 TEST(EmblParser, TranslationsAndNames)
@@ -552,6 +553,138 @@ TEST(EmblParser, MissingFileIsReported)
     testing::internal::CaptureStderr();
     quiet.start();
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("IOException: ", 0), 0u);
+}
+
+// A file cut off inside an entry says so, with the file and the entry, and
+// keeps what was complete: a feature still open where the feature table was
+// cut may have lost its end and is dropped.
+TEST(EmblParser, FileEndingInsideAnEntryIsReported)
+{
+    const QString first = cds("1..9", "first", "MKV");
+    const QString second = cds("11..19", "second", "MAL");
+    const QString complete = header() + first + second + "XX\n" + sequenceSection(kDna);
+    const struct {
+        const char *what;
+        QString text;
+        QStringList names;
+        bool reported;
+    } cases[] = {
+        {"complete", complete, {"first", "second"}, false},
+        {"cut inside the feature table", header() + first + second, {"first"}, true},
+        {"cut inside a translation", header() + first + second.left(second.size() - 8),
+         {"first"}, true},
+        {"cut inside the sequence", complete.left(complete.indexOf("//")), {"first", "second"},
+         true},
+        {"second entry cut", complete + header().replace("TEST01", "TEST02") + first,
+         {"first", "second"}, true},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        const QString path = writeFile(dir, "cut.embl", c.text.toUtf8());
+        EmblProteinParser p{QFileInfo(path)};
+        testing::internal::CaptureStderr();
+        p.start();
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(namesOf(p.getList()), c.names) << c.what;
+        const QString entry = QString(c.what) == "second entry cut" ? "TEST02" : "TEST01";
+        if (c.reported) {
+            EXPECT_TRUE(err.contains(path + ": ends inside entry " + entry)) << c.what << ": "
+                                                                             << err.toStdString();
+            EXPECT_FALSE(p.getReadError().isEmpty()) << c.what;
+        } else {
+            EXPECT_TRUE(err.isEmpty()) << c.what << ": " << err.toStdString();
+            EXPECT_TRUE(p.getReadError().isEmpty());
+        }
+        EXPECT_FALSE(err.contains("is outside the sequence")) << c.what;
+    }
+}
+
+// Positions that do not fit 32 bits stop the import with the file, the line
+// and the entry instead of vanishing from the protein.
+TEST(EmblParser, PositionsBeyond32BitsAreReported)
+{
+    QTemporaryDir dir;
+    const QString text = header() + cds("1..9", "before", "MKV") +
+                         cds("join(1..3,2147483648..2147483650)", "huge", "MKV") +
+                         cds("11..19", "after", "MKV") + "//\n";
+    const QString path = writeFile(dir, "huge.embl", text.toUtf8());
+    const int line = static_cast<int>(text.left(text.indexOf("2147483648")).count('\n')) + 1;
+    EmblProteinParser p{QFileInfo(path)};
+    testing::internal::CaptureStderr();
+    p.start();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(namesOf(p.getList()), QStringList{"before"});
+    EXPECT_TRUE(err.contains(QString("%1: line %2: a position of entry TEST01 is 2147483648 or more")
+                                 .arg(path)
+                                 .arg(line)))
+        << err.toStdString();
+    // The largest 32-bit position is still an interval of the record.
+    const auto list = parse(header() + cds("2147483640..2147483647", "edge", "M"));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(regionsText(list[0]), QStringLiteral("2147483640..2147483647"));
+}
+
+// A location nested far deeper than the call stack could follow is read
+// like any other.
+TEST(EmblParser, DeeplyNestedLocationIsRead)
+{
+    for (const int depth : {60000, 60001}) {
+        QString location;
+        for (int i = 0; i < depth; ++i)
+            location += "complement(";
+        location += "2..4";
+        location += QString(depth, QLatin1Char(')'));
+        const auto list = parse(header() + cds(location, "deep", "M"));
+        ASSERT_EQ(list.size(), 1u) << depth;
+        EXPECT_EQ(regionsText(list[0]), depth % 2 ? QString("c2..4") : QString("2..4")) << depth;
+    }
+}
+
+// A line is kept up to a limit: longer sequence lines stream into the DNA,
+// any other line that long stops the import with the file and the line.
+TEST(EmblParser, OverlongLinesStreamOnlyInTheSequence)
+{
+    QTemporaryDir dir;
+    const qsizetype longer = LineReader::MAX_LINE_LENGTH * 2 + 17;
+    QString bases(longer, QLatin1Char('c'));
+    bases.replace(0, 9, QStringLiteral("atggcgtaa"));
+    const QString oneLine = header() + cds("1..9", "start", "MA") +
+                            cds(QString("%1..%2").arg(longer - 2).arg(longer), "end", "M") +
+                            "XX\nSQ   Sequence\n     " + bases + "\n//\n";
+    const QString streamed = writeFile(dir, "long-sequence.embl", oneLine.toUtf8());
+    EmblProteinParser p{QFileInfo(streamed)};
+    testing::internal::CaptureStderr();
+    p.start();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(p.getList().size(), 2u);
+    EXPECT_EQ(ext(p.getList()[0]).getDNASequence(), QStringLiteral("ATGGCGTAA"));
+    EXPECT_EQ(ext(p.getList()[1]).getDNASequence(), QStringLiteral("CCC"));
+
+    // The feature still open at the bad line ("later") is dropped.
+    const QString junk = header() + cds("1..9", "start", "MA") + cds("1..9", "later", "M") +
+                         "CC   " + QString(longer, QLatin1Char('x')) + "\n//\n";
+    const QString refused = writeFile(dir, "long-comment.embl", junk.toUtf8());
+    const int line = static_cast<int>(junk.left(junk.indexOf("CC   ")).count('\n')) + 1;
+    EmblProteinParser q{QFileInfo(refused)};
+    testing::internal::CaptureStderr();
+    q.start();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(err.contains(QString("%1: line %2 is longer than %3 bytes")
+                                 .arg(refused)
+                                 .arg(line)
+                                 .arg(LineReader::MAX_LINE_LENGTH)))
+        << err.toStdString();
+    EXPECT_EQ(namesOf(q.getList()), QStringList{"start"});
+}
+
+// The pre-scan reads the same lines again: only the import tells them.
+TEST(EmblParser, PreScanDoesNotRepeatTheLineMessages)
+{
+    const QString text = header() + "FT   CDS             1..9\nFT                   /pseudo\n";
+    testing::internal::CaptureStdout();
+    EMBLAnalyzer analyzer(text);
+    EXPECT_EQ(analyzer.getProteinCount(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(EmblParser, RunHandsTheListToTheAcceptor)

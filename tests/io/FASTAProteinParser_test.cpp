@@ -2,6 +2,7 @@
 #include "base/Prompter.h"
 #include "io/FASTAProteinParser.h"
 #include "io/ImportAcceptor.h"
+#include "io/LineReader.h"
 #include "model/IEPMWCalculator.h"
 #include "model/extProtein.h"
 
@@ -250,4 +251,23 @@ TEST(FASTAProteinParser, ReadErrorOnAWorkerIsReportedOnTheGuiThread)
     ASSERT_EQ(prompter->shown.size(), 1);
     EXPECT_EQ(prompter->shown[0].title, "IO-Error");
     EXPECT_EQ(prompter->shown[0].parent, &receiver.component);
+}
+
+// A sequence on one line longer than the reader keeps at once is read
+// whole; a header that long is an error.
+TEST(FASTAProteinParser, OverlongLines)
+{
+    const qsizetype longer = LineReader::MAX_LINE_LENGTH * 2 + 3;
+    const QString sequence(longer, QLatin1Char('A'));
+    FASTAProteinParser whole(">long\n" + sequence + "\n>short\nMK\n");
+    whole.start();
+    EXPECT_EQ(sequences(whole.getList()), (QStringList{sequence.toLower(), "mk"}));
+    EXPECT_TRUE(whole.getReadError().isEmpty());
+
+    FASTAProteinParser header(">ok\nMK\n>open\nMA\n>" + QString(longer, QLatin1Char('h')) +
+                              "\nMA\n");
+    header.start();
+    EXPECT_EQ(names(header.getList()), QStringList{"ok"});
+    EXPECT_TRUE(header.getReadError().contains("line 5 is longer than"))
+        << header.getReadError().toStdString();
 }

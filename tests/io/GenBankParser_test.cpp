@@ -6,6 +6,7 @@
 #include "io/EmblProteinParser.h"
 #include "io/FASTAProteinParser.h"
 #include "io/GenBankProteinParser.h"
+#include "io/LineReader.h"
 #include "model/extProtein.h"
 
 #include <QDir>
@@ -313,4 +314,27 @@ TEST(GenBankParser, DnaOfRecordsByAccession)
     EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("pelnora-dna-*")}, QDir::Files),
               before);
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("dna.tmp")));
+}
+
+// An over-long sequence line streams (into the DNA, past the features); an
+// over-long line anywhere else ends the parse with a read error.
+TEST(GenBankParser, OverlongLinesOnlyInTheSequence)
+{
+    const qsizetype longer = LineReader::MAX_LINE_LENGTH + 100;
+    QString oneLine = record(cds("1..9", q("translation", "MKV")));
+    oneLine.replace("        1 atggcgtaac ccgggtttaa agctagctag",
+                    "        1 atggcgtaac" + QString(longer, QLatin1Char('g')));
+    GenBankProteinParser p(oneLine, nullptr);
+    p.start();
+    ASSERT_EQ(p.getList().size(), 1u);
+    EXPECT_TRUE(p.getReadError().isEmpty());
+    EXPECT_EQ(p.getDNASequence("X00001", 1, 12, false), QStringLiteral("ATGGCGTAACGG"));
+    EXPECT_EQ(p.getDNASequence("X00001", longer + 9, longer + 10, false), QStringLiteral("GG"));
+
+    QString comment = record(cds("1..9", q("translation", "MKV")));
+    comment.replace("ORIGIN", "COMMENT     " + QString(longer, QLatin1Char('x')) + "\nORIGIN");
+    GenBankProteinParser r(comment, nullptr);
+    r.start();
+    EXPECT_TRUE(r.getReadError().contains(QString("is longer than %1 bytes").arg(LineReader::MAX_LINE_LENGTH)))
+        << r.getReadError().toStdString();
 }

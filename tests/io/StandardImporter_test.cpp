@@ -141,7 +141,7 @@ TEST(StandardImporter, NothingHandedOverForUnknownOrEmptyResults)
     QTemporaryDir dir;
     const QString noTranslation = writeFile(
         dir, "x.embl",
-        "ID   X; SV 1\nFT   CDS             1..9\nFT                   /product=\"p\"\n");
+        "ID   X; SV 1\nFT   CDS             1..9\nFT                   /product=\"p\"\n//\n");
     ScopedScriptedPrompter prompter;
     for (const QString &path : {noTranslation, writeFile(dir, "y.txt", "nothing\n"),
                                 dataFile("embl/ICEKp8.embl")}) {
