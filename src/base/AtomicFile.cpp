@@ -181,6 +181,7 @@ bool AtomicFile::open(QString *error)
 {
     cancel();
     committed_ = false;
+    prepared_ = false;
     const QString real = resolvedTarget(target_);
     const QFileInfo info(real);
     QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
@@ -201,7 +202,7 @@ QIODevice *AtomicFile::device()
     return device_.get();
 }
 
-bool AtomicFile::commit(QString *error)
+bool AtomicFile::prepare(QString *error)
 {
     auto fail = [&](int err) {
         if (error)
@@ -211,6 +212,8 @@ bool AtomicFile::commit(QString *error)
     };
     if (!device_)
         return fail(EBADF);
+    if (prepared_)
+        return true;
     if (!device_->flushBuffer())
         return fail(device_->error());
     if (device_->failed())
@@ -228,11 +231,26 @@ bool AtomicFile::commit(QString *error)
         return fail(errno);
     if (!device_->closeFd())
         return fail(device_->error());
+    prepared_ = true;
+    return true;
+}
+
+bool AtomicFile::commit(QString *error)
+{
+    if (!prepare(error))
+        return false;
+    const QString real = resolvedTarget(target_);
+    const QByteArray realName = QFile::encodeName(real);
     const QByteArray tempName = QFile::encodeName(device_->tempPath());
-    if (::rename(tempName.constData(), realName.constData()) != 0)
-        return fail(errno);
+    if (::rename(tempName.constData(), realName.constData()) != 0) {
+        if (error)
+            *error = target_ + QStringLiteral(": ") + errnoText(errno);
+        cancel();
+        return false;
+    }
     device_->forget();
     device_.reset();
+    prepared_ = false;
     committed_ = true;
 
     // Make the rename itself durable.
@@ -251,6 +269,7 @@ void AtomicFile::cancel()
         device_->discard();
         device_.reset();
     }
+    prepared_ = false;
 }
 
 bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, QString *error)

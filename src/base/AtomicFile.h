@@ -36,7 +36,13 @@ class AtomicFile
     bool open(QString *error = nullptr);
     // The device to write the new content to; valid between open() and commit().
     QIODevice *device();
-    // Flushes, checks, syncs and renames over the target. False (with the
+    // Flushes, checks and syncs the new content without replacing the
+    // target yet: after it only the rename of commit() is left, so that
+    // several files can be made ready first and then replaced together.
+    // False (with the reason) when a write or one of these steps failed;
+    // the new content is dropped then.
+    bool prepare(QString *error = nullptr);
+    // Prepares (unless done) and renames over the target. False (with the
     // reason) when any write failed or any of these steps fails; the target
     // is then unchanged.
     bool commit(QString *error = nullptr);
@@ -54,6 +60,7 @@ class AtomicFile
     class Device;
     QString target_;
     std::unique_ptr<Device> device_;
+    bool prepared_ = false;
     bool committed_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "io/ProjectFile.h"
 
+#include "base/AtomicFile.h"
 #include "base/BinaryIO.h"
 #include "base/Console.h"
 #include "base/GuiThread.h"
@@ -13,7 +14,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
+#include <limits>
 #include <zip.h>
 
 namespace pelnora {
@@ -255,15 +256,32 @@ zip_t *openArchive(const QString &file, int flags)
 }
 } // namespace
 
-void writeArchive(const QString &file, const std::vector<std::pair<QString, QByteArray>> &entries,
-                  const std::function<void(double)> &progress)
+QByteArray encodeArchive(const std::vector<std::pair<QString, QByteArray>> &entries,
+                         const std::function<void(double)> &progress)
 {
-    // libzip writes to a temporary file beside the target and renames it
-    // over the target only when the archive is complete.
-    zip_t *za = openArchive(file, ZIP_CREATE | ZIP_TRUNCATE);
+    // The archive is built in memory, so that the file is replaced only
+    // through the atomic writer.
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t *mem = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    if (!mem) {
+        const std::string msg = std::string("cannot make the archive: ") + zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        throw ProjectFileError(msg);
+    }
+    zip_t *za = zip_open_from_source(mem, ZIP_CREATE | ZIP_TRUNCATE, &ze);
+    if (!za) {
+        const std::string msg = std::string("cannot make the archive: ") + zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        zip_source_free(mem);
+        throw ProjectFileError(msg);
+    }
+    zip_error_fini(&ze);
+    zip_source_keep(mem); // kept past zip_close, which writes into it
     auto fail = [&](const std::string &what) {
         const std::string msg = what + ": " + zip_strerror(za);
         zip_discard(za);
+        zip_source_free(mem);
         throw ProjectFileError(msg);
     };
     for (const auto &[name, bytes] : entries) {
@@ -282,7 +300,33 @@ void writeArchive(const QString &file, const std::vector<std::pair<QString, QByt
     ProgressState state{&progress};
     zip_register_progress_callback_with_state(za, 0.01, onZipProgress, nullptr, &state);
     if (zip_close(za) != 0)
-        fail("cannot write " + file.toStdString());
+        fail("cannot make the archive");
+
+    QByteArray out;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    bool ok = zip_source_stat(mem, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+              st.size <= zip_uint64_t(std::numeric_limits<qsizetype>::max()) &&
+              zip_source_open(mem) == 0;
+    if (ok) {
+        out.resize(static_cast<qsizetype>(st.size));
+        ok = zip_source_read(mem, out.data(), st.size) == static_cast<zip_int64_t>(st.size);
+        zip_source_close(mem);
+    }
+    const std::string reason = zip_error_strerror(zip_source_error(mem));
+    zip_source_free(mem);
+    if (!ok)
+        throw ProjectFileError("cannot make the archive: " + reason);
+    return out;
+}
+
+void writeArchive(const QString &file, const std::vector<std::pair<QString, QByteArray>> &entries,
+                  const std::function<void(double)> &progress)
+{
+    const QByteArray archive = encodeArchive(entries, progress);
+    QString error;
+    if (!writeFileAtomically(file, archive, &error))
+        throw ProjectFileError(error);
 }
 
 std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file)
@@ -403,26 +447,33 @@ BinarySave::BinarySave(const ProteinGroup &group, const CombiList &allProteins,
     }
 }
 
-void BinarySave::write(const QString &target)
+std::vector<std::pair<QString, QByteArray>> BinarySave::entries() const
 {
     if (!encodeError.empty())
         throw ProjectFileError(encodeError);
-    std::vector<std::pair<QString, QByteArray>> entries;
-    entries.emplace_back(kMainEntry, mainEntry);
+    std::vector<std::pair<QString, QByteArray>> out;
+    out.emplace_back(kMainEntry, mainEntry);
     if (!save.getImage().isNull()) {
         QByteArray png;
         QBuffer buf(&png);
         buf.open(QIODevice::WriteOnly);
         if (!save.getImage().save(&buf, "PNG"))
             throw ProjectFileError("cannot encode the image");
-        entries.emplace_back(kImageEntry, png);
+        out.emplace_back(kImageEntry, png);
     }
     if (!spotsEntry.isEmpty())
-        entries.emplace_back(kSpotsEntry, spotsEntry);
+        out.emplace_back(kSpotsEntry, spotsEntry);
+    return out;
+}
+
+QByteArray BinarySave::archive() const { return projectformat::encodeArchive(entries()); }
+
+void BinarySave::write(const QString &target)
+{
     // The proteins and the members of the stored groups: together as many
     // steps as the members of all groups, "all proteins" included.
     const int workMax = groupMembers;
-    projectformat::writeArchive(target, entries, [this, workMax](double p) {
+    projectformat::writeArchive(target, entries(), [this, workMax](double p) {
         if (monitor)
             monitor->setProgress(static_cast<int>(p * workMax));
     });

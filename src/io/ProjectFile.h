@@ -42,8 +42,12 @@ QByteArray encodeMain(const PNRSave &save);
 void decodeMain(const QByteArray &data, PNRSave &save, ProgressMonitor *monitor = nullptr);
 QByteArray encodeSpots(const std::vector<IDSpot> &spots);
 std::vector<IDSpot> decodeSpots(const QByteArray &data);
-// Writes the entries, in order, as a deflated ZIP archive. The target is
-// replaced only when the whole archive has been written.
+// The entries, in order, as the bytes of a deflated ZIP archive.
+QByteArray encodeArchive(const std::vector<std::pair<QString, QByteArray>> &entries,
+                         const std::function<void(double)> &progress = {});
+// Writes the entries as an archive through the atomic file writer: the
+// target is replaced only when the whole archive is on disk. Throws
+// ProjectFileError with the file and the reason.
 void writeArchive(const QString &file, const std::vector<std::pair<QString, QByteArray>> &entries,
                   const std::function<void(double)> &progress = {});
 // The entries of an archive, in archive order; throws ProjectFileError.
@@ -68,14 +72,19 @@ class BinarySave : public std::enable_shared_from_this<BinarySave> {
     // When done (or failed), lockGUI(false) runs on the GUI thread; a
     // failure first shows "Error writing File: <name>" ("I/O-Error").
     void startExport(ProgressMonitor *monitor, const QString &file, GUIMaster *master);
-    // Writes the file on the calling thread; throws ProjectFileError.
+    // Writes the file on the calling thread through the atomic file writer;
+    // throws ProjectFileError (the old file then stays as it was).
     void write(const QString &file);
+    // The bytes of the file that write() would write; throws ProjectFileError.
+    QByteArray archive() const;
     // The worker body of startExport.
     void run();
 
     const PNRSave &getSave() const { return save; }
 
   private:
+    std::vector<std::pair<QString, QByteArray>> entries() const;
+
     PNRSave save;
     QByteArray mainEntry;
     QByteArray spotsEntry;

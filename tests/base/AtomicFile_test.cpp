@@ -178,3 +178,42 @@ TEST(AtomicFile, LargeWritesArriveWhole)
     ASSERT_TRUE(f.commit());
     EXPECT_EQ(readFile(path), data);
 }
+
+// prepare() makes the new content ready without replacing the target; only
+// commit() does. A failure in prepare() or dropping a prepared file leaves
+// the old file and no stray temporary file.
+TEST(AtomicFile, PrepareThenCommitReplacesOnlyAtCommit)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    writePlain(path, "old");
+    {
+        AtomicFile f(path);
+        ASSERT_TRUE(f.open());
+        f.device()->write("new");
+        QString error;
+        ASSERT_TRUE(f.prepare(&error)) << error.toStdString();
+        EXPECT_EQ(readFile(path), QByteArray("old"));
+        ASSERT_TRUE(f.commit(&error)) << error.toStdString();
+        EXPECT_EQ(readFile(path), QByteArray("new"));
+    }
+    {
+        AtomicFile f(path);
+        ASSERT_TRUE(f.open());
+        f.device()->write("dropped");
+        ASSERT_TRUE(f.prepare());
+    }
+    EXPECT_EQ(readFile(path), QByteArray("new"));
+    {
+        ScopedWriteLimit full(2);
+        AtomicFile f(path);
+        ASSERT_TRUE(f.open());
+        f.device()->write("too long");
+        QString error;
+        EXPECT_FALSE(f.prepare(&error));
+        EXPECT_EQ(error, path + QStringLiteral(": No space left on device"));
+        EXPECT_FALSE(f.commit());
+    }
+    EXPECT_EQ(readFile(path), QByteArray("new"));
+    EXPECT_TRUE(strayFiles(dir, {QStringLiteral("out.txt")}).isEmpty());
+}
