@@ -1,18 +1,51 @@
 #include "base/BinaryIO.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
 namespace pelnora {
 
-DataReader::DataReader(QByteArray data) : data_(std::move(data)) {}
+namespace {
+// Bytes a streaming reader pulls at once.
+constexpr qint64 kReadAhead = 64 * 1024;
+} // namespace
+
+DataReader::DataReader(QByteArray data) : data_(std::move(data)), length_(data_.size()) {}
+
+DataReader::DataReader(Source source, qint64 length)
+    : source_(std::move(source)), length_(std::max<qint64>(0, length))
+{
+}
 
 const char *DataReader::take(qsizetype n)
 {
     if (n < 0 || n > remaining())
         throw FormatError("unexpected end of data");
+    if (pos_ + n > data_.size()) {
+        // Pull what is missing; what was read before is let go.
+        data_.remove(0, pos_);
+        base_ += pos_;
+        pos_ = 0;
+        // Read ahead by a block, never past the stream's length.
+        const qsizetype have = data_.size();
+        const qint64 left = length_ - base_ - have;
+        const qsizetype want = static_cast<qsizetype>(
+            std::min<qint64>(std::max<qint64>(n - have, kReadAhead), left));
+        data_.resize(have + want);
+        qsizetype got = have;
+        while (got < n) {
+            const qint64 r = source_ ? source_(data_.data() + got, have + want - got) : 0;
+            if (r <= 0) {
+                data_.resize(got);
+                throw FormatError("unexpected end of data");
+            }
+            got += static_cast<qsizetype>(r);
+        }
+        data_.resize(got);
+    }
     const char *p = data_.constData() + pos_;
     pos_ += n;
     return p;

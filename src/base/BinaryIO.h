@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 class QIODevice;
@@ -23,7 +24,14 @@ class FormatError : public Error {
 
 class DataReader {
   public:
+    // Fills buffer with up to max bytes of a stream and returns how many it
+    // gave (0 at the end); throws on a read error.
+    using Source = std::function<qint64(char *buffer, qint64 max)>;
+
     explicit DataReader(QByteArray data);
+    // Reads from a stream of the given length, pulling bytes as they are
+    // read (a block ahead at most): what the reads never reach is never read.
+    DataReader(Source source, qint64 length);
 
     std::int8_t readInt8();
     std::uint8_t readUInt8();
@@ -38,8 +46,8 @@ class DataReader {
     QString readStr32();
     QByteArray readBytes(qsizetype n);
 
-    qsizetype position() const { return pos_; }
-    qsizetype remaining() const { return data_.size() - pos_; }
+    qint64 position() const { return base_ + pos_; }
+    qint64 remaining() const { return length_ - position(); }
     bool atEnd() const { return remaining() == 0; }
     // Throws unless count elements of elementSize bytes each can still follow.
     void requireCount(std::int64_t count, qsizetype elementSize) const;
@@ -47,7 +55,10 @@ class DataReader {
   private:
     const char *take(qsizetype n);
     QByteArray data_;
-    qsizetype pos_ = 0;
+    qsizetype pos_ = 0; // in data_
+    Source source_;
+    qint64 base_ = 0; // stream position of data_[0]
+    qint64 length_ = 0;
 };
 
 class DataWriter {

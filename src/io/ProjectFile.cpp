@@ -14,6 +14,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <zip.h>
 
@@ -154,6 +157,11 @@ QByteArray encodeMain(const PNRSave &save)
 void decodeMain(const QByteArray &data, PNRSave &save, ProgressMonitor *monitor)
 {
     DataReader in(data);
+    decodeMain(in, save, monitor);
+}
+
+void decodeMain(DataReader &in, PNRSave &save, ProgressMonitor *monitor)
+{
     const std::int8_t v = in.readInt8();
     if (v != VERSION)
         throw ProjectFileError("unknown project version " + std::to_string(v));
@@ -218,6 +226,11 @@ QByteArray encodeSpots(const std::vector<IDSpot> &spots)
 std::vector<IDSpot> decodeSpots(const QByteArray &data)
 {
     DataReader in(data);
+    return decodeSpots(in);
+}
+
+std::vector<IDSpot> decodeSpots(DataReader &in)
+{
     const std::int32_t s = in.readInt32();
     in.requireCount(s, kSpotRecord);
     std::vector<IDSpot> out;
@@ -329,49 +342,208 @@ void writeArchive(const QString &file, const std::vector<std::pair<QString, QByt
         throw ProjectFileError(error);
 }
 
-std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file)
-{
-    zip_t *za = openArchive(file, ZIP_RDONLY);
-    std::vector<std::pair<QString, QByteArray>> out;
-    auto fail = [&](const std::string &what) {
-        zip_discard(za);
-        throw ProjectFileError(what);
-    };
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
+namespace {
+
+// An archive open for reading, discarded with the object.
+class Archive {
+  public:
+    explicit Archive(const QString &file) : za(openArchive(file, ZIP_RDONLY)) {}
+    ~Archive() { zip_discard(za); }
+    Archive(const Archive &) = delete;
+    Archive &operator=(const Archive &) = delete;
+
+    zip_t *const za;
+};
+
+// One entry of an archive, read as a stream of the size its directory
+// states. Every failure is a ProjectFileError naming the entry and what is
+// wrong with it: libzip's own reason where it has one.
+class EntryStream {
+  public:
+    // Refuses a stated size beyond cap, beyond what the packed data can
+    // inflate to, or beyond what one entry may hold, before reading anything.
+    EntryStream(zip_t *za, zip_uint64_t index, const QString &name, zip_uint64_t cap)
+        : name_(name.toStdString())
+    {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
-            !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
-            fail("damaged archive entry");
-        if (st.size > kMaxEntrySize)
-            fail("archive entry too large");
+        if (zip_stat_index(za, index, 0, &st) != 0)
+            fail(zip_strerror(za));
+        if (!(st.valid & ZIP_STAT_SIZE))
+            fail("its size is unknown");
+        if (st.size > kMaxEntrySize || st.size > cap)
+            fail("larger than its content can be (" + std::to_string(st.size) + " bytes)");
         // Deflate packs at most about 1032 bytes into one; a size beyond that
-        // is a lie of the directory, refused before anything is allocated.
+        // is a lie of the directory.
         if ((st.valid & ZIP_STAT_COMP_SIZE) && st.size > st.comp_size * kMaxInflation + 1024)
-            fail("damaged archive entry: size does not match the packed data");
-        zip_file_t *zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
-        if (!zf)
-            fail(std::string("cannot open entry: ") + zip_strerror(za));
-        QByteArray bytes(static_cast<qsizetype>(st.size), Qt::Uninitialized);
-        zip_uint64_t done = 0;
-        while (done < st.size) {
-            const zip_int64_t n = zip_fread(zf, bytes.data() + done, st.size - done);
-            if (n <= 0)
-                break;
-            done += static_cast<zip_uint64_t>(n);
-        }
-        // Reading to the end checks the entry's CRC.
-        char extra;
-        const zip_int64_t tail = done == st.size ? zip_fread(zf, &extra, 1) : -1;
-        const bool ok = done == st.size && tail == 0;
-        const std::string zerr = zip_file_strerror(zf);
-        zip_fclose(zf);
-        if (!ok)
-            fail("damaged archive entry: " + zerr);
-        out.emplace_back(QString::fromUtf8(st.name), std::move(bytes));
+            fail("size does not match the packed data");
+        size_ = st.size;
+        zf_ = zip_fopen_index(za, index, 0);
+        if (!zf_)
+            fail(zip_strerror(za));
     }
-    zip_discard(za);
+    ~EntryStream()
+    {
+        if (zf_)
+            zip_fclose(zf_);
+    }
+    EntryStream(const EntryStream &) = delete;
+    EntryStream &operator=(const EntryStream &) = delete;
+
+    qint64 size() const { return static_cast<qint64>(size_); }
+
+    // Up to max bytes, never past the stated size; 0 there.
+    qint64 read(char *buffer, qint64 max)
+    {
+        const zip_uint64_t want = std::min<zip_uint64_t>(static_cast<zip_uint64_t>(max), size_ - done_);
+        if (want == 0)
+            return 0;
+        const zip_int64_t n = zip_fread(zf_, buffer, want);
+        if (n < 0)
+            fail(zip_file_strerror(zf_));
+        if (n == 0)
+            fail("its data ends before its stated size");
+        done_ += static_cast<zip_uint64_t>(n);
+        return n;
+    }
+
+    // The whole entry.
+    QByteArray readAll()
+    {
+        QByteArray bytes(static_cast<qsizetype>(size_), Qt::Uninitialized);
+        for (qint64 got = 0; got < size();)
+            got += read(bytes.data() + got, size() - got);
+        finish(size());
+        return bytes;
+    }
+
+    // After the content, consumed bytes long: the entry must end there,
+    // which also checks its checksum.
+    void finish(qint64 consumed)
+    {
+        if (consumed < size()) {
+            // A short look past the content tells data that ends early (an
+            // error of its own) from data left over, which is not unpacked.
+            char buffer[4096];
+            for (qint64 looked = 0; done_ < size_ && looked < 65536;)
+                looked += read(buffer, sizeof buffer);
+            fail(std::to_string(size() - consumed) + " bytes after its content");
+        }
+        checkEnd();
+    }
+
+    // The content needs more than the entry states: more data behind the
+    // stated size says that, anything else is the decoder's reason.
+    [[noreturn]] void failShort(const std::string &reason)
+    {
+        if (done_ == size_)
+            checkEnd();
+        fail(reason);
+    }
+
+    // A stream reader over the entry.
+    DataReader reader()
+    {
+        return DataReader([this](char *b, qint64 m) { return read(b, m); }, size());
+    }
+
+    [[noreturn]] void fail(const std::string &reason) const
+    {
+        throw ProjectFileError("damaged archive entry " + name_ + ": " + reason);
+    }
+
+  private:
+    void checkEnd()
+    {
+        char extra;
+        const zip_int64_t tail = zip_fread(zf_, &extra, 1);
+        if (tail < 0)
+            fail(zip_file_strerror(zf_));
+        if (tail > 0)
+            fail("more data than its stated size");
+    }
+
+    std::string name_;
+    zip_file_t *zf_ = nullptr;
+    zip_uint64_t size_ = 0;
+    zip_uint64_t done_ = 0;
+};
+
+QString entryName(zip_t *za, zip_uint64_t index)
+{
+    const char *name = zip_get_name(za, index, 0);
+    if (!name)
+        throw ProjectFileError(std::string("damaged archive directory: ") + zip_strerror(za));
+    return QString::fromUtf8(name);
+}
+
+// Reads a stream-decoded entry and checks that its content fills it exactly.
+template <typename Decode> void decodeEntry(EntryStream &entry, Decode &&decode)
+{
+    DataReader in = entry.reader();
+    try {
+        decode(in);
+    } catch (const FormatError &e) {
+        entry.failShort(e.what());
+    }
+    entry.finish(in.position());
+}
+
+// Bytes a PNG of these dimensions can take at most: every row stored
+// unpacked at 16-bit RGBA behind its filter byte, deflate's stored blocks,
+// chunk headers, and room for the small chunks beside the pixels.
+zip_uint64_t pngBound(zip_uint64_t width, zip_uint64_t height)
+{
+    const zip_uint64_t raw = height * (1 + 8 * width);
+    return raw + raw / 64 + (zip_uint64_t(1) << 20);
+}
+
+// The landmark entry holds its count and that many records.
+constexpr zip_uint64_t kMaxSpotsEntry = 4 + zip_uint64_t(std::numeric_limits<std::int32_t>::max()) * kSpotRecord;
+// Largest image the reader decodes (the image reader's own limit).
+constexpr zip_uint64_t kMaxImageBytes = zip_uint64_t(256) << 20;
+
+QImage readImage(zip_t *za, zip_uint64_t index)
+{
+    // The size the header states decides how much the entry may hold.
+    zip_uint64_t width = 0, height = 0;
+    {
+        EntryStream head(za, index, kImageEntry, kMaxEntrySize);
+        char ihdr[24];
+        for (qint64 got = 0; got < 24;) {
+            if (got >= head.size())
+                head.fail("not a PNG image");
+            got += head.read(ihdr + got, 24 - got);
+        }
+        if (std::memcmp(ihdr, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(ihdr + 12, "IHDR", 4) != 0)
+            head.fail("not a PNG image");
+        width = qFromBigEndian<quint32>(ihdr + 16);
+        height = qFromBigEndian<quint32>(ihdr + 20);
+        if (width == 0 || height == 0 || width * height * 4 > kMaxImageBytes)
+            head.fail("an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels is not read");
+    }
+    EntryStream entry(za, index, kImageEntry, pngBound(width, height));
+    const QByteArray bytes = entry.readAll();
+    QImage image;
+    if (!image.loadFromData(bytes, "PNG"))
+        throw ProjectFileError("damaged image entry");
+    return image;
+}
+
+} // namespace
+
+std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file)
+{
+    Archive archive(file);
+    std::vector<std::pair<QString, QByteArray>> out;
+    const zip_int64_t count = zip_get_num_entries(archive.za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const QString name = entryName(archive.za, index);
+        EntryStream entry(archive.za, index, name, kMaxEntrySize);
+        out.emplace_back(name, entry.readAll());
+    }
     return out;
 }
 
@@ -379,17 +551,22 @@ PNRSave load(const QString &file, ProgressMonitor *monitor)
 {
     PNRSave save;
     bool haveMain = false;
-    for (auto &[name, bytes] : readArchive(file)) {
+    Archive archive(file);
+    // Only the entries of the layout are read, each no further than its
+    // content can reach; any other entry is never unpacked.
+    const zip_int64_t count = zip_get_num_entries(archive.za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const QString name = entryName(archive.za, index);
         if (name == kMainEntry) {
-            decodeMain(bytes, save, monitor);
+            EntryStream entry(archive.za, index, name, kMaxEntrySize);
+            decodeEntry(entry, [&](DataReader &in) { decodeMain(in, save, monitor); });
             haveMain = true;
         } else if (name == kImageEntry) {
-            QImage image;
-            if (!image.loadFromData(bytes, "PNG"))
-                throw ProjectFileError("damaged image entry");
-            save.setImage(image);
+            save.setImage(readImage(archive.za, index));
         } else if (name == kSpotsEntry) {
-            save.setSpots(decodeSpots(bytes));
+            EntryStream entry(archive.za, index, name, kMaxSpotsEntry);
+            decodeEntry(entry, [&](DataReader &in) { save.setSpots(decodeSpots(in)); });
         }
     }
     if (!haveMain)

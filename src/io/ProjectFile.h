@@ -19,6 +19,7 @@
 
 namespace pelnora {
 
+class DataReader;
 class GUIMaster;
 class ProgressMonitor;
 class ProteinGroup;
@@ -40,8 +41,10 @@ QByteArray encodeMain(const PNRSave &save);
 // FormatError or UnknownIdError on damaged data and ProjectFileError on an
 // unknown version.
 void decodeMain(const QByteArray &data, PNRSave &save, ProgressMonitor *monitor = nullptr);
+void decodeMain(DataReader &in, PNRSave &save, ProgressMonitor *monitor = nullptr);
 QByteArray encodeSpots(const std::vector<IDSpot> &spots);
 std::vector<IDSpot> decodeSpots(const QByteArray &data);
+std::vector<IDSpot> decodeSpots(DataReader &in);
 // The entries, in order, as the bytes of a deflated ZIP archive.
 QByteArray encodeArchive(const std::vector<std::pair<QString, QByteArray>> &entries,
                          const std::function<void(double)> &progress = {});
@@ -52,7 +55,11 @@ void writeArchive(const QString &file, const std::vector<std::pair<QString, QByt
                   const std::function<void(double)> &progress = {});
 // The entries of an archive, in archive order; throws ProjectFileError.
 std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file);
-// Reads a whole project file; throws on any error.
+// Reads a project file: only "PNR.bin", "image.png" and "spots.bin", each
+// no further than its layout can hold (the counts of "PNR.bin" and
+// "spots.bin", the dimensions of the image); an entry whose content does not
+// fill it exactly is damaged. Throws on any error, with libzip's reason
+// where it has one.
 PNRSave load(const QString &file, ProgressMonitor *monitor = nullptr);
 } // namespace projectformat
 

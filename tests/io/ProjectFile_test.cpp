@@ -1,3 +1,4 @@
+#include "base/AtomicFile.h"
 #include "base/BinaryIO.h"
 #include "base/GuiThread.h"
 #include "base/ProgressMonitor.h"
@@ -16,9 +17,12 @@
 #include <QDateTime>
 #include "common/FileSizeLimit.h"
 #include "common/StubMaster.h"
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using namespace pelnora;
 
@@ -530,3 +534,248 @@ TEST_F(ProjectFileTest, TextTooLongForTheLayoutFailsTheSaveNotTheCaller)
     EXPECT_FALSE(QFileInfo::exists(path("other.pnr")));
 }
 
+
+namespace {
+
+// A ZIP entry given by its raw deflate data and the directory's claims.
+struct RawEntry {
+    QByteArray name;
+    QByteArray deflated;
+    quint32 crc = 0;
+    quint32 size = 0; // the unpacked size the directory states
+};
+
+// Raw deflate data of bytes.
+QByteArray deflateRaw(const QByteArray &bytes, int flush = Z_FINISH)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(bytes.size())) + 64),
+                   Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, flush);
+    out.resize(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+RawEntry packed(const QByteArray &name, const QByteArray &bytes)
+{
+    return {name, deflateRaw(bytes),
+            static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()),
+                                       static_cast<uInt>(bytes.size()))),
+            static_cast<quint32>(bytes.size())};
+}
+
+// A deflate bomb: megabytes MiB of zeros from about a thousandth of that,
+// with its true checksum. Blocks flushed to byte boundaries can be repeated.
+RawEntry zeros(const QByteArray &name, quint32 megabytes)
+{
+    const QByteArray mib(1 << 20, '\0');
+    const QByteArray block = deflateRaw(mib, Z_FULL_FLUSH);
+    RawEntry e{name, QByteArray(), 0, megabytes << 20};
+    e.deflated.reserve(block.size() * megabytes + 2);
+    const uLong one = crc32(0, reinterpret_cast<const Bytef *>(mib.constData()), 1 << 20);
+    uLong crc = 0;
+    for (quint32 i = 0; i < megabytes; ++i) {
+        e.deflated += block;
+        crc = i == 0 ? one : crc32_combine(crc, one, 1 << 20);
+    }
+    e.deflated += QByteArray::fromHex("0300"); // the empty final block
+    e.crc = static_cast<quint32>(crc);
+    return e;
+}
+
+void le(QByteArray &out, quint32 v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The archive of the entries, every one deflated, with the stated sizes.
+QByteArray zipOf(const std::vector<RawEntry> &entries)
+{
+    QByteArray out, directory;
+    for (const RawEntry &e : entries) {
+        const quint32 offset = static_cast<quint32>(out.size());
+        const auto header = [&](QByteArray &h, bool central) {
+            le(h, central ? 0x02014b50 : 0x04034b50, 4);
+            if (central)
+                le(h, 20, 2); // made by
+            le(h, 20, 2);     // needed
+            le(h, 0, 2);      // flags
+            le(h, 8, 2);      // deflate
+            le(h, 0, 4);      // time and date
+            le(h, e.crc, 4);
+            le(h, static_cast<quint32>(e.deflated.size()), 4);
+            le(h, e.size, 4);
+            le(h, static_cast<quint32>(e.name.size()), 2);
+            le(h, 0, 2); // extra field
+            if (central) {
+                le(h, 0, 2); // comment
+                le(h, 0, 2); // disk
+                le(h, 0, 2); // internal attributes
+                le(h, 0, 4); // external attributes
+                le(h, offset, 4);
+            }
+            h += e.name;
+        };
+        header(out, false);
+        out += e.deflated;
+        header(directory, true);
+    }
+    const quint32 start = static_cast<quint32>(out.size());
+    out += directory;
+    le(out, 0x06054b50, 4);
+    le(out, 0, 4);
+    le(out, static_cast<quint32>(entries.size()), 2);
+    le(out, static_cast<quint32>(entries.size()), 2);
+    le(out, static_cast<quint32>(directory.size()), 4);
+    le(out, start, 4);
+    le(out, 0, 2);
+    return out;
+}
+
+} // namespace
+
+// Only the entries of the layout are unpacked, each only as far as its
+// content can reach: a deflate bomb beside them or behind the project data
+// costs no memory, and what lies beyond the content is an error.
+TEST_F(ProjectFileTest, ReaderUnpacksOnlyWhatTheLayoutHolds)
+{
+    Project p;
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(1, 2, 3));
+    const std::vector<Spot> spots{Spot(5, 7, p.c)};
+    BinarySave saver(p.groups, *p.all, p.visible, &spots, image, GelSetting::getInstance());
+    saver.write(path("ok.pnr"));
+    std::vector<RawEntry> entries;
+    for (const auto &[name, bytes] : projectformat::readArchive(path("ok.pnr")))
+        entries.push_back(packed(name.toUtf8(), bytes));
+    const RawEntry bomb = zeros("notes.bin", 3000); // 3 GB from about 3 MB
+
+    const auto writeZip = [&](const char *file, const std::vector<RawEntry> &list) {
+        QFile f(path(file));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(zipOf(list));
+        return path(file);
+    };
+    // An extra entry is never unpacked.
+    std::vector<RawEntry> withBomb = entries;
+    withBomb.insert(withBomb.begin() + 1, bomb);
+    const PNRSave s = projectformat::load(writeZip("bomb.pnr", withBomb));
+    EXPECT_EQ(s.getAllProteins().size(), 3u);
+    EXPECT_EQ(s.getImage().size(), QSize(40, 30));
+    EXPECT_EQ(s.getSpots().size(), 1u);
+
+    // Entries of the layout that claim more than their content holds.
+    const auto mainWithZeros = [&] {
+        const QByteArray main = entries[0].deflated;
+        RawEntry e = zeros("PNR.bin", 64);
+        // The project data, then the zeros of the bomb: one deflate stream.
+        const QByteArray data = projectformat::readArchive(path("ok.pnr"))[0].second;
+        RawEntry head = packed("PNR.bin", data);
+        e.deflated = deflateRaw(data, Z_FULL_FLUSH) + e.deflated;
+        e.crc = static_cast<quint32>(crc32_combine(head.crc, e.crc, e.size));
+        e.size += static_cast<quint32>(data.size());
+        return e;
+    }();
+    QImage small(4, 3, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        small.save(&buf, "PNG");
+    }
+    RawEntry paddedImage = packed("image.png", png + QByteArray(8 << 20, '\0'));
+    const struct {
+        const char *what;
+        std::vector<RawEntry> list;
+        const char *message;
+    } refused[] = {
+        {"zeros behind the project data", {mainWithZeros},
+         "damaged archive entry PNR.bin: 67108864 bytes after its content"},
+        {"an image entry far larger than its pixels", {entries[0], paddedImage},
+         "damaged archive entry image.png: larger than its content can be"},
+    };
+    for (const auto &c : refused) {
+        try {
+            projectformat::load(writeZip("refused.pnr", c.list));
+            ADD_FAILURE() << c.what;
+        } catch (const ProjectFileError &e) {
+            EXPECT_TRUE(QString(e.what()).startsWith(c.message)) << c.what << ": " << e.what();
+        }
+    }
+}
+
+// A damaged entry names itself and what is wrong with it: libzip's reason,
+// or what does not fit where libzip has none.
+TEST_F(ProjectFileTest, DamagedEntriesSayWhatIsWrong)
+{
+    Project p;
+    BinarySave saver(p.groups, *p.all, p.visible, nullptr, QImage(), GelSetting::getInstance());
+    const QByteArray main = [&] {
+        saver.write(path("ok.pnr"));
+        return projectformat::readArchive(path("ok.pnr"))[0].second;
+    }();
+    const RawEntry good = packed("PNR.bin", main);
+    RawEntry shortSize = good, longSize = good, badCrc = good, badData = good;
+    shortSize.size -= 10;
+    longSize.size += 10;
+    badCrc.crc ^= 1;
+    badData.deflated[0] = static_cast<char>(0xFF); // a reserved block type
+    const struct {
+        const char *what;
+        RawEntry entry;
+        const char *message;
+    } cases[] = {
+        {"stated size too small", shortSize, "damaged archive entry PNR.bin: more data than its stated size"},
+        {"stated size too large", longSize, "damaged archive entry PNR.bin: its data ends before its stated size"},
+        {"wrong checksum", badCrc, "damaged archive entry PNR.bin: CRC error"},
+        {"bad deflate data", badData, "damaged archive entry PNR.bin: Zlib error"},
+    };
+    for (const auto &c : cases) {
+        QFile f(path("bad.pnr"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(zipOf({c.entry}));
+        f.close();
+        try {
+            projectformat::load(path("bad.pnr"));
+            ADD_FAILURE() << c.what;
+        } catch (const ProjectFileError &e) {
+            EXPECT_TRUE(QString(e.what()).startsWith(c.message)) << c.what << ": " << e.what();
+            EXPECT_FALSE(QString(e.what()).contains("No error")) << c.what;
+        }
+    }
+}
+
+// The project goes through the atomic writer: on a full disk the old file
+// stays and the error names the file and the reason.
+TEST_F(ProjectFileTest, FullDiskKeepsTheOldProject)
+{
+    Project p;
+    const QString target = path("keep.pnr");
+    BinarySave(p.groups, *p.all, p.visible, nullptr, QImage(), GelSetting::getInstance()).write(target);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    p.all->add(std::make_shared<Protein>("one more", "MKVLA"));
+    BinarySave bigger(p.groups, *p.all, p.visible, nullptr, QImage(), GelSetting::getInstance());
+    {
+        ScopedWriteLimit full(before.size() / 2);
+        try {
+            bigger.write(target);
+            ADD_FAILURE() << "the write cannot succeed";
+        } catch (const ProjectFileError &e) {
+            EXPECT_EQ(QString(e.what()), target + ": No space left on device");
+        }
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.pnr"});
+}
