@@ -8,6 +8,8 @@
 #include "base/GuiThread.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
+#include "dialogs/ProteinGroupDialog.h"
+#include "dialogs/ProteinInfoDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
@@ -328,6 +330,7 @@ void ProteinGel::newGroup(const QString &name, const std::vector<ProteinPtr> &li
     }
     allProteins->addAll(list);
     group->add(g);
+    ProteinGroupDialog::open(group.get(), this, this, name);
     group->updateVisibleProteins();
 }
 
@@ -364,7 +367,13 @@ QString ProteinGel::getRcOut() const { return rcoutPath(); }
 
 QString ProteinGel::getRcIn() const { return rcinPath(); }
 
-void ProteinGel::setProteinInfo(const ProteinPtr &protein, QObject *) { setProteinInfo(protein); }
+void ProteinGel::setProteinInfo(const ProteinPtr &protein, QObject *detail)
+{
+    setProteinInfo(protein);
+    // A second argument asks for the details window too (a double click on the gel).
+    if (detail && protein)
+        ProteinInfoDialog::open(this, this, protein);
+}
 
 void ProteinGel::lockGUI(bool on)
 {

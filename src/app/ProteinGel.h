@@ -14,6 +14,7 @@
 
 #include "app/ProteinGelListener.h"
 #include "dialogs/CreateGroupDialog.h"
+#include "dialogs/DialogRegistry.h"
 #include "io/PNRSave.h"
 #include "model/ColorMap.h"
 #include "model/GelSetting.h"
@@ -74,7 +75,8 @@ class AllProteinsGroup : public ProteinGroupElement {
     bool addAll(const std::vector<ProteinPtr> &c) override;
 };
 
-class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, public GroupCreator {
+class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, public GroupCreator,
+                   public DialogRegistry {
     Q_OBJECT
 
   public:
@@ -121,7 +123,7 @@ class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, pub
     void newGroup(QObject *parent, const std::vector<ProteinPtr> &list);
 
     // Window list.
-    void addDialog(QWidget *w);
+    void addDialog(QWidget *w) override;
     void removeDialog(QWidget *w) override;
     WindowList *getWindowList() const { return windowList; }
 

@@ -12,6 +12,8 @@
 #include "dialogs/BrowserControl.h"
 #include "dialogs/CreateGroupDialog.h"
 #include "dialogs/ImportDialog.h"
+#include "dialogs/ProteinGroupDialog.h"
+#include "dialogs/ProteinInfoDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
@@ -371,9 +373,10 @@ void ProteinGel::buildMenus()
     Menu_showname->setCheckable(true);
     connect(Menu_showname, &QAction::triggered, this, [this](bool on) { showNames(on); });
     menuProtein->addSeparator();
-    QAction *info = unavailable(menuProtein->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info")));
+    QAction *info = menuProtein->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info"));
     info->setShortcut(alt(Qt::Key_I));
     info->setToolTip(QStringLiteral("open the info window for the selected protein"));
+    connect(info, &QAction::triggered, this, [this] { proteinInfo(); });
     connect(menuProtein, &QMenu::aboutToShow, this, [this] { updateShowNameItem(Menu_showname); });
 
     // Settings
@@ -384,7 +387,10 @@ void ProteinGel::buildMenus()
 
     // Tools
     menuTools = Main_Menu->addMenu(QStringLiteral("Tools"));
-    unavailable(menuTools->addAction(icon("Window-GROUP.ico.gif"), QStringLiteral("Group-Window")));
+    QAction *groupWindow = menuTools->addAction(icon("Window-GROUP.ico.gif"), QStringLiteral("Group-Window"));
+    connect(groupWindow, &QAction::triggered, this, [this] {
+        ProteinGroupDialog::open(group.get(), this, this, QStringLiteral("Protein Group Window"));
+    });
     unavailable(menuTools->addAction(icon("membrane.gif"), QStringLiteral("Membrane Proteins")));
     unavailable(menuTools->addAction(icon("scissor-icon.gif"), QStringLiteral("Signal Peptides")));
     unavailable(menuTools->addAction(icon("codon.gif"), QStringLiteral("Codon Usage")));
@@ -426,8 +432,9 @@ void ProteinGel::buildMenus()
     MenuProtein_showname->setCheckable(true);
     connect(MenuProtein_showname, &QAction::triggered, this, [this](bool on) { showNames(on); });
     Protein_Menu->addSeparator();
-    QAction *pinfo = unavailable(Protein_Menu->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info")));
+    QAction *pinfo = Protein_Menu->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info"));
     pinfo->setToolTip(QStringLiteral("open the info window for the selected protein"));
+    connect(pinfo, &QAction::triggered, this, [this] { proteinInfo(); });
     Protein_Menu->addSeparator();
     QMenu *view = Protein_Menu->addMenu(QStringLiteral("View"));
     const std::pair<const char *, int> fields[] = {
@@ -477,7 +484,7 @@ void ProteinGel::buildToolBar()
     strut(29);
     QToolButton *binfo = button("Protein-INFO.ico.gif", QStringLiteral("Info about selected Protein"));
     binfo->setObjectName(QStringLiteral("info"));
-    binfo->setEnabled(false);
+    connect(binfo, &QToolButton::clicked, this, [this] { proteinInfo(); });
     QToolButton *bgroup = button("Window-GROUP.ico.gif", QStringLiteral("Create new group from selected proteins"));
     bgroup->setObjectName(QStringLiteral("group"));
     connect(bgroup, &QToolButton::clicked, this, [this] { createGroup(); });
@@ -582,7 +589,9 @@ void ProteinGel::updateShowNameItem(QAction *item)
 
 void ProteinGel::proteinInfo()
 {
-    // The protein details window is not part of this build; nothing opens.
+    const std::vector<ProteinPtr> selected = getSelectedProteins();
+    if (!selected.empty())
+        ProteinInfoDialog::open(this, this, selected.front());
 }
 
 void ProteinGel::colorSelected(const QString &item)

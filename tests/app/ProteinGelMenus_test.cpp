@@ -170,11 +170,11 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
     EXPECT_FALSE(findAction(import, "TalvenorXML")->isEnabled());
     EXPECT_FALSE(findAction(import, "Array-Data")->isEnabled());
     EXPECT_FALSE(findAction(file, "Export")->isEnabled());
-    EXPECT_FALSE(findAction(findMenu(bar, "Protein"), "Info")->isEnabled());
+    EXPECT_TRUE(findAction(findMenu(bar, "Protein"), "Info")->isEnabled());
     for (QAction *a : findMenu(bar, "Settings")->actions())
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     for (QAction *a : findMenu(bar, "Tools")->actions())
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_EQ(a->isEnabled(), a->text() == QLatin1String("Group-Window")) << a->text().toStdString();
     for (const char *t : {"Load", "Save", "Print", "Quit"})
         EXPECT_TRUE(findAction(file, t)->isEnabled()) << t;
 }
@@ -382,7 +382,8 @@ TEST_F(MenusTest, NewProjectAsksAndClearsEverything)
     EXPECT_EQ(prompter->shown[0].title, QStringLiteral("New Project"));
     EXPECT_EQ(window->getAllProteins()->size(), 2);
 
-    // Three registered frames are disposed with the project.
+    // The group window that newGroup opened and three registered frames are
+    // disposed with the project.
     std::vector<QPointer<QWidget>> frames;
     for (int i = 0; i < 3; ++i) {
         auto *f = new QWidget(nullptr, Qt::Window);
@@ -390,7 +391,7 @@ TEST_F(MenusTest, NewProjectAsksAndClearsEverything)
         window->addDialog(f);
         frames.emplace_back(f);
     }
-    EXPECT_EQ(window->getWindowList()->size(), 3);
+    EXPECT_EQ(window->getWindowList()->size(), 4);
     prompter->answers = {Prompter::Answer::Closed};
     window->newProject();
     EXPECT_TRUE(window->getAllProteins()->isEmpty());
