@@ -453,16 +453,7 @@ void ProteinGel::setSave(const PNRSave &save)
         }
     }
     // Rebuild the visible list from the visible groups.
-    std::vector<ProteinPtr> visible;
-    detail::PointerSet collected;
-    for (const auto &g : *group) {
-        if (!g->isVisible())
-            continue;
-        for (const ProteinPtr &p : *g)
-            if (p->isVisible() && collected.insert(p.get()))
-                visible.push_back(p);
-    }
-    sortProteins(visible);
+    const std::vector<ProteinPtr> visible = group->visibleMembers();
     Proteins->clearList();
     Proteins->addAll(visible);
     Proteins->update();

@@ -17,6 +17,7 @@
 #include "dialogs/QtProgressMonitor.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
+#include "gel/MenuColors.h"
 #include "gel/PrintableGelPanel.h"
 #include "gel/gel.h"
 #include "io/ProjectFile.h"
@@ -596,16 +597,8 @@ void ProteinGel::proteinInfo()
 
 void ProteinGel::colorSelected(const QString &item)
 {
-    QColor c;
-    if (item == QLatin1String("RED"))
-        c = QColor(Qt::red);
-    else if (item == QLatin1String("BLUE"))
-        c = QColor(Qt::blue);
-    else if (item == QLatin1String("BLACK"))
-        c = QColor(Qt::black);
-    else if (item == QLatin1String("GREEN"))
-        c = QColor(Qt::green);
-    else
+    QColor c = menuItemColor(item);
+    if (!c.isValid())
         c = Prompter::instance().color(this, QStringLiteral("Select Color"), QColor());
     for (const ProteinPtr &p : getSelectedProteins())
         p->color = c;

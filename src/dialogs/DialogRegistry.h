@@ -3,7 +3,7 @@
 // centres and shows a window (and lists it when it is a frame), removeDialog
 // forgets a listed frame.
 
-class QWidget;
+#include <QWidget>
 
 namespace pelnora {
 
@@ -13,5 +13,14 @@ class DialogRegistry {
     virtual void addDialog(QWidget *window) = 0;
     virtual void removeDialog(QWidget *window) = 0;
 };
+
+// Shows the window through the window list, or by itself without one.
+inline void showWindow(DialogRegistry *windows, QWidget *window)
+{
+    if (windows)
+        windows->addDialog(window);
+    else
+        window->show();
+}
 
 } // namespace pelnora

@@ -7,6 +7,7 @@
 #include "dialogs/ExcelAdapter.h"
 #include "dialogs/ProteinInfoDialog.h"
 #include "gel/DragDropProtList.h"
+#include "gel/MenuColors.h"
 #include "gel/TableSorter.h"
 #include "io/BinExport.h"
 #include "io/CSVExport.h"
@@ -129,10 +130,7 @@ ProteinGroupDialog *ProteinGroupDialog::open(ProteinGroup *group, GUIMaster *mas
                                              DialogRegistry *windows, const QString &title)
 {
     auto *d = new ProteinGroupDialog(group, master, windows, title);
-    if (windows)
-        windows->addDialog(d);
-    else
-        d->show();
+    showWindow(windows, d);
     return d;
 }
 
@@ -259,19 +257,31 @@ void ProteinGroupDialog::buildMenus()
     connect(file->addAction(icon("Protein-REMOVE.ico.gif"), QStringLiteral("Close")),
             &QAction::triggered, this, [this] { Close_Button_actionPerformed(); });
 
+    // Items that the Protein menu and the pop-up menu share.
+    auto addInfo = [this](QMenu *m, const QIcon &i) {
+        QAction *a = m->addAction(i, QStringLiteral("Info"));
+        a->setToolTip(QStringLiteral("open the info window for the selected protein"));
+        connect(a, &QAction::triggered, this, [this] { Menu_info_actionPerformed(); });
+    };
+    auto addRemove = [this](QMenu *m, const QIcon &i) {
+        QAction *a = m->addAction(i, QStringLiteral("Remove"));
+        a->setToolTip(QStringLiteral("remove the selected proteins from the list"));
+        connect(a, &QAction::triggered, this, [this] { Menu_remove_actionPerformed(); });
+    };
+    auto addShowName = [this](QMenu *m) {
+        QAction *a = m->addAction(QStringLiteral("Show Name"));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this,
+                [this](bool on) { Menu_showname_actionPerformed(on); });
+        return a;
+    };
+
     QMenu *protein = bar->addMenu(QStringLiteral("Protein"));
     protein->setToolTipsVisible(true);
-    QAction *info = protein->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info"));
-    info->setToolTip(QStringLiteral("open the info window for the selected protein"));
-    connect(info, &QAction::triggered, this, [this] { Menu_info_actionPerformed(); });
+    addInfo(protein, icon("Protein-INFO.ico.gif"));
     protein->addMenu(colorMenu(protein, false));
-    QAction *remove = protein->addAction(icon("cancel.ico.gif"), QStringLiteral("Remove"));
-    remove->setToolTip(QStringLiteral("remove the selected proteins from the list"));
-    connect(remove, &QAction::triggered, this, [this] { Menu_remove_actionPerformed(); });
-    Menu_showname = protein->addAction(QStringLiteral("Show Name"));
-    Menu_showname->setCheckable(true);
-    connect(Menu_showname, &QAction::triggered, this,
-            [this](bool on) { Menu_showname_actionPerformed(on); });
+    addRemove(protein, icon("cancel.ico.gif"));
+    Menu_showname = addShowName(protein);
 
     QMenu *view = bar->addMenu(QStringLiteral("View"));
     connect(view->addAction(QStringLiteral("Normal")), &QAction::triggered, this,
@@ -286,16 +296,9 @@ void ProteinGroupDialog::buildMenus()
             [this] { Menu_Show_actionPerformed(); });
     connect(popup->addAction(QStringLiteral("Hide")), &QAction::triggered, this,
             [this] { Menu_Hide_actionPerformed(); });
-    QAction *premove = popup->addAction(QStringLiteral("Remove"));
-    premove->setToolTip(QStringLiteral("remove the selected proteins from the list"));
-    connect(premove, &QAction::triggered, this, [this] { Menu_remove_actionPerformed(); });
-    Popup_showname = popup->addAction(QStringLiteral("Show Name"));
-    Popup_showname->setCheckable(true);
-    connect(Popup_showname, &QAction::triggered, this,
-            [this](bool on) { Menu_showname_actionPerformed(on); });
-    QAction *pinfo = popup->addAction(QStringLiteral("Info"));
-    pinfo->setToolTip(QStringLiteral("open the info window for the selected protein"));
-    connect(pinfo, &QAction::triggered, this, [this] { Menu_info_actionPerformed(); });
+    addRemove(popup, QIcon());
+    Popup_showname = addShowName(popup);
+    addInfo(popup, QIcon());
 }
 
 // ---------------------------------------------------------------------------
@@ -432,17 +435,8 @@ void ProteinGroupDialog::updateVisibleProteins()
 {
     if (!group || !master)
         return;
-    std::vector<ProteinPtr> plotted;
-    detail::PointerSet seen;
-    for (const ProteinGroup::GroupPtr &g : *group) {
-        if (!g->isVisible())
-            continue;
-        for (const ProteinPtr &p : *g)
-            if (p->isVisible() && seen.insert(p.get()))
-                plotted.push_back(p);
-    }
-    sortProteins(plotted);
     if (CombiList *plot = master->getVisibleProteins()) {
+        const std::vector<ProteinPtr> plotted = group->visibleMembers();
         plot->clearList();
         plot->addAll(plotted);
     }
@@ -563,16 +557,8 @@ std::vector<ProteinPtr> ProteinGroupDialog::selectedProteins() const
 
 void ProteinGroupDialog::Color_Choose_actionPerformed(const QString &item)
 {
-    QColor c;
-    if (item == QLatin1String("RED"))
-        c = QColor(Qt::red);
-    else if (item == QLatin1String("BLUE"))
-        c = QColor(Qt::blue);
-    else if (item == QLatin1String("BLACK"))
-        c = QColor(Qt::black);
-    else if (item == QLatin1String("GREEN"))
-        c = QColor(Qt::green);
-    else
+    QColor c = menuItemColor(item);
+    if (!c.isValid())
         c = Prompter::instance().color(this, QStringLiteral("Select Color"), QColor(Qt::black));
     if (!c.isValid())
         return;

@@ -68,10 +68,7 @@ ProteinInfoDialog *ProteinInfoDialog::open(QWidget *owner, DialogRegistry *windo
     if (!protein)
         return nullptr;
     auto *d = new ProteinInfoDialog(owner, protein->getShortName(), false, protein);
-    if (windows)
-        windows->addDialog(d);
-    else
-        d->show();
+    showWindow(windows, d);
     return d;
 }
 

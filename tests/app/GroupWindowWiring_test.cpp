@@ -28,19 +28,12 @@
 #include <gtest/gtest.h>
 
 #include "MainWindowTestSupport.h"
+#include "common/MenuLookup.h"
 #include <memory>
 
 using namespace pelnora;
 
 namespace {
-
-QAction *actionIn(const QMenu *menu, const QString &text)
-{
-    for (QAction *a : menu->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
-}
 
 template <class T> QList<T *> openWindows()
 {
@@ -51,48 +44,15 @@ template <class T> QList<T *> openWindows()
     return out;
 }
 
-class WiringTest : public ::testing::Test {
+class WiringTest : public MainWindowFixture {
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        oldDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        ProteinGel::setTerminator([](int) {});
-        window = std::make_unique<ProteinGel>();
-        window->resize(800, 600);
-        ListSource src;
-        for (const char *n : {"dnaK", "recA", "lacZ", "ompA"})
-            src.list.push_back(std::make_shared<Protein>(QLatin1String(n) + QStringLiteral(" protein"),
-                                                         QLatin1String(n), QStringLiteral("mkvlaagiigl")));
-        window->fireImport(&src);
-        proteins = src.list;
+        MainWindowFixture::SetUp();
+        proteins = load({"dnaK", "recA", "lacZ", "ompA"});
     }
-    void TearDown() override
-    {
-        window.reset();
-        ProteinGel::setTerminator(nullptr);
-        QDir::setCurrent(oldDir);
-    }
-    void selectRows(const QList<int> &rows)
-    {
-        auto *sel = window->getList()->selectionModel();
-        sel->clearSelection();
-        for (int r : rows)
-            sel->select(window->getList()->model()->index(r, 0), QItemSelectionModel::Select);
-    }
-    QMenu *menu(const QString &text) const
-    {
-        for (QAction *a : window->Main_Menu->actions())
-            if (a->text() == text)
-                return a->menu();
-        return nullptr;
-    }
+    QMenu *menu(const QString &text) const { return findMenu(window->Main_Menu, text); }
 
-    QTemporaryDir dir;
-    QString oldDir;
-    ScopedScriptedPrompter prompter;
-    std::unique_ptr<ProteinGel> window;
     std::vector<ProteinPtr> proteins; // dnaK, recA, lacZ, ompA; the list shows them sorted
 };
 
@@ -100,7 +60,7 @@ class WiringTest : public ::testing::Test {
 
 TEST_F(WiringTest, GroupWindowOfTheToolsMenuIsListedInTheWindowMenu)
 {
-    QAction *item = actionIn(menu("Tools"), "Group-Window");
+    QAction *item = findAction(menu("Tools"), "Group-Window");
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->isEnabled());
     item->trigger();
@@ -130,8 +90,8 @@ TEST_F(WiringTest, InfoOpensTheDetailsOfTheFirstSelectedRowFromEveryPlace)
     QToolButton *button = window->jToolBar1->findChild<QToolButton *>("info");
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->isEnabled());
-    QAction *menuItem = actionIn(menu("Protein"), "Info");
-    QAction *popupItem = actionIn(window->Protein_Menu, "Info");
+    QAction *menuItem = findAction(menu("Protein"), "Info");
+    QAction *popupItem = findAction(window->Protein_Menu, "Info");
     ASSERT_TRUE(menuItem && popupItem);
     EXPECT_TRUE(menuItem->isEnabled() && popupItem->isEnabled());
 

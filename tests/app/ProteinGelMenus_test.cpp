@@ -38,80 +38,16 @@
 #include <gtest/gtest.h>
 
 #include "MainWindowTestSupport.h"
+#include "common/MenuLookup.h"
 #include <memory>
 
 using namespace pelnora;
 
 namespace {
 
-QAction *findAction(QMenu *menu, const QString &text)
-{
-    for (QAction *a : menu->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
-}
-
-QMenu *findMenu(QMenuBar *bar, const QString &text)
-{
-    for (QAction *a : bar->actions())
-        if (a->text() == text)
-            return a->menu();
-    return nullptr;
-}
-
-QStringList texts(QMenu *menu)
-{
-    QStringList out;
-    for (QAction *a : menu->actions())
-        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    return out;
-}
-
-class MenusTest : public ::testing::Test {
+class MenusTest : public MainWindowFixture {
   protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        oldDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        ProteinGel::setTerminator([](int) {});
-        window = std::make_unique<ProteinGel>();
-        window->setListener(&listener);
-        listener.window = window.get();
-        window->resize(800, 600);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        ProteinGel::setTerminator(nullptr);
-        QDir::setCurrent(oldDir);
-    }
-
-    // Loads proteins with these short names.
-    std::vector<ProteinPtr> load(const QStringList &names)
-    {
-        ListSource src;
-        for (const QString &n : names)
-            src.list.push_back(std::make_shared<Protein>(n + QStringLiteral(" protein"), n,
-                                                         QStringLiteral("mkvlaagiiglll")));
-        window->fireImport(&src);
-        return src.list;
-    }
-    void selectRows(const QList<int> &rows)
-    {
-        auto *sel = window->getList()->selectionModel();
-        sel->clearSelection();
-        for (int r : rows)
-            sel->select(window->getList()->model()->index(r, 0), QItemSelectionModel::Select);
-    }
     bool waitFor(const std::function<bool()> &f, int ms = 30000) { return QTest::qWaitFor(f, ms); }
-
-    QTemporaryDir dir;
-    QString oldDir;
-    ScopedScriptedPrompter prompter;
-    RecordingListener listener;
-    std::unique_ptr<ProteinGel> window;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "base/AtomicFile.h"
 #include "base/Prompter.h"
+#include "common/MenuLookup.h"
+#include "common/ReadFile.h"
 #include "common/StubMaster.h"
 #include "common/XlsReadBack.h"
 #include "dialogs/DialogRegistry.h"
@@ -88,39 +90,6 @@ class ChooserPrompter : public ScriptedPrompter {
         return ScriptedPrompter::file(parent, title, folder, f, mode);
     }
 };
-
-QAction *findAction(const QMenu *menu, const QString &text)
-{
-    for (QAction *a : menu->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
-}
-
-QMenu *findMenu(QMenuBar *bar, const QString &text)
-{
-    for (QAction *a : bar->actions())
-        if (a->text() == text)
-            return a->menu();
-    return nullptr;
-}
-
-QStringList texts(const QMenu *menu)
-{
-    QStringList out;
-    for (QAction *a : menu->actions())
-        if (!a->isSeparator())
-            out << a->text();
-    return out;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
 
 ProteinPtr protein(const QString &shortName, float pI, const QString &acc)
 {
@@ -578,13 +547,13 @@ TEST_F(GroupWindowTest, ExportsWriteTheWholeGroupUnderTheNameRule)
     QByteArray csv;
     while (expected.hasNext())
         csv += expected.next().toLocal8Bit();
-    EXPECT_EQ(readAll(dir.filePath("a.b.csv")), csv);
+    EXPECT_EQ(readFile(dir.filePath("a.b.csv")), csv);
 
-    const QByteArray fasta = readAll(dir.filePath("seqs.fasta"));
+    const QByteArray fasta = readFile(dir.filePath("seqs.fasta"));
     EXPECT_TRUE(fasta.startsWith(">delta|delta protein|P4\nmkvlaag\n>alpha|alpha protein|P1\n"));
     EXPECT_EQ(fasta.count('\n'), 10);
 
-    const QByteArray bin = readAll(dir.filePath("list.bin"));
+    const QByteArray bin = readFile(dir.filePath("list.bin"));
     EXPECT_EQ(bin.left(5), QByteArray::fromHex("C000000005"));
 }
 
@@ -611,12 +580,12 @@ TEST_F(GroupWindowTest, ExportIntoAnExistingFileAsksFirst)
         EXPECT_EQ(prompter->shown[1].text, "Overwrite existing file ?");
         EXPECT_EQ(prompter->shown[1].title, "Warning");
         EXPECT_EQ(prompter->shown[1].icon, Prompter::Icon::Warning);
-        EXPECT_EQ(readAll(target), "old content") << c.file;
+        EXPECT_EQ(readFile(target), "old content") << c.file;
 
         prompter->files = {target};
         prompter->answers = {Prompter::Answer::Yes};
         (w->*c.handler)();
-        EXPECT_NE(readAll(target), "old content") << c.file;
+        EXPECT_NE(readFile(target), "old content") << c.file;
 
         // A cancelled chooser does nothing.
         prompter->shown.clear();
@@ -656,7 +625,7 @@ TEST_F(GroupWindowTest, ExportFailuresAreReportedAndUndoTheLock)
         EXPECT_TRUE(prompter->shown[2].text.startsWith(QLatin1String(c.text))) << c.file;
         EXPECT_EQ(prompter->shown[2].title, QLatin1String(c.title)) << c.file;
         EXPECT_EQ(prompter->shown[2].icon, Prompter::Icon::Error) << c.file;
-        EXPECT_EQ(readAll(target), "kept") << c.file;
+        EXPECT_EQ(readFile(target), "kept") << c.file;
         EXPECT_TRUE(w->isEnabled());
         EXPECT_EQ(master.locks.count(true), master.locks.count(false));
         EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);

@@ -1,6 +1,7 @@
 // The spreadsheet writer, checked by reading its files back with xlrd.
 
 #include "base/AtomicFile.h"
+#include "common/ReadFile.h"
 #include "common/XlsReadBack.h"
 #include "io/GroupExports.h"
 #include "io/XlsWorkbook.h"
@@ -17,14 +18,6 @@
 using namespace pelnora;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
 
 class XlsTest : public ::testing::Test {
   protected:
@@ -247,7 +240,7 @@ TEST_F(XlsTest, FileIsACompoundDocumentAndAFullDiskKeepsTheOldFile)
     const QString file = dir.filePath("kept.xls");
     QString error;
     ASSERT_TRUE(book.save(file, &error)) << error.toStdString();
-    const QByteArray before = readAll(file);
+    const QByteArray before = readFile(file);
     EXPECT_TRUE(before.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
 
     XlsWorkbook other("other");
@@ -257,7 +250,7 @@ TEST_F(XlsTest, FileIsACompoundDocumentAndAFullDiskKeepsTheOldFile)
         EXPECT_FALSE(other.save(file, &error));
     }
     EXPECT_TRUE(error.startsWith(file)) << error.toStdString();
-    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(readFile(file), before);
 }
 
 TEST_F(XlsTest, GroupSheetHasTheHeadingsAndOneRowPerProtein)
