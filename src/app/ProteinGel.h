@@ -14,6 +14,7 @@
 
 #include "app/ProteinGelListener.h"
 #include "dialogs/CreateGroupDialog.h"
+#include "dialogs/GelDialogMaster.h"
 #include "io/PNRSave.h"
 #include "model/ColorMap.h"
 #include "model/GelSetting.h"
@@ -74,7 +75,11 @@ class AllProteinsGroup : public ProteinGroupElement {
     bool addAll(const std::vector<ProteinPtr> &c) override;
 };
 
-class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, public GroupCreator {
+class ProteinGel : public QMainWindow,
+                   public GUINETMaster,
+                   public Saveable,
+                   public GroupCreator,
+                   public GelDialogMaster {
     Q_OBJECT
 
   public:
@@ -136,7 +141,7 @@ class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, pub
     bool isMembraneFunctionsActive() const { return membranecolorbarvisible; }
     bool isSignalFunctionsActive() const { return signalcolorbarvisible; }
     bool isCAIFunctionsActive() const { return caicolorbarvisible; }
-    ColorBar *getColorbar() const { return colorbar; }
+    ColorBar *getColorbar() const override { return colorbar; }
 
     // Forwarders to the gel component.
     void setSpotSizeVisualisationMethod(std::int16_t method, std::int16_t baseSize);
@@ -149,7 +154,7 @@ class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, pub
     void setArrayExperiment2Enabled(bool on);
 
     // Running-time slider.
-    void setSlider(int value);
+    void setSlider(int value) override;
     // A new progress monitor owned by this window: empty message and note,
     // range 0 to 100.
     ProgressMonitor *getProgressMonitor();

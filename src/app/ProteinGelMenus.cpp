@@ -10,9 +10,13 @@
 #include "gel/extJList.h"
 #include "base/Prompter.h"
 #include "dialogs/BrowserControl.h"
+#include "dialogs/Axis_Setting.h"
 #include "dialogs/CreateGroupDialog.h"
+#include "dialogs/Export_Dialog.h"
 #include "dialogs/ImportDialog.h"
+#include "dialogs/LookAndFeelDialog.h"
 #include "dialogs/QtProgressMonitor.h"
+#include "dialogs/Settings_Dialog.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
@@ -341,8 +345,10 @@ void ProteinGel::buildMenus()
     unavailable(import->addAction(icon("network.ico.gif"), QStringLiteral("TalvenorXML")));
     import->addSeparator();
     unavailable(import->addAction(icon("microarray.gif"), QStringLiteral("Array-Data")));
-    QAction *exp = unavailable(menuFile->addAction(icon("File-EXPORT.ico.gif"), QStringLiteral("Export")));
+    QAction *exp = menuFile->addAction(icon("File-EXPORT.ico.gif"), QStringLiteral("Export"));
     exp->setShortcut(alt(Qt::Key_E));
+    connect(exp, &QAction::triggered, this,
+            [this] { addDialog(new Export_Dialog(this, QStringLiteral("Export"), true, gel_panel, this)); });
     menuFile->addSeparator();
     QAction *print = menuFile->addAction(icon("printer.png"), QStringLiteral("Print"));
     print->setToolTip(QStringLiteral("Print created virtual 2D gel"));
@@ -378,9 +384,15 @@ void ProteinGel::buildMenus()
 
     // Settings
     menuSettings = Main_Menu->addMenu(QStringLiteral("Settings"));
-    unavailable(menuSettings->addAction(icon("Settings-GEL.ico.gif"), QStringLiteral("Preferences...")));
-    unavailable(menuSettings->addAction(icon("Tools.ico.gif"), QStringLiteral("Set pH/MW")));
-    unavailable(menuSettings->addAction(icon("setlookandfeel.ico.gif"), QStringLiteral("Set Look&&Feel")));
+    QAction *prefs = menuSettings->addAction(icon("Settings-GEL.ico.gif"), QStringLiteral("Preferences..."));
+    connect(prefs, &QAction::triggered, this,
+            [this] { addDialog(new Settings_Dialog(this, QStringLiteral("Gel Settings"), true, gel_panel)); });
+    QAction *axes = menuSettings->addAction(icon("Tools.ico.gif"), QStringLiteral("Set pH/MW"));
+    connect(axes, &QAction::triggered, this,
+            [this] { addDialog(new Axis_Setting(this, QStringLiteral("Format Axis"), true, gel_panel, this)); });
+    QAction *laf = menuSettings->addAction(icon("setlookandfeel.ico.gif"), QStringLiteral("Set Look&&Feel"));
+    connect(laf, &QAction::triggered, this,
+            [this] { addDialog(new LookAndFeelDialog(this, QStringLiteral("Look & Feel"), true, this)); });
 
     // Tools
     menuTools = Main_Menu->addMenu(QStringLiteral("Tools"));
