@@ -10,6 +10,7 @@
 #include "gel/scale.h"
 #include "model/CombiList.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -290,7 +291,11 @@ bool Export_Dialog::writeImage(const QString &name, QString *error)
                 QImageWriter writer(&device, format);
                 if (writer.write(image))
                     return true;
-                *error = name + QStringLiteral(": ") + writer.errorString();
+                // A failing disk says more than the encoder does.
+                const QString untouched = QBuffer().errorString();
+                const QString reason = device.errorString() != untouched ? device.errorString()
+                                                                         : writer.errorString();
+                *error = name + QStringLiteral(": ") + reason;
                 return false;
             },
             error);
