@@ -96,7 +96,8 @@ void Axis_Setting::jbInit()
     layout->addWidget(massBox);
 
     auto *buttons = new QHBoxLayout();
-    OK_Button = new QPushButton(QIcon(QStringLiteral(":/icons/ok.gif")), QStringLiteral("OK"), this);
+    OK_Button =
+        new QPushButton(QIcon(QStringLiteral(":/icons/ok.gif")), QStringLiteral("OK"), this);
     Cancel_Button = new QPushButton(QIcon(QStringLiteral(":/icons/cancel.ico.gif")),
                                     QStringLiteral("Cancel"), this);
     Apply_Button = new QPushButton(QStringLiteral("Apply"), this);
@@ -107,7 +108,8 @@ void Axis_Setting::jbInit()
     layout->addLayout(buttons);
 
     connect(OK_Button, &QPushButton::clicked, this, [this] { OK_Button_actionPerformed(); });
-    connect(Cancel_Button, &QPushButton::clicked, this, [this] { Cancel_Button_actionPerformed(); });
+    connect(Cancel_Button, &QPushButton::clicked, this,
+            [this] { Cancel_Button_actionPerformed(); });
     connect(Apply_Button, &QPushButton::clicked, this, [this] { Apply_Button_actionPerformed(); });
 }
 

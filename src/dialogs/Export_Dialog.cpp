@@ -63,9 +63,10 @@ Export_Dialog::Look Export_Dialog::scaledLook(int dpi, int tickFontSize, int spo
     if (dpi <= kScreenDpi)
         return {tickFontSize, spotSize, colorBarWidth};
     const float f = static_cast<float>(dpi) / static_cast<float>(kScreenDpi);
-    return {javanum::round(f * static_cast<float>(tickFontSize)),
-            javanum::round(f * static_cast<float>(spotSize)),
-            javanum::round(static_cast<float>(dpi) / kColorBarDpi * static_cast<float>(colorBarWidth))};
+    return {
+        javanum::round(f * static_cast<float>(tickFontSize)),
+        javanum::round(f * static_cast<float>(spotSize)),
+        javanum::round(static_cast<float>(dpi) / kColorBarDpi * static_cast<float>(colorBarWidth))};
 }
 
 Export_Dialog::Export_Dialog(QWidget *owner, const QString &title, bool modal, GelPanel *panel,
@@ -141,9 +142,12 @@ void Export_Dialog::jbInit()
     }
     layout->addLayout(buttons);
 
-    connect(FileChooser_Button, &QPushButton::clicked, this, [this] { FileChooser_Button_actionPerformed(); });
-    connect(Export_Button, &QPushButton::clicked, this, [this] { Export_Button_actionPerformed(); });
-    connect(Cancel_Button, &QPushButton::clicked, this, [this] { Cancel_Button_actionPerformed(); });
+    connect(FileChooser_Button, &QPushButton::clicked, this,
+            [this] { FileChooser_Button_actionPerformed(); });
+    connect(Export_Button, &QPushButton::clicked, this,
+            [this] { Export_Button_actionPerformed(); });
+    connect(Cancel_Button, &QPushButton::clicked, this,
+            [this] { Cancel_Button_actionPerformed(); });
     connect(image_type, &QComboBox::activated, this, [this] { image_type_actionPerformed(); });
     connect(unit, &QComboBox::activated, this, [this] { unit_actionPerformed(); });
 }
@@ -235,7 +239,8 @@ GelPanelPicture Export_Dialog::picture(int resolutionDpi) const
     p.mass2 = gel->getMass2();
     p.correction = gel->getCorrection();
     p.look = gel->getLook();
-    CombiList *list = gel->getMaster() ? gel->getMaster()->getVisibleProteins() : gel->getProteins();
+    CombiList *list =
+        gel->getMaster() ? gel->getMaster()->getVisibleProteins() : gel->getProteins();
     if (list)
         p.proteins = list->proteins();
     if (const scale *x = gel_panel->getPhScale())
@@ -247,7 +252,8 @@ GelPanelPicture Export_Dialog::picture(int resolutionDpi) const
 
     ColorBar *bar = master ? master->getColorbar() : nullptr;
     const int barWidth = bar ? bar->getPreferredSize().width() : 0;
-    const Look look = scaledLook(resolutionDpi, gel_panel->getTickFontSize(), gel_panel->getSpotSize(), barWidth);
+    const Look look =
+        scaledLook(resolutionDpi, gel_panel->getTickFontSize(), gel_panel->getSpotSize(), barWidth);
     p.look.spot_size = look.spotSize;
     p.phAxis.setTickFontSize(look.tickFontSize);
     p.mwAxis.setTickFontSize(look.tickFontSize);
@@ -284,7 +290,8 @@ bool Export_Dialog::writeImage(const QString &name, QString *error)
             paintGelPanelPicture(image, p);
         else
             paintGelPicture(image, p);
-        const QByteArray format = imagetype == JPG ? QByteArrayLiteral("jpeg") : QByteArrayLiteral("png");
+        const QByteArray format =
+            imagetype == JPG ? QByteArrayLiteral("jpeg") : QByteArrayLiteral("png");
         return writeFileAtomically(
             name,
             [&](QIODevice &device) {
@@ -293,8 +300,8 @@ bool Export_Dialog::writeImage(const QString &name, QString *error)
                     return true;
                 // A failing disk says more than the encoder does.
                 const QString untouched = QBuffer().errorString();
-                const QString reason = device.errorString() != untouched ? device.errorString()
-                                                                         : writer.errorString();
+                const QString reason =
+                    device.errorString() != untouched ? device.errorString() : writer.errorString();
                 *error = name + QStringLiteral(": ") + reason;
                 return false;
             },

@@ -30,17 +30,17 @@ const QList<OwnTheme> &ownThemeLooks()
 {
     static const QList<OwnTheme> looks = {
         // Cool grey with a sky-blue selection.
-        {LookAndFeel::PLASTIC_3D, QStringLiteral("Fusion"), QColor(214, 217, 223), QColor(214, 217, 223),
-         QColor(102, 153, 204)},
+        {LookAndFeel::PLASTIC_3D, QStringLiteral("Fusion"), QColor(214, 217, 223),
+         QColor(214, 217, 223), QColor(102, 153, 204)},
         // Warm beige with a deep-blue selection.
-        {LookAndFeel::PLASTIC_XP, QStringLiteral("Fusion"), QColor(236, 233, 216), QColor(236, 233, 216),
-         QColor(49, 106, 197)},
+        {LookAndFeel::PLASTIC_XP, QStringLiteral("Fusion"), QColor(236, 233, 216),
+         QColor(236, 233, 216), QColor(49, 106, 197)},
         // The classic grey desktop.
-        {LookAndFeel::WINDOWS, QStringLiteral("Windows"), QColor(212, 208, 200), QColor(212, 208, 200),
-         QColor(10, 36, 106)},
+        {LookAndFeel::WINDOWS, QStringLiteral("Windows"), QColor(212, 208, 200),
+         QColor(212, 208, 200), QColor(10, 36, 106)},
         // Bright and light with a blue selection.
-        {LookAndFeel::LIQUID, QStringLiteral("Fusion"), QColor(240, 240, 240), QColor(246, 246, 246),
-         QColor(56, 117, 215)},
+        {LookAndFeel::LIQUID, QStringLiteral("Fusion"), QColor(240, 240, 240),
+         QColor(246, 246, 246), QColor(56, 117, 215)},
     };
     return looks;
 }

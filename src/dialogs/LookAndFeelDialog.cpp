@@ -60,7 +60,8 @@ void LookAndFeelDialog::jbInit()
     }
     layout->addLayout(buttons);
     connect(OK_Button, &QPushButton::clicked, this, [this] { OK_Button_actionPerformed(); });
-    connect(Cancel_Button, &QPushButton::clicked, this, [this] { Cancel_Button_actionPerformed(); });
+    connect(Cancel_Button, &QPushButton::clicked, this,
+            [this] { Cancel_Button_actionPerformed(); });
     connect(Apply_Button, &QPushButton::clicked, this, [this] { Apply_Button_actionPerformed(); });
 }
 

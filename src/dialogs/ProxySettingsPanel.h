@@ -26,6 +26,7 @@ class ProxySettingsPanel : public QWidget
 };
 
 // Builds the proxy panel over the main window's proxy settings.
-using ProxyPanelFactory = std::function<ProxySettingsPanel *(GUINETMaster *master, QWidget *parent)>;
+using ProxyPanelFactory =
+    std::function<ProxySettingsPanel *(GUINETMaster *master, QWidget *parent)>;
 
 } // namespace pelnora

@@ -175,7 +175,8 @@ void Settings_Dialog::jbInit()
                  QStringLiteral("Proxy Server"));
 
     auto *buttons = new QHBoxLayout();
-    OK_Button = new QPushButton(QIcon(QStringLiteral(":/icons/ok.gif")), QStringLiteral("OK"), this);
+    OK_Button =
+        new QPushButton(QIcon(QStringLiteral(":/icons/ok.gif")), QStringLiteral("OK"), this);
     Apply_Button = new QPushButton(QStringLiteral("Apply"), this);
     Cancel_Button = new QPushButton(QIcon(QStringLiteral(":/icons/cancel.ico.gif")),
                                     QStringLiteral("Cancel"), this);
@@ -192,7 +193,8 @@ void Settings_Dialog::jbInit()
     connect(gel_color, &QPushButton::clicked, this, [this] { gel_color_actionPerformed(); });
     connect(OK_Button, &QPushButton::clicked, this, [this] { OK_Button_actionPerformed(); });
     connect(Apply_Button, &QPushButton::clicked, this, [this] { Apply_Button_actionPerformed(); });
-    connect(Cancel_Button, &QPushButton::clicked, this, [this] { Cancel_Button_actionPerformed(); });
+    connect(Cancel_Button, &QPushButton::clicked, this,
+            [this] { Cancel_Button_actionPerformed(); });
     cancelListener = new ActionListener(this);
     connect(Cancel_Button, &QPushButton::clicked, cancelListener, &ActionListener::actionPerformed);
 }
@@ -209,14 +211,16 @@ void Settings_Dialog::jSlider1_stateChanged()
 
 void Settings_Dialog::spot_color_actionPerformed()
 {
-    const QColor c = Prompter::instance().color(this, QStringLiteral("Spot color"), spot_color->getColor());
+    const QColor c =
+        Prompter::instance().color(this, QStringLiteral("Spot color"), spot_color->getColor());
     if (c.isValid())
         spot_color->setColor(c);
 }
 
 void Settings_Dialog::gel_color_actionPerformed()
 {
-    const QColor c = Prompter::instance().color(this, QStringLiteral("Gel color"), gel_color->getColor());
+    const QColor c =
+        Prompter::instance().color(this, QStringLiteral("Gel color"), gel_color->getColor());
     if (c.isValid())
         gel_color->setColor(c);
 }
@@ -231,10 +235,13 @@ bool Settings_Dialog::gelSize(int *w, int *h) const
     long long ph = y;
     if (unit->currentText() == UNIT_CM) {
         // Whole centimetres at the screen's resolution.
-        pw = javanum::toLong(std::floor(static_cast<double>(static_cast<long long>(x) * screenDpi) / 2.54 + 0.5));
-        ph = javanum::toLong(std::floor(static_cast<double>(static_cast<long long>(y) * screenDpi) / 2.54 + 0.5));
+        pw = javanum::toLong(
+            std::floor(static_cast<double>(static_cast<long long>(x) * screenDpi) / 2.54 + 0.5));
+        ph = javanum::toLong(
+            std::floor(static_cast<double>(static_cast<long long>(y) * screenDpi) / 2.54 + 0.5));
     }
-    if (pw < 1 || ph < 1 || pw > std::numeric_limits<int>::max() || ph > std::numeric_limits<int>::max())
+    if (pw < 1 || ph < 1 || pw > std::numeric_limits<int>::max() ||
+        ph > std::numeric_limits<int>::max())
         return false;
     *w = static_cast<int>(pw);
     *h = static_cast<int>(ph);

@@ -72,7 +72,8 @@ GelPanelCells layoutGelPanel(const QSize &panel, int mwAxisWidth, int phAxisHeig
     const int col1 = W - col0;
     const int row1 = H - row0;
     GelPanelCells c;
-    c.gel = QRect(col0, row0, std::max(0, col1 - GEL_PANEL_INSET), std::max(0, row1 - GEL_PANEL_INSET));
+    c.gel =
+        QRect(col0, row0, std::max(0, col1 - GEL_PANEL_INSET), std::max(0, row1 - GEL_PANEL_INSET));
     c.phAxis = QRect(col0, GEL_PANEL_INSET, std::max(0, col1 - GEL_PANEL_INSET),
                      std::max(0, row0 - GEL_PANEL_INSET));
     c.mwAxis = QRect(GEL_PANEL_INSET, row0, std::max(0, col0 - GEL_PANEL_INSET),
@@ -128,8 +129,9 @@ void paintGelPanelPicture(QImage &image, const GelPanelPicture &picture)
     phAxis.paintComponent(g, cells.phAxis);
     mwAxis.paintComponent(g, cells.mwAxis);
     if (withBar)
-        paintColorBar(g, QRect(image.width() - barWidth, cells.gel.top(), barWidth, cells.gel.height()),
-                      picture.barMap.get());
+        paintColorBar(
+            g, QRect(image.width() - barWidth, cells.gel.top(), barWidth, cells.gel.height()),
+            picture.barMap.get());
 }
 
 } // namespace pelnora

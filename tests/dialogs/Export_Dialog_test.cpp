@@ -41,7 +41,8 @@ class ExportDialogTest : public ::testing::Test
     }
     QPointer<Export_Dialog> open()
     {
-        auto *d = new Export_Dialog(&host.frame, QStringLiteral("Export"), false, host.panel, &host);
+        auto *d =
+            new Export_Dialog(&host.frame, QStringLiteral("Export"), false, host.panel, &host);
         d->show();
         return d;
     }
@@ -117,7 +118,7 @@ TEST_F(ExportDialogTest, LookAboveNinetySixDpiIsScaledUp)
         Export_Dialog::Look expected;
     };
     const Case cases[] = {
-        {0, {10, 5, 60}},    {72, {10, 5, 60}},    {96, {10, 5, 60}},
+        {0, {10, 5, 60}},     {72, {10, 5, 60}},    {96, {10, 5, 60}},
         {300, {31, 16, 120}}, {600, {63, 31, 240}}, {192, {20, 10, 77}},
     };
     for (const Case &c : cases)
@@ -155,11 +156,12 @@ TEST_F(ExportDialogTest, ChooseCutsTheLastExtensionAndRemembersTheFolder)
     const QString existingFile = file(QStringLiteral("old.pnr"));
     ASSERT_TRUE(writeFileAtomically(existingFile, QByteArray("x")));
     const Case cases[] = {
-        {d0, d0, QStringLiteral("/data/spots.old.png"), QStringLiteral("/data/spots.old"), QStringLiteral("/data")},
-        {existingFile, d0, d0 + QStringLiteral("/my.folder/gel"), d0 + QStringLiteral("/my.folder/gel"),
-         d0 + QStringLiteral("/my.folder")},
-        {QStringLiteral("/no/such/place"), QString(), QStringLiteral("/data/a.b.c"), QStringLiteral("/data/a.b"),
+        {d0, d0, QStringLiteral("/data/spots.old.png"), QStringLiteral("/data/spots.old"),
          QStringLiteral("/data")},
+        {existingFile, d0, d0 + QStringLiteral("/my.folder/gel"),
+         d0 + QStringLiteral("/my.folder/gel"), d0 + QStringLiteral("/my.folder")},
+        {QStringLiteral("/no/such/place"), QString(), QStringLiteral("/data/a.b.c"),
+         QStringLiteral("/data/a.b"), QStringLiteral("/data")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
@@ -250,7 +252,8 @@ TEST_F(ExportDialogTest, WithoutAxesThePictureIsTheGelAsTheScreenShowsIt)
     d->path->setText(file(QStringLiteral("plain")));
     d->Export_Button_actionPerformed();
     ASSERT_TRUE(prompter->shown.isEmpty());
-    const QImage exported = QImage(file(QStringLiteral("plain.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage exported =
+        QImage(file(QStringLiteral("plain.png"))).convertToFormat(QImage::Format_RGB32);
     const QImage screen = host.gel()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(exported.size(), size);
     ASSERT_EQ(screen.size(), size);
@@ -269,7 +272,8 @@ TEST_F(ExportDialogTest, WithAxesThePictureHoldsTheWholePanel)
     d->path->setText(file(QStringLiteral("axes")));
     d->Export_Button_actionPerformed();
     ASSERT_TRUE(prompter->shown.isEmpty());
-    const QImage image = QImage(file(QStringLiteral("axes.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage image =
+        QImage(file(QStringLiteral("axes.png"))).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(image.size(), QSize(700, 500));
     // The gel sits where the panel lays it out, with its border and colour.
     const QRect g = host.gel()->geometry();

@@ -22,8 +22,7 @@
 class GelDialogHost : public StubMaster, public pelnora::GelDialogMaster
 {
   public:
-    GelDialogHost()
-        : bar(std::make_shared<pelnora::ColorMap>(QStringLiteral("rg"), 100))
+    GelDialogHost() : bar(std::make_shared<pelnora::ColorMap>(QStringLiteral("rg"), 100))
     {
         auto *layout = new QVBoxLayout(&container);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +44,10 @@ class GelDialogHost : public StubMaster, public pelnora::GelDialogMaster
     }
 
     void setSlider(int value) override { sliders.append(value); }
-    pelnora::ColorBar *getColorbar() const override { return const_cast<pelnora::ColorBar *>(&bar); }
+    pelnora::ColorBar *getColorbar() const override
+    {
+        return const_cast<pelnora::ColorBar *>(&bar);
+    }
     QString getRcOut() const override { return rcOut; }
     void setRcOut(const QString &file) override { rcOut = file; }
     void removeDialog(QWidget *dialog) override { removed.append(dialog); }

@@ -32,7 +32,8 @@ class LookAndFeelTest : public ::testing::Test
     }
     QPointer<LookAndFeelDialog> open(const QStringList &installed)
     {
-        auto *d = new LookAndFeelDialog(&host.frame, QStringLiteral("Look & Feel"), false, &host, installed);
+        auto *d = new LookAndFeelDialog(&host.frame, QStringLiteral("Look & Feel"), false, &host,
+                                        installed);
         d->show();
         return d;
     }
@@ -54,8 +55,8 @@ TEST_F(LookAndFeelTest, OwnThemesComeFirstThenTheToolkits)
     QStringList entries;
     for (int i = 0; i < d->Selector->count(); ++i)
         entries << d->Selector->itemText(i);
-    EXPECT_EQ(entries, (QStringList{"Plastic3D", "PlasticXP", "Windows-JGoodies", "Liquid", "Alpha", "Beta",
-                                    "Gamma"}));
+    EXPECT_EQ(entries, (QStringList{"Plastic3D", "PlasticXP", "Windows-JGoodies", "Liquid", "Alpha",
+                                    "Beta", "Gamma"}));
     EXPECT_EQ(d->Selector->currentIndex(), 0);
     ASSERT_EQ(d->getThemes().size(), 7);
     EXPECT_EQ(d->getThemes()[6].id, QStringLiteral("Gamma"));

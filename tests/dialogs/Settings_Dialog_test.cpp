@@ -56,11 +56,15 @@ class SettingsDialogTest : public ::testing::Test
     }
     void fillCalibration(Settings_Dialog *d, const QStringList &v)
     {
-        QLineEdit *fields[] = {d->rgel_mass1, d->rgel_mass2, d->rgel_dist1, d->rgel_dist2, d->rgel_length};
+        QLineEdit *fields[] = {d->rgel_mass1, d->rgel_mass2, d->rgel_dist1, d->rgel_dist2,
+                               d->rgel_length};
         for (int i = 0; i < 5; ++i)
             fields[i]->setText(v.value(i));
     }
-    bool numberFormatShown() { return onlyError(*prompter, "Please enter valid numbers !", "Number-Format Error"); }
+    bool numberFormatShown()
+    {
+        return onlyError(*prompter, "Please enter valid numbers !", "Number-Format Error");
+    }
 
     ScopedScriptedPrompter prompter;
     GelDialogHost host;
@@ -91,7 +95,8 @@ TEST_F(SettingsDialogTest, OpensWithThePanelsCurrentLook)
     EXPECT_EQ(d->jSlider1->value(), 7);
     EXPECT_EQ(d->gel_x->text(), QString::number(host.panel->width()));
     EXPECT_EQ(d->gel_y->text(), QString::number(host.panel->height()));
-    for (QLineEdit *f : {d->rgel_mass1, d->rgel_mass2, d->rgel_dist1, d->rgel_dist2, d->rgel_length})
+    for (QLineEdit *f :
+         {d->rgel_mass1, d->rgel_mass2, d->rgel_dist1, d->rgel_dist2, d->rgel_length})
         EXPECT_TRUE(f->text().isEmpty());
     // Loading the size counts as the first live change: it saves the size.
     EXPECT_EQ(d->getSpotSizeBackup(), 7);
@@ -263,15 +268,15 @@ TEST_F(SettingsDialogTest, CalibrationWithoutAFiniteRangeKeepsTheAxisAndTheDialo
 {
     // mass1, mass2 (kDa), dist1, dist2, length (cm)
     const QStringList cases[] = {
-        {"94", "", "", "", ""},           // one filled, four empty
-        {"94", "43", "3", "x", "17.7"},   // not a number
-        {"94", "43", "3", "3", "17.7"},   // equal distances
-        {"94", "94", "3", "9", "17.7"},   // equal masses
-        {"0", "43", "3", "9", "17.7"},    // a mass of 0
-        {"-94", "43", "3", "9", "17.7"},  // a negative mass
-        {"94", "43", "3", "9", "0"},      // no gel length
-        {"94", "43", "3", "9", "-5"},     // a negative gel length
-        {"NaN", "43", "3", "9", "17.7"},  // not finite
+        {"94", "", "", "", ""},          // one filled, four empty
+        {"94", "43", "3", "x", "17.7"},  // not a number
+        {"94", "43", "3", "3", "17.7"},  // equal distances
+        {"94", "94", "3", "9", "17.7"},  // equal masses
+        {"0", "43", "3", "9", "17.7"},   // a mass of 0
+        {"-94", "43", "3", "9", "17.7"}, // a negative mass
+        {"94", "43", "3", "9", "0"},     // no gel length
+        {"94", "43", "3", "9", "-5"},    // a negative gel length
+        {"NaN", "43", "3", "9", "17.7"}, // not finite
         {"94", "43", "3", "Infinity", "17.7"},
         {"1e38", "43", "3", "9", "17.7"}, // beyond a float in daltons
     };

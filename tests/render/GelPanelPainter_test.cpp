@@ -73,8 +73,10 @@ TEST(GelPanelPainter, SpotsAtTheEdgeStayInsideTheGel)
     QImage image(640, 480, QImage::Format_RGB32);
     paintGelPanelPicture(image, p);
 
-    const int mw = p.mwAxis.preferredSize(AxisMetrics::of(p.mwAxis.axisFont(), &image), QSize()).width();
-    const int ph = p.phAxis.preferredSize(AxisMetrics::of(p.phAxis.axisFont(), &image), QSize()).height();
+    const int mw =
+        p.mwAxis.preferredSize(AxisMetrics::of(p.mwAxis.axisFont(), &image), QSize()).width();
+    const int ph =
+        p.phAxis.preferredSize(AxisMetrics::of(p.phAxis.axisFont(), &image), QSize()).height();
     const GelPanelCells cells = layoutGelPanel(image.size(), mw, ph);
     const QRgb red = qRgb(255, 0, 0);
     const int inside = count(image, cells.gel, red);
