@@ -148,8 +148,8 @@ void Export_Dialog::jbInit()
             [this] { Export_Button_actionPerformed(); });
     connect(Cancel_Button, &QPushButton::clicked, this,
             [this] { Cancel_Button_actionPerformed(); });
-    connect(image_type, &QComboBox::activated, this, [this] { image_type_actionPerformed(); });
-    connect(unit, &QComboBox::activated, this, [this] { unit_actionPerformed(); });
+    connect(image_type, &QComboBox::currentIndexChanged, this, [this] { image_type_actionPerformed(); });
+    connect(unit, &QComboBox::currentIndexChanged, this, [this] { unit_actionPerformed(); });
 }
 
 void Export_Dialog::unit_actionPerformed()

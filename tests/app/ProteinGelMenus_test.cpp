@@ -10,6 +10,7 @@
 #include "dialogs/CreateGroupDialog.h"
 #include "dialogs/ImportDialog.h"
 #include "dialogs/LookAndFeelDialog.h"
+#include "dialogs/Settings_Dialog.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
 #include "gel/gel.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QWidgetAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -816,4 +818,26 @@ TEST_F(MenusTest, TheChosenThemeIsStoredAtExit)
               QStringLiteral("Liquid"));
     QApplication::setStyle(QStyleFactory::create(styleBefore));
     QApplication::setPalette(paletteBefore);
+}
+
+TEST_F(MenusTest, GelSizeOfThePreferencesMakesTheGelViewScroll)
+{
+    window->show();
+    QAction *a = findAction(findMenu(window->Main_Menu, QStringLiteral("Settings")), QStringLiteral("Preferences..."));
+    const bool shown = withModalDialog(a, [](QDialog *d) {
+        auto *s = qobject_cast<Settings_Dialog *>(d);
+        ASSERT_NE(s, nullptr);
+        s->gel_x->setText(QStringLiteral("1500"));
+        s->gel_y->setText(QStringLiteral("1200"));
+        s->OK_Button->click();
+    });
+    EXPECT_TRUE(shown);
+    QCoreApplication::processEvents();
+    PrintableGelPanel *panel = window->getGelPanel();
+    EXPECT_EQ(panel->sizeHint(), QSize(1500, 1200));
+    EXPECT_GE(panel->width(), 1500);
+    EXPECT_GE(panel->height(), 1200);
+    EXPECT_LT(window->gel_scroll->viewport()->width(), 1500);
+    EXPECT_GT(window->getGelPanel()->getGel()->width(), 1000);
+    window->hide();
 }
