@@ -245,6 +245,7 @@ TEST(LabeledSlider, ScaleMarksSitUnderTheHandle)
     EXPECT_NEAR(s.positionOf(10), g.center().x(), 1);
     EXPECT_NEAR(s.positionOf(0) - g.left(), g.right() - s.positionOf(20), 1);
     EXPECT_GT(s.positionOf(0) - g.left(), 0);
+    EXPECT_FALSE(s.grab().isNull());
     // Without labels or ticks nothing is painted below.
     LabeledSlider plain(0, 100, 50);
     EXPECT_TRUE(plain.labels().isEmpty());

@@ -171,6 +171,11 @@ TEST_F(CodonTest, LeavingTheFieldWithTextThatIsNoNumber)
     panel.tf_cai->setText(QStringLiteral("0.8"));
     QApplication::sendEvent(panel.tf_cai, &out);
     EXPECT_EQ(panel.tf_cai->text(), "0.8");
+
+    // A click in the field selects all of it.
+    panel.tf_cai->deselect();
+    QTest::mouseClick(panel.tf_cai, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(panel.tf_cai->selectedText(), "0.8");
 }
 
 TEST_F(CodonTest, CountsAndSelectionAtTheThreshold)
