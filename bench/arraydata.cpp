@@ -32,7 +32,8 @@
 
 using namespace pelnora;
 
-namespace {
+namespace
+{
 
 // A proteome as an annotated genome gives it: locus tags, gene names (some
 // missing) and product descriptions, many of them shared.
@@ -52,12 +53,11 @@ std::vector<ProteinPtr> makeProteome(int n)
                 gene += QChar(char16_t(u'a' + letter(rng)));
             gene += QChar(char16_t(u'A' + letter(rng)));
         }
-        const QString product = pick(rng) < 5 ? QString::fromLatin1(products[pick(rng) % 5])
-                                              : QStringLiteral("protein of pathway %1 step %2")
-                                                    .arg(i / 7)
-                                                    .arg(i % 7);
-        auto p = std::make_shared<Protein>(product, gene, QStringLiteral("organism"), QString(), 5.0f,
-                                           30000.0f, std::int16_t(0), QString());
+        const QString product =
+            pick(rng) < 5 ? QString::fromLatin1(products[pick(rng) % 5])
+                          : QStringLiteral("protein of pathway %1 step %2").arg(i / 7).arg(i % 7);
+        auto p = std::make_shared<Protein>(product, gene, QStringLiteral("organism"), QString(),
+                                           5.0f, 30000.0f, std::int16_t(0), QString());
         p->setLocusTag(QStringLiteral("BSU%1").arg(i * 10, 5, 10, QLatin1Char('0')));
         v.push_back(p);
     }
@@ -74,10 +74,11 @@ std::vector<ArrayRow> makeRows(int n, int proteins)
     std::vector<ArrayRow> rows;
     rows.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const QString id = kind(rng) < 7
-                               ? QStringLiteral("BSU%1_at").arg(which(rng) * 10, 5, 10, QLatin1Char('0'))
-                               : QStringLiteral("AFFX-r2-Bs-%1_s_at").arg(i);
-        rows.push_back({id, QString::number(value(rng), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))});
+        const QString id =
+            kind(rng) < 7 ? QStringLiteral("BSU%1_at").arg(which(rng) * 10, 5, 10, QLatin1Char('0'))
+                          : QStringLiteral("AFFX-r2-Bs-%1_s_at").arg(i);
+        rows.push_back(
+            {id, QString::number(value(rng), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))});
     }
     return rows;
 }
@@ -96,10 +97,12 @@ void BM_MatchRows(benchmark::State &state)
 BENCHMARK(BM_MatchRows)->Args({30000, 4200})->Args({60000, 20000})->Unit(benchmark::kMillisecond);
 
 // The main window as the import dialog sees it.
-class Master : public GUIMaster {
+class Master : public GUIMaster
+{
   public:
     explicit Master(const std::vector<ProteinPtr> &proteins)
-        : visible(std::make_shared<CombiList>()), groups(visible), all(QStringLiteral("all proteins"))
+        : visible(std::make_shared<CombiList>()), groups(visible),
+          all(QStringLiteral("all proteins"))
     {
         all.addAll(proteins);
     }
@@ -141,7 +144,8 @@ void BM_PasteTable(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         ArrayDataImportDialog d(QStringLiteral("Array-Data Import"), true, &master);
-        d.jTable1->selectionModel()->select(d.getModel1()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+        d.jTable1->selectionModel()->select(d.getModel1()->index(0, 0),
+                                            QItemSelectionModel::ClearAndSelect);
         ExcelAdapter adapter(d.jTable1);
         state.ResumeTiming();
         adapter.actionPerformed(QStringLiteral("Paste"));

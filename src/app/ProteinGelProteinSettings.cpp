@@ -6,7 +6,8 @@
 #include "dialogs/ArrayDataImportDialog.h"
 #include "dialogs/ProteinSettingDialog.h"
 
-namespace pelnora {
+namespace pelnora
+{
 
 void ProteinGel::proteinSettings(int code)
 {

@@ -16,9 +16,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 QWidget *frameOf(GUIMaster *master)
 {
@@ -37,8 +39,8 @@ QStandardItemModel *newTable(QObject *parent)
 } // namespace
 
 ArrayDataImportDialog::ArrayDataImportDialog(const QString &title, bool modal, GUIMaster *m)
-    : QDialog(frameOf(m)), master(m),
-      items{QStringLiteral("Array Experiment 1"), QStringLiteral("Array Experiment 2")}
+    : QDialog(frameOf(m)),
+      master(m), items{QStringLiteral("Array Experiment 1"), QStringLiteral("Array Experiment 2")}
 {
     setWindowTitle(title);
     setModal(modal);
@@ -67,18 +69,22 @@ void ArrayDataImportDialog::jbInit()
     jPopupMenu1 = new QMenu(this);
     jMenuItem1 = jPopupMenu1->addAction(QStringLiteral("Copy"));
     jMenuItem2 = jPopupMenu1->addAction(QStringLiteral("Paste"));
-    connect(jMenuItem1, &QAction::triggered, this, [this] { adapter->actionPerformed(QStringLiteral("Copy")); });
-    connect(jMenuItem2, &QAction::triggered, this, [this] { adapter->actionPerformed(QStringLiteral("Paste")); });
+    connect(jMenuItem1, &QAction::triggered, this,
+            [this] { adapter->actionPerformed(QStringLiteral("Copy")); });
+    connect(jMenuItem2, &QAction::triggered, this,
+            [this] { adapter->actionPerformed(QStringLiteral("Paste")); });
     jTable1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(jTable1, &QTableView::customContextMenuRequested, this,
-            [this](const QPoint &pos) { jPopupMenu1->popup(jTable1->viewport()->mapToGlobal(pos)); });
+    connect(jTable1, &QTableView::customContextMenuRequested, this, [this](const QPoint &pos) {
+        jPopupMenu1->popup(jTable1->viewport()->mapToGlobal(pos));
+    });
     b_ok = new QPushButton(QStringLiteral("OK"), this);
     jButton2 = new QPushButton(QStringLiteral("Cancel"), this);
     b_ok->setAutoDefault(false);
     jButton2->setAutoDefault(false);
     connect(b_ok, &QPushButton::clicked, this, [this] { jButton1_actionPerformed(); });
     connect(jButton2, &QPushButton::clicked, this, [this] { jButton2_actionPerformed(); });
-    connect(cb_experiment, &QComboBox::activated, this, [this] { cb_experiment_actionPerformed(); });
+    connect(cb_experiment, &QComboBox::activated, this,
+            [this] { cb_experiment_actionPerformed(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(cb_experiment);
@@ -101,7 +107,10 @@ void ArrayDataImportDialog::cb_experiment_actionPerformed()
     jTable1->setModel(model);
 }
 
-void ArrayDataImportDialog::jButton2_actionPerformed() { hide(); }
+void ArrayDataImportDialog::jButton2_actionPerformed()
+{
+    hide();
+}
 
 void ArrayDataImportDialog::jButton1_actionPerformed()
 {
@@ -117,13 +126,14 @@ std::vector<ArrayRow> ArrayDataImportDialog::rowsOf(const QStandardItemModel &mo
     for (int r = 0; r < model.rowCount(); ++r) {
         const QStandardItem *id = model.item(r, 0);
         const QStandardItem *signal = model.item(r, 1);
-        rows[static_cast<std::size_t>(r)] = ArrayRow{id ? id->text() : QString(),
-                                                     signal ? signal->text() : QString()};
+        rows[static_cast<std::size_t>(r)] =
+            ArrayRow{id ? id->text() : QString(), signal ? signal->text() : QString()};
     }
     return rows;
 }
 
-std::vector<ArrayCandidate> ArrayDataImportDialog::candidatesOf(const std::vector<ProteinPtr> &proteins)
+std::vector<ArrayCandidate>
+ArrayDataImportDialog::candidatesOf(const std::vector<ProteinPtr> &proteins)
 {
     std::vector<ArrayCandidate> out;
     out.reserve(proteins.size());

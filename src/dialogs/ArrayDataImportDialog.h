@@ -22,12 +22,14 @@ class QPushButton;
 class QStandardItemModel;
 class QTableView;
 
-namespace pelnora {
+namespace pelnora
+{
 
 class ExcelAdapter;
 class GUIMaster;
 
-class ArrayDataImportDialog : public QDialog {
+class ArrayDataImportDialog : public QDialog
+{
     Q_OBJECT
 
   public:

@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace pelnora {
+namespace pelnora
+{
 
 const QString ArrayDataPanel::EXPERIMENT1 = QStringLiteral("Array Experiment 1");
 const QString ArrayDataPanel::EXPERIMENT2 = QStringLiteral("Array Experiment 2");
@@ -65,9 +66,15 @@ void ArrayDataPanel::chooseColor(QColor &color, QLabel *swatch)
     setSwatchColor(swatch, c);
 }
 
-void ArrayDataPanel::b_color_e1_actionPerformed() { chooseColor(color1, l_color_e1); }
+void ArrayDataPanel::b_color_e1_actionPerformed()
+{
+    chooseColor(color1, l_color_e1);
+}
 
-void ArrayDataPanel::b_color_e2_actionPerformed() { chooseColor(color2, l_color_e2); }
+void ArrayDataPanel::b_color_e2_actionPerformed()
+{
+    chooseColor(color2, l_color_e2);
+}
 
 void ArrayDataPanel::setEnabled(bool on)
 {

@@ -11,12 +11,14 @@
 class QLabel;
 class QPushButton;
 
-namespace pelnora {
+namespace pelnora
+{
 
 class LabeledSlider;
 class ProteinSettingsMaster;
 
-class ArrayDataPanel : public QWidget, public DialogElement {
+class ArrayDataPanel : public QWidget, public DialogElement
+{
     Q_OBJECT
 
   public:

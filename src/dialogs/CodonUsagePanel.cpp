@@ -26,13 +26,18 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-namespace pelnora {
+namespace pelnora
+{
 
 const QString CodonUsagePanel::CAI_GROUP = QStringLiteral("CAI-group");
 
-namespace {
+namespace
+{
 
-GUIMaster *guiOf(ProteinSettingsMaster *m) { return m ? m->getGUIMaster() : nullptr; }
+GUIMaster *guiOf(ProteinSettingsMaster *m)
+{
+    return m ? m->getGUIMaster() : nullptr;
+}
 
 // A radio button as wide as the widest text it will show, so that changing
 // its text does not move the layout.
@@ -85,13 +90,14 @@ void CodonUsagePanel::jbInit()
     rb_above->setChecked(true);
     cb_hide = new QCheckBox(QStringLiteral("Hide selected proteins "), this);
     b_ngroup = new QPushButton(QStringLiteral("New Group"), this);
-    b_ngroup->setToolTip(QStringLiteral("Create new group containing proteins with a CAI higher than selected"));
+    b_ngroup->setToolTip(
+        QStringLiteral("Create new group containing proteins with a CAI higher than selected"));
     cb_spot = new QCheckBox(QStringLiteral("Spot size"), this);
     cb_spot->setToolTip(QStringLiteral("Visualise CAI values as spot size"));
     cb_spot->setChecked(true);
     combo_method = new QComboBox(this);
-    combo_method->addItems({QStringLiteral("Linear"), QStringLiteral("Square"),
-                            QStringLiteral("Exponential")});
+    combo_method->addItems(
+        {QStringLiteral("Linear"), QStringLiteral("Square"), QStringLiteral("Exponential")});
     sl_basesize = new LabeledSlider(0, 20, 5, this);
     sl_basesize->setMajorTickSpacing(5);
     sl_basesize->setMinorTickSpacing(1);
@@ -140,7 +146,8 @@ void CodonUsagePanel::jbInit()
     connect(tf_cai, &QLineEdit::returnPressed, this, [this] { tf_cai_actionPerformed(); });
     connect(rb_above, &QRadioButton::clicked, this, [this] { recount(); });
     connect(rb_below, &QRadioButton::clicked, this, [this] { recount(); });
-    connect(sl_basesize, &LabeledSlider::valueChanged, this, [this] { sl_basesize_stateChanged(); });
+    connect(sl_basesize, &LabeledSlider::valueChanged, this,
+            [this] { sl_basesize_stateChanged(); });
     connect(cb_spot, &QCheckBox::toggled, this, [this](bool on) { combo_method->setEnabled(on); });
     connect(cb_spot, &QCheckBox::clicked, this, [this] { cb_spot_actionPerformed(); });
     connect(cb_color, &QCheckBox::toggled, this, [this](bool on) {
@@ -196,7 +203,8 @@ void CodonUsagePanel::recount()
                 ++k;
     }
     if (rb_above->isChecked())
-        l_count->setText(QString::number(k) + QStringLiteral(" proteins with CAI above ") + tf_cai->text());
+        l_count->setText(QString::number(k) + QStringLiteral(" proteins with CAI above ") +
+                         tf_cai->text());
     else
         l_count->setText(QString::number(total - k) + QStringLiteral(" proteins with CAI below ") +
                          tf_cai->text());
@@ -262,7 +270,8 @@ void CodonUsagePanel::sl_basesize_stateChanged()
     if (!cb_spot->isChecked() || !master)
         return;
     master->setArrayDataVisualisation(true);
-    master->setSpotSizeVisualisationMethod(sizeMethod(), static_cast<std::int16_t>(sl_basesize->value()));
+    master->setSpotSizeVisualisationMethod(sizeMethod(),
+                                           static_cast<std::int16_t>(sl_basesize->value()));
     if (GUIMaster *g = guiOf(master))
         g->gelRepaint();
 }
@@ -292,7 +301,10 @@ void CodonUsagePanel::b_ngroup_actionPerformed()
         master->newGroup(this, list);
 }
 
-void CodonUsagePanel::Cancel() { sl_basesize->setValue(basesize_backup); }
+void CodonUsagePanel::Cancel()
+{
+    sl_basesize->setValue(basesize_backup);
+}
 
 void CodonUsagePanel::OK_Apply()
 {
@@ -322,7 +334,8 @@ void CodonUsagePanel::OK_Apply()
     if (cb_spot->isChecked())
         sl_basesize_stateChanged();
     if (cb_color->isChecked()) {
-        if (ColorMapPtr m = makeColorRange(this, tf_color_string->text(), 1000, 0.0f, 1.0f, QString())) {
+        if (ColorMapPtr m =
+                makeColorRange(this, tf_color_string->text(), 1000, 0.0f, 1.0f, QString())) {
             map = m;
             color_bar->setColorMap(map);
             update();

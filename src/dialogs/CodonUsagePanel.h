@@ -22,13 +22,15 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace pelnora {
+namespace pelnora
+{
 
 class ColorBar;
 class LabeledSlider;
 class ProteinSettingsMaster;
 
-class CodonUsagePanel : public QWidget, public DialogElement {
+class CodonUsagePanel : public QWidget, public DialogElement
+{
     Q_OBJECT
 
   public:

@@ -13,10 +13,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace pelnora {
+namespace pelnora
+{
 
-ColorMapPtr makeColorRange(QWidget *parent, const QString &letters, int count, float min,
-                           float max, const QString &emptyText)
+ColorMapPtr makeColorRange(QWidget *parent, const QString &letters, int count, float min, float max,
+                           const QString &emptyText)
 {
     // A range without colours would leave the gel nothing to index; the old
     // map stays in use instead.
@@ -50,8 +51,8 @@ void setSwatchColor(QWidget *swatch, const QColor &c)
 }
 
 FeatureSelectionTab::FeatureSelectionTab(ProteinSettingsMaster *m, const QString &hideText,
-                                         const QString &groupText, int previewColors,
-                                         bool always, QWidget *parent)
+                                         const QString &groupText, int previewColors, bool always,
+                                         QWidget *parent)
     : QWidget(parent), master(m), clearAlways(always)
 {
     if (GUIMaster *g = gui())
@@ -65,8 +66,8 @@ FeatureSelectionTab::FeatureSelectionTab(ProteinSettingsMaster *m, const QString
     label_colorstring->setEnabled(false);
     color_string = new QLineEdit(QStringLiteral("rg"), this);
     color_string->setEnabled(false);
-    colorBar = new ColorBar(std::make_shared<ColorMap>(QStringLiteral("rg"), std::max(1, previewColors)),
-                            this);
+    colorBar = new ColorBar(
+        std::make_shared<ColorMap>(QStringLiteral("rg"), std::max(1, previewColors)), this);
     colorBar->setPreferredSize(QSize(ColorBar::PREFERRED_WIDTH, 100));
     colorBar->setEnabled(false);
     button_group = new QPushButton(groupText, this);
@@ -74,17 +75,22 @@ FeatureSelectionTab::FeatureSelectionTab(ProteinSettingsMaster *m, const QString
     connect(button_hide_membrane, &QCheckBox::clicked, this,
             [this] { button_hide_membrane_actionPerformed(); });
     connect(button_setColor, &QCheckBox::toggled, this, [this](bool on) { setColorToggled(on); });
-    connect(button_setColor, &QCheckBox::clicked, this, [this] { button_setColor_actionPerformed(); });
+    connect(button_setColor, &QCheckBox::clicked, this,
+            [this] { button_setColor_actionPerformed(); });
     connect(button_color_choose, &QPushButton::clicked, this,
             [this] { button_color_choose_actionPerformed(); });
     connect(button_setrange, &QCheckBox::toggled, this, [this](bool on) { setrangeToggled(on); });
-    connect(button_setrange, &QCheckBox::clicked, this, [this] { button_setrange_actionPerformed(); });
+    connect(button_setrange, &QCheckBox::clicked, this,
+            [this] { button_setrange_actionPerformed(); });
     connect(button_group, &QPushButton::clicked, this, [this] { button_group_actionPerformed(); });
 }
 
 FeatureSelectionTab::~FeatureSelectionTab() = default;
 
-GUIMaster *FeatureSelectionTab::gui() const { return master ? master->getGUIMaster() : nullptr; }
+GUIMaster *FeatureSelectionTab::gui() const
+{
+    return master ? master->getGUIMaster() : nullptr;
+}
 
 void FeatureSelectionTab::setColor(const QColor &c)
 {
@@ -99,7 +105,10 @@ void FeatureSelectionTab::setButtonsEnabled(bool on)
     button_setrange->setEnabled(on);
 }
 
-void FeatureSelectionTab::setColorToggled(bool on) { button_color_choose->setEnabled(on); }
+void FeatureSelectionTab::setColorToggled(bool on)
+{
+    button_color_choose->setEnabled(on);
+}
 
 void FeatureSelectionTab::setrangeToggled(bool on)
 {

@@ -18,7 +18,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace pelnora {
+namespace pelnora
+{
 
 class ColorBar;
 class GUIMaster;
@@ -29,13 +30,14 @@ class ProteinSettingsMaster;
 // min..max. When the map cannot be built - no colours (count below 1) or
 // letters the map does not know - shows a message over parent and returns
 // null; emptyText is the message for a count below 1.
-ColorMapPtr makeColorRange(QWidget *parent, const QString &letters, int count, float min,
-                           float max, const QString &emptyText);
+ColorMapPtr makeColorRange(QWidget *parent, const QString &letters, int count, float min, float max,
+                           const QString &emptyText);
 
 // Shows colour c as the background of the widget (a colour swatch).
 void setSwatchColor(QWidget *swatch, const QColor &c);
 
-class FeatureSelectionTab : public QWidget, public DialogElement {
+class FeatureSelectionTab : public QWidget, public DialogElement
+{
     Q_OBJECT
 
   public:

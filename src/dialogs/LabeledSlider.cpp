@@ -8,9 +8,11 @@
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 constexpr int kMajorTick = 6;
 constexpr int kMinorTick = 3;
@@ -33,11 +35,20 @@ LabeledSlider::LabeledSlider(int minimum, int maximum, int value, QWidget *paren
     setFocusProxy(slider_);
 }
 
-int LabeledSlider::value() const { return slider_->value(); }
+int LabeledSlider::value() const
+{
+    return slider_->value();
+}
 
-void LabeledSlider::setValue(int v) { slider_->setValue(v); }
+void LabeledSlider::setValue(int v)
+{
+    slider_->setValue(v);
+}
 
-bool LabeledSlider::isSliderDown() const { return slider_->isSliderDown(); }
+bool LabeledSlider::isSliderDown() const
+{
+    return slider_->isSliderDown();
+}
 
 void LabeledSlider::setMajorTickSpacing(int n)
 {
@@ -110,8 +121,10 @@ int LabeledSlider::positionOf(int v) const
     opt.tickPosition = QSlider::NoTicks;
     opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
     QStyle *st = slider_->style();
-    const QRect groove = st->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider_);
-    const QRect handle = st->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider_);
+    const QRect groove =
+        st->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider_);
+    const QRect handle =
+        st->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider_);
     const int span = std::max(0, groove.width() - handle.width());
     const int offset = QStyle::sliderPositionFromValue(opt.minimum, opt.maximum, v, span);
     return slider_->x() + groove.x() + handle.width() / 2 + offset;

@@ -10,9 +10,11 @@
 
 class QSlider;
 
-namespace pelnora {
+namespace pelnora
+{
 
-class LabeledSlider : public QWidget {
+class LabeledSlider : public QWidget
+{
     Q_OBJECT
 
   public:

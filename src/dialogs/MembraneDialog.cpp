@@ -17,9 +17,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 int largestHelixCount(ProteinSettingsMaster *master)
 {
@@ -64,7 +66,8 @@ void MembraneDialog::jbInit()
 
     auto *helices = new QGroupBox(QStringLiteral("Transmembrane Helices"), this);
     auto *row = new QHBoxLayout(helices);
-    row->addWidget(new QLabel(QStringLiteral("Required number of transmembrane helices:"), helices));
+    row->addWidget(
+        new QLabel(QStringLiteral("Required number of transmembrane helices:"), helices));
     row->addWidget(nr_helices);
 
     auto *layout = new QVBoxLayout(this);
@@ -85,8 +88,9 @@ int MembraneDialog::getMinHelices()
     int n = 0;
     if (javanum::parseInt(nr_helices->text(), &n))
         return n;
-    Prompter::instance().message(this, QStringLiteral("Bad number format !\n Please enter an integer value"),
-                                 QStringLiteral("Error"), Prompter::Icon::Error);
+    Prompter::instance().message(
+        this, QStringLiteral("Bad number format !\n Please enter an integer value"),
+        QStringLiteral("Error"), Prompter::Icon::Error);
     return 1;
 }
 
@@ -120,7 +124,10 @@ ColorMapPtr MembraneDialog::colorRange()
                                          " A color range needs at least one helix."));
 }
 
-void MembraneDialog::showSwatch() { setSwatchColor(label_color, swatch); }
+void MembraneDialog::showSwatch()
+{
+    setSwatchColor(label_color, swatch);
+}
 
 void MembraneDialog::setColorToggled(bool on)
 {

@@ -9,9 +9,11 @@
 class QLabel;
 class QLineEdit;
 
-namespace pelnora {
+namespace pelnora
+{
 
-class MembraneDialog : public FeatureSelectionTab {
+class MembraneDialog : public FeatureSelectionTab
+{
     Q_OBJECT
 
   public:

@@ -17,9 +17,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 QWidget *ownerOf(ProteinSettingsMaster *master)
 {
@@ -56,7 +58,8 @@ void ProteinSettingDialog::jbInit()
     jTabbedPane1->addTab(pKsMWSettings1, QStringLiteral("pKs- / MW-Settings"));
 
     b_ok = new QPushButton(QIcon(QStringLiteral(":/icons/ok.gif")), QStringLiteral("OK"), this);
-    b_cancel = new QPushButton(QIcon(QStringLiteral(":/icons/cancel.ico.gif")), QStringLiteral("Cancel"), this);
+    b_cancel = new QPushButton(QIcon(QStringLiteral(":/icons/cancel.ico.gif")),
+                               QStringLiteral("Cancel"), this);
     b_apply = new QPushButton(QStringLiteral("Apply"), this);
     // Enter in a text field of a tab must not press OK.
     for (QPushButton *b : {b_ok, b_cancel, b_apply})

@@ -9,7 +9,8 @@
 class QPushButton;
 class QTabWidget;
 
-namespace pelnora {
+namespace pelnora
+{
 
 class ArrayDataPanel;
 class CodonUsagePanel;
@@ -18,7 +19,8 @@ class ProteinSettingsMaster;
 class SignalDialog;
 class pKsMWSettings;
 
-class ProteinSettingDialog : public QDialog {
+class ProteinSettingDialog : public QDialog
+{
     Q_OBJECT
 
   public:

@@ -13,11 +13,13 @@
 
 class QObject;
 
-namespace pelnora {
+namespace pelnora
+{
 
 class GUIMaster;
 
-class ProteinSettingsMaster {
+class ProteinSettingsMaster
+{
   public:
     virtual ~ProteinSettingsMaster() = default;
 

@@ -13,7 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace pelnora {
+namespace pelnora
+{
 
 SignalDialog::SignalDialog(ProteinSettingsMaster *m, QWidget *parent)
     : FeatureSelectionTab(m, QStringLiteral("Hide signal-proteins"), QStringLiteral("Create Group"),
@@ -110,6 +111,9 @@ void SignalDialog::afterApply()
         g->gelRepaint();
 }
 
-void SignalDialog::showSwatch() { setSwatchColor(button_color_choose, swatch); }
+void SignalDialog::showSwatch()
+{
+    setSwatchColor(button_color_choose, swatch);
+}
 
 } // namespace pelnora

@@ -6,9 +6,11 @@
 
 #include "dialogs/FeatureSelectionTab.h"
 
-namespace pelnora {
+namespace pelnora
+{
 
-class SignalDialog : public FeatureSelectionTab {
+class SignalDialog : public FeatureSelectionTab
+{
     Q_OBJECT
 
   public:

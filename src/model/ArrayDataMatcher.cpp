@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdio>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 std::size_t slotOf(std::uint64_t key, std::size_t mask)
 {
@@ -30,7 +32,10 @@ void printLine(const char *prefix, const QString &text)
 
 } // namespace
 
-QString ArrayDataMatcher::lower(const QString &text) { return QLocale().toLower(text); }
+QString ArrayDataMatcher::lower(const QString &text)
+{
+    return QLocale().toLower(text);
+}
 
 ArrayDataMatcher::ArrayDataMatcher(const std::vector<ArrayCandidate> &candidates,
                                    qsizetype maxIdLength)
@@ -168,8 +173,9 @@ int ArrayDataMatcher::take(const QString &lowerId)
             next = child(node, c);
         }
         node = next < 0 ? 0 : next;
-        for (int t = term_[static_cast<std::size_t>(node)] >= 0 ? node
-                                                                 : dict_[static_cast<std::size_t>(node)];
+        for (int t = term_[static_cast<std::size_t>(node)] >= 0
+                         ? node
+                         : dict_[static_cast<std::size_t>(node)];
              t >= 0; t = dict_[static_cast<std::size_t>(t)]) {
             const std::size_t k = static_cast<std::size_t>(term_[static_cast<std::size_t>(t)]);
             if (seen_[k] == stamp_)

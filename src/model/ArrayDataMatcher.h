@@ -15,7 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace pelnora {
+namespace pelnora
+{
 
 class ProgressMonitor;
 
@@ -39,7 +40,8 @@ struct ArrayMatch {
     float value = 0.0f;
 };
 
-class ArrayDataMatcher {
+class ArrayDataMatcher
+{
   public:
     // Builds the automaton over the lower-cased names of the candidates.
     // Names longer than maxIdLength characters can never be contained in an

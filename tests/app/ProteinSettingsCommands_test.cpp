@@ -30,9 +30,11 @@
 
 using namespace pelnora;
 
-namespace {
+namespace
+{
 
-class SettingsCommandsTest : public ::testing::Test {
+class SettingsCommandsTest : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -70,7 +72,8 @@ class SettingsCommandsTest : public ::testing::Test {
     {
         ListSource src;
         for (std::size_t i = 0; i < helices.size(); ++i) {
-            auto p = std::make_shared<Protein>(QStringLiteral("p%1").arg(i), QStringLiteral("mkvlaagiig"));
+            auto p = std::make_shared<Protein>(QStringLiteral("p%1").arg(i),
+                                               QStringLiteral("mkvlaagiig"));
             p->setTMhelices(static_cast<std::int16_t>(helices[i]));
             src.list.push_back(p);
         }
@@ -91,7 +94,10 @@ TEST_F(SettingsCommandsTest, ToolsItemsShowTheOneDialogAtTheirTab)
     const struct {
         const char *item;
         int tab;
-    } cases[] = {{"Membrane Proteins", 0}, {"Codon Usage", 2}, {"Signal Peptides", 1}, {"Protein Settings", 1}};
+    } cases[] = {{"Membrane Proteins", 0},
+                 {"Codon Usage", 2},
+                 {"Signal Peptides", 1},
+                 {"Protein Settings", 1}};
     ProteinSettingDialog *first = nullptr;
     for (const auto &c : cases) {
         QAction *a = item("Tools", QString::fromLatin1(c.item));
@@ -157,7 +163,8 @@ TEST_F(SettingsCommandsTest, ArrayDataWarnsOnceAndKeepsItsDialog)
     ASSERT_TRUE(a);
     a->trigger();
     ASSERT_EQ(prompter->shown.size(), 1);
-    EXPECT_EQ(prompter->shown[0].text, "<html><b>Attention:</b> This feature is in beta stage !</html>");
+    EXPECT_EQ(prompter->shown[0].text,
+              "<html><b>Attention:</b> This feature is in beta stage !</html>");
     EXPECT_EQ(prompter->shown[0].icon, Prompter::Icon::Information);
     ArrayDataImportDialog *d = window->getArrayDialog();
     ASSERT_TRUE(d);

@@ -26,10 +26,12 @@
 
 using namespace pelnora;
 
-namespace {
+namespace
+{
 
 // Records whether a signal value was ever stored off the GUI thread.
-class WatchedProtein : public Protein {
+class WatchedProtein : public Protein
+{
   public:
     WatchedProtein(const QString &locusTag, const QString &shortName, const QString &name)
         : Protein(name, shortName, QStringLiteral("mkv"))
@@ -45,7 +47,8 @@ class WatchedProtein : public Protein {
     static inline std::atomic<bool> offGui{false};
 };
 
-class ArrayImportTest : public ::testing::Test {
+class ArrayImportTest : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -111,9 +114,11 @@ TEST_F(ArrayImportTest, PastedRowsMatchAndStayAcrossSwitchesAndCancel)
     ProteinPtr dnaN = add("", "dnaN", "beta clamp");
     ArrayDataImportDialog d(QStringLiteral("Array-Data Import"), true, &master);
     d.show();
-    QApplication::clipboard()->setText(QStringLiteral("BSU00010 dnaA\t1,5\ndnaN gene\t2.5\nyaaX\t3\n"));
+    QApplication::clipboard()->setText(
+        QStringLiteral("BSU00010 dnaA\t1,5\ndnaN gene\t2.5\nyaaX\t3\n"));
     d.jTable1->setFocus();
-    d.jTable1->selectionModel()->select(d.getModel1()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    d.jTable1->selectionModel()->select(d.getModel1()->index(0, 0),
+                                        QItemSelectionModel::ClearAndSelect);
     d.jMenuItem2->trigger();
     ASSERT_EQ(d.getModel1()->rowCount(), 3);
 
@@ -209,7 +214,8 @@ TEST_F(ArrayImportTest, ArrayTabHandsColoursAndTransparenciesToTheMainWindow)
     panel.sl_trans_e1->setValue(25);
 
     panel.OK();
-    EXPECT_EQ(master.log, (QStringList{"e1:#000000,0.25", "e1on:1", "e2:#0000ff,0.5", "e2on:1", "repaint"}));
+    EXPECT_EQ(master.log,
+              (QStringList{"e1:#000000,0.25", "e1on:1", "e2:#0000ff,0.5", "e2on:1", "repaint"}));
     master.log.clear();
     panel.Cancel();
     EXPECT_TRUE(master.log.isEmpty());
@@ -228,7 +234,8 @@ TEST(LabeledSlider, ScaleMarksSitUnderTheHandle)
     s.setPaintLabels(true);
     s.resize(300, s.sizeHint().height());
     s.show();
-    EXPECT_EQ(s.labels(), (QMap<int, QString>{{0, "0"}, {5, "5"}, {10, "10"}, {15, "15"}, {20, "20"}}));
+    EXPECT_EQ(s.labels(),
+              (QMap<int, QString>{{0, "0"}, {5, "5"}, {10, "10"}, {15, "15"}, {20, "20"}}));
     // Room below the slider for the ticks and labels.
     EXPECT_GT(s.sizeHint().height(), s.slider()->sizeHint().height());
     int last = -1;

@@ -24,9 +24,11 @@
 
 using namespace pelnora;
 
-namespace {
+namespace
+{
 
-class CodonTest : public ::testing::Test {
+class CodonTest : public ::testing::Test
+{
   protected:
     void SetUp() override { Protein::resetClassState(1); }
     void TearDown() override { Protein::resetClassState(1); }
@@ -76,7 +78,8 @@ TEST_F(CodonTest, StartsAtHalfWithCountsAndBackups)
     EXPECT_EQ(panel.l_count->text(), "2 proteins with CAI above 0.5");
     EXPECT_TRUE(panel.l_count->font().bold());
     EXPECT_EQ(panel.sl_cai->labels(),
-              (QMap<int, QString>{{0, "0.0"}, {20, "0.2"}, {40, "0.4"}, {60, "0.6"}, {80, "0.8"}, {100, "1"}}));
+              (QMap<int, QString>{
+                  {0, "0.0"}, {20, "0.2"}, {40, "0.4"}, {60, "0.6"}, {80, "0.8"}, {100, "1"}}));
     EXPECT_TRUE(panel.sl_cai->ticks().isEmpty());
     EXPECT_EQ(panel.sl_basesize->value(), 5);
     EXPECT_EQ(panel.sl_basesize->labels().keys(), (QList<int>{0, 5, 10, 15, 20}));
@@ -208,7 +211,8 @@ TEST_F(CodonTest, HideMakesOneHiddenSystemGroup)
     EXPECT_EQ(master.groups.size(), 0);
 
     // Hiding takes the members off the plot list.
-    auto allGroup = std::make_shared<ProteinGroupElement>(QStringLiteral("all"), master.all.proteins());
+    auto allGroup =
+        std::make_shared<ProteinGroupElement>(QStringLiteral("all"), master.all.proteins());
     master.groups.add(allGroup);
     master.groups.updateVisibleProteins();
     EXPECT_EQ(master.visible->size(), 1);
@@ -277,13 +281,15 @@ TEST_F(CodonTest, ApplyWithSpotSizeAndWithColourRange)
     CodonUsagePanel panel(&master);
     master.log.clear();
     panel.Apply();
-    EXPECT_EQ(master.log, (QStringList{"arrayvis:0", "cai:0", "arrayvis:1", "size:0,5", "repaint", "repaint"}));
+    EXPECT_EQ(master.log,
+              (QStringList{"arrayvis:0", "cai:0", "arrayvis:1", "size:0,5", "repaint", "repaint"}));
 
     panel.cb_color->click();
     panel.tf_color_string->setText(QStringLiteral("gr"));
     master.log.clear();
     panel.Apply();
-    EXPECT_EQ(master.log, (QStringList{"arrayvis:0", "cai:0", "map", "cai:1", "update", "repaint"}));
+    EXPECT_EQ(master.log,
+              (QStringList{"arrayvis:0", "cai:0", "map", "cai:1", "update", "repaint"}));
     ASSERT_TRUE(master.map);
     EXPECT_EQ(master.map->getColorString(), "gr");
     EXPECT_EQ(master.map->size(), 1000);

@@ -22,9 +22,11 @@
 
 using namespace pelnora;
 
-namespace {
+namespace
+{
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public ::testing::Test
+{
   protected:
     void SetUp() override { Protein::resetClassState(1); }
     void TearDown() override { Protein::resetClassState(1); }
@@ -69,8 +71,8 @@ TEST_F(SettingsTest, DialogHasFiveTabsAndThreeButtons)
     QStringList tabs;
     for (int i = 0; i < d.jTabbedPane1->count(); ++i)
         tabs << d.jTabbedPane1->tabText(i);
-    EXPECT_EQ(tabs, (QStringList{"Membrane Proteins", "Signal Peptides", "Codon Usage", "Array Data",
-                                 "pKs- / MW-Settings"}));
+    EXPECT_EQ(tabs, (QStringList{"Membrane Proteins", "Signal Peptides", "Codon Usage",
+                                 "Array Data", "pKs- / MW-Settings"}));
     EXPECT_EQ(d.b_ok->text(), "OK");
     EXPECT_EQ(d.b_cancel->text(), "Cancel");
     EXPECT_EQ(d.b_apply->text(), "Apply");
@@ -85,8 +87,8 @@ TEST_F(SettingsTest, ActivePanelByCode)
     const struct {
         int code;
         QWidget *tab;
-    } cases[] = {{4, d.panel_cai},      {0, d.membraneDialog1}, {1, d.signalDialog1},
-                 {2, d.membraneDialog1}, {3, d.pKsMWSettings1}, {1, d.signalDialog1},
+    } cases[] = {{4, d.panel_cai},       {0, d.membraneDialog1}, {1, d.signalDialog1},
+                 {2, d.membraneDialog1}, {3, d.pKsMWSettings1},  {1, d.signalDialog1},
                  {7, d.membraneDialog1}, {-1, d.membraneDialog1}};
     for (const auto &c : cases) {
         d.setActivePanel(c.code);
@@ -173,19 +175,17 @@ TEST_F(SettingsTest, MembraneListByRequiredHelices)
         const char *text;
         QStringList expected;
         bool message;
-    } cases[] = {{"2", {"two", "five"}, false},
-                 {"0", {"zero", "two", "five"}, false},
-                 {"5", {"five"}, false},
-                 {"6", {}, false},
-                 {"two", {"two", "five"}, true},
-                 {" 2", {"two", "five"}, true}};
+    } cases[] = {{"2", {"two", "five"}, false},  {"0", {"zero", "two", "five"}, false},
+                 {"5", {"five"}, false},         {"6", {}, false},
+                 {"two", {"two", "five"}, true}, {" 2", {"two", "five"}, true}};
     for (const auto &c : cases) {
         prompter->shown.clear();
         tab.nr_helices->setText(QString::fromLatin1(c.text));
         EXPECT_EQ(shortNames(tab.getMembraneProteins()), c.expected) << c.text;
         ASSERT_EQ(prompter->shown.size(), c.message ? 1 : 0) << c.text;
         if (c.message) {
-            EXPECT_EQ(prompter->shown[0].text, "Bad number format !\n Please enter an integer value");
+            EXPECT_EQ(prompter->shown[0].text,
+                      "Bad number format !\n Please enter an integer value");
             EXPECT_EQ(prompter->shown[0].title, "Error");
             EXPECT_EQ(prompter->shown[0].icon, Prompter::Icon::Error);
         }
@@ -260,10 +260,18 @@ TEST_F(SettingsTest, MembraneColourRangeThatCannotBeBuiltKeepsTheOldMap)
         int helices;
         const char *letters;
         const char *message;
-    } cases[] = {{-1, "rg", "No protein with predicted transmembrane helices !\n A color range needs at least one helix."},
-                 {0, "rg", "No protein with predicted transmembrane helices !\n A color range needs at least one helix."},
-                 {4, "rx", "Bad color string !\n Please enter at least two of the letters r, g, b, y, c, m, 0 and 1"},
-                 {4, "r", "Bad color string !\n Please enter at least two of the letters r, g, b, y, c, m, 0 and 1"}};
+    } cases[] = {
+        {-1, "rg",
+         "No protein with predicted transmembrane helices !\n A color range needs at least one "
+         "helix."},
+        {0, "rg",
+         "No protein with predicted transmembrane helices !\n A color range needs at least one "
+         "helix."},
+        {4, "rx",
+         "Bad color string !\n Please enter at least two of the letters r, g, b, y, c, m, 0 and 1"},
+        {4, "r",
+         "Bad color string !\n Please enter at least two of the letters r, g, b, y, c, m, 0 and "
+         "1"}};
     for (const auto &c : cases) {
         SettingsStub m;
         m.add("a")->setTMhelices(static_cast<std::int16_t>(c.helices));
@@ -309,9 +317,9 @@ TEST_F(SettingsTest, OperationCheckBoxesExcludeEachOther)
     const Case cases[] = {
         {false, "-C-", 'H', "H--"}, {false, "--R", 'C', "-C-"}, {false, "H--", 'R', "--R"},
         {false, "HC-", 'R', "--R"}, {false, "H-R", 'R', "---"}, {false, "HCR", 'H', "---"},
-        {false, "HCR", 'C', "H-R"},
-        {true, "-C-", 'H', "H--"},  {true, "--R", 'C', "-C-"},  {true, "H--", 'R', "--R"},
-        {true, "HCR", 'H', "-CR"},  {true, "HCR", 'R', "HC-"},  {true, "HCR", 'C', "H-R"},
+        {false, "HCR", 'C', "H-R"}, {true, "-C-", 'H', "H--"},  {true, "--R", 'C', "-C-"},
+        {true, "H--", 'R', "--R"},  {true, "HCR", 'H', "-CR"},  {true, "HCR", 'R', "HC-"},
+        {true, "HCR", 'C', "H-R"},
     };
     for (const Case &c : cases) {
         std::unique_ptr<FeatureSelectionTab> tab;
@@ -319,7 +327,8 @@ TEST_F(SettingsTest, OperationCheckBoxesExcludeEachOther)
             tab = std::make_unique<SignalDialog>(&master);
         else
             tab = std::make_unique<MembraneDialog>(&master);
-        QCheckBox *boxes[3] = {tab->button_hide_membrane, tab->button_setColor, tab->button_setrange};
+        QCheckBox *boxes[3] = {tab->button_hide_membrane, tab->button_setColor,
+                               tab->button_setrange};
         for (int i = 0; i < 3; ++i)
             boxes[i]->setChecked(c.start[i] != '-');
         boxes[QByteArray("HCR").indexOf(c.click)]->click();

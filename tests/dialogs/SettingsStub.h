@@ -9,7 +9,8 @@
 #include <QStringList>
 #include <vector>
 
-class SettingsStub : public StubMaster, public pelnora::ProteinSettingsMaster {
+class SettingsStub : public StubMaster, public pelnora::ProteinSettingsMaster
+{
   public:
     pelnora::GUIMaster *getGUIMaster() override { return this; }
     void newGroup(QObject *, const std::vector<pelnora::ProteinPtr> &list) override
@@ -22,7 +23,10 @@ class SettingsStub : public StubMaster, public pelnora::ProteinSettingsMaster {
         map = m;
         log << QStringLiteral("map");
     }
-    void setMembraneColorBarEnabled(bool on) override { log << QStringLiteral("membrane:%1").arg(on); }
+    void setMembraneColorBarEnabled(bool on) override
+    {
+        log << QStringLiteral("membrane:%1").arg(on);
+    }
     void setSignalColorBarEnabled(bool on) override
     {
         signalActive = on;
@@ -36,7 +40,10 @@ class SettingsStub : public StubMaster, public pelnora::ProteinSettingsMaster {
     }
     std::int16_t getSpotSizeVisualisationMethod() const override { return 2; }
     std::int16_t getSpotSizeVisualisationBaseSize() const override { return 3; }
-    void setArrayDataVisualisation(bool on) override { log << QStringLiteral("arrayvis:%1").arg(on); }
+    void setArrayDataVisualisation(bool on) override
+    {
+        log << QStringLiteral("arrayvis:%1").arg(on);
+    }
     void setArrayExperiment1Parameter(const QColor &c, float t) override
     {
         log << QStringLiteral("e1:%1,%2").arg(c.name()).arg(t);
@@ -53,8 +60,8 @@ class SettingsStub : public StubMaster, public pelnora::ProteinSettingsMaster {
     // Loaded proteins.
     pelnora::ProteinPtr add(const QString &shortName)
     {
-        auto p = std::make_shared<pelnora::Protein>(shortName + QStringLiteral(" protein"), shortName,
-                                                    QStringLiteral("mkvlaagiiglll"));
+        auto p = std::make_shared<pelnora::Protein>(shortName + QStringLiteral(" protein"),
+                                                    shortName, QStringLiteral("mkvlaagiiglll"));
         all.add(p);
         return p;
     }

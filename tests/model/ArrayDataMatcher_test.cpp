@@ -12,7 +12,8 @@
 
 using namespace pelnora;
 
-namespace {
+namespace
+{
 
 // The straightforward walk: for each row, the first free candidate whose
 // non-empty lower-cased name the lower-cased identifier contains.
@@ -78,7 +79,9 @@ TEST(ArrayDataMatcher, RowsGoToTheFirstFreeCandidateByAnyName)
          {{"bsu00010", "high"}, {"bsu00010", "2"}},
          {-1, 0}},
         {"missing value", {{"bsu00010", ""}}, {-1}},
-        {"undefined and infinite values", {{"bsu00010", "NaN"}, {"bsu00010", "Infinity"}}, {-1, -1}},
+        {"undefined and infinite values",
+         {{"bsu00010", "NaN"}, {"bsu00010", "Infinity"}},
+         {-1, -1}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(matchedCandidates(c.rows, cands), c.expected) << c.what;
@@ -100,9 +103,10 @@ TEST(ArrayDataMatcher, ReadsCommaAndPointAsDecimalSign)
         bool ok;
         float value;
     };
-    const Case cases[] = {{"1,5", true, 1.5f},  {"1.5", true, 1.5f},    {" -0,25 ", true, -0.25f},
-                          {"2e3", true, 2000.0f}, {"1,5,0", false, 0.0f}, {"", false, 0.0f},
-                          {"abc", false, 0.0f},  {"-Infinity", false, 0.0f}};
+    const Case cases[] = {{"1,5", true, 1.5f},       {"1.5", true, 1.5f},
+                          {" -0,25 ", true, -0.25f}, {"2e3", true, 2000.0f},
+                          {"1,5,0", false, 0.0f},    {"", false, 0.0f},
+                          {"abc", false, 0.0f},      {"-Infinity", false, 0.0f}};
     for (const Case &c : cases) {
         float v = 0.0f;
         EXPECT_EQ(parseArraySignal(QString::fromLatin1(c.text), &v), c.ok) << c.text;
