@@ -31,11 +31,13 @@ namespace {
 
 using Vec = std::vector<double>;
 
-const Vec kPi = {4.5, 5.25, 5.875, 6.375, 8.25, 7.125};
-const Vec kPiX = {102, 188, 270, 335, 560, 410};
-const Vec kMw = {14400, 20100, 30000, 45000, 97400, 66200};
-const Vec kMwY = {620, 540, 430, 320, 120, 215};
-const QStringList kNames = {"ALBU", "CAH2", "TRY", "OVAL", "PHOS", "BSA"};
+// Proteins of a common 2-D marker set with their published pI and MW, placed
+// where they fall on a 700 x 800 pixel gel scan (pI along x, MW along y).
+const Vec kPi = {4.5, 5.05, 5.5, 5.95, 7.0, 8.4};
+const Vec kPiX = {115, 170, 221, 264, 380, 519};
+const Vec kMw = {21500, 43000, 66200, 31000, 17500, 36000};
+const Vec kMwY = {655, 441, 318, 540, 716, 495};
+const QStringList kNames = {"ITRA", "ACTA", "ALBU", "CAH2", "MYG", "G3P"};
 
 Spot landmark(std::size_t i) {
     auto p = std::make_shared<Protein>(kNames[static_cast<qsizetype>(i)] + "_HUMAN",
