@@ -129,8 +129,9 @@ ChartRange chartRange(const QList<ChartSeries> &series, ChartAxis axis, bool inc
     if (!std::isfinite(r.lower) || !std::isfinite(r.upper))
         r = ChartRange{lo, hi == lo ? lo + 1 : hi};
     if (includeZero) {
-        r.lower = std::min(r.lower, 0.0);
-        r.upper = std::max(r.upper, 0.0);
+        // the margin never carries the range past zero on the side of the data
+        r.lower = lo >= 0 ? 0.0 : std::min(r.lower, 0.0);
+        r.upper = hi <= 0 ? 0.0 : std::max(r.upper, 0.0);
     }
     return r;
 }

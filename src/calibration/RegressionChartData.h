@@ -61,7 +61,8 @@ QString correlationText(double piCorrelation, double mwCorrelation);
 // axis (the x coordinates for the horizontal axis, y for the vertical) with a margin of 5%
 // of the span on both sides; with includeZero the range also reaches 0.
 // A single value gets a margin of 5% of its size (1 for zero); no finite
-// value at all gives 0 to 1.
+// value at all gives 0 to 1. With includeZero, data on one side of zero
+// gives a range that ends at zero on the other side.
 enum class ChartAxis { Horizontal, Vertical };
 struct ChartRange {
     double lower = 0;
