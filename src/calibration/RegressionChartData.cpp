@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
-ChartSeries pairs(const QString &name, const std::vector<double> &x,
-                  const std::vector<double> &y) {
+ChartSeries pairs(const QString &name, const std::vector<double> &x, const std::vector<double> &y)
+{
     ChartSeries s{name, {}};
     const std::size_t n = std::min(x.size(), y.size());
     s.points.reserve(static_cast<qsizetype>(n));
@@ -22,7 +24,8 @@ ChartSeries pairs(const QString &name, const std::vector<double> &x,
 // A band along the curve: x from the curve, y from the band, for the first
 // n entries (n = length of the upper confidence band).
 ChartSeries band(const QString &name, const std::vector<double> &lineX,
-                 const std::vector<double> &values, std::size_t n) {
+                 const std::vector<double> &values, std::size_t n)
+{
     ChartSeries s{name, {}};
     const std::size_t m = std::min({n, lineX.size(), values.size()});
     s.points.reserve(static_cast<qsizetype>(m));
@@ -39,7 +42,8 @@ struct AxisInput {
 };
 
 AxisChartData axisData(const AxisInput &in, const QString &pointsName, const QString &corrName,
-                       bool confidence, bool prediction) {
+                       bool confidence, bool prediction)
+{
     AxisChartData d;
     d.points = pairs(pointsName, in.values, in.distances);
     d.curves.append(pairs(QStringLiteral("regression curve"), in.lineX, in.lineY));
@@ -61,7 +65,8 @@ AxisChartData axisData(const AxisInput &in, const QString &pointsName, const QSt
 } // namespace
 
 RegressionChartData makeRegressionChartData(const RegressionBean &bean, bool confidence,
-                                            bool prediction) {
+                                            bool prediction)
+{
     const AxisInput pi{bean.getPiValues(),
                        bean.getPiDistances(),
                        bean.getPiRegDistances(),
@@ -96,13 +101,15 @@ RegressionChartData makeRegressionChartData(const RegressionBean &bean, bool con
     return d;
 }
 
-QString correlationText(double piCorrelation, double mwCorrelation) {
+QString correlationText(double piCorrelation, double mwCorrelation)
+{
     const QString pattern = QStringLiteral("0.0000");
     return javanum::format(piCorrelation, pattern) + QStringLiteral(" / ") +
            javanum::format(mwCorrelation, pattern);
 }
 
-ChartRange chartRange(const QList<ChartSeries> &series, ChartAxis axis, bool includeZero) {
+ChartRange chartRange(const QList<ChartSeries> &series, ChartAxis axis, bool includeZero)
+{
     bool any = false;
     double lo = 0, hi = 0;
     for (const ChartSeries &s : series) {

@@ -13,7 +13,8 @@
 #include <QStringList>
 #include <limits>
 
-namespace pelnora {
+namespace pelnora
+{
 
 // One plotted series: its legend text and its points in data units, in the
 // order they are drawn (no sorting, repeated x values kept). Points whose
@@ -68,7 +69,6 @@ struct ChartRange {
     double lower = 0;
     double upper = 1;
 };
-ChartRange chartRange(const QList<ChartSeries> &series, ChartAxis axis,
-                      bool includeZero);
+ChartRange chartRange(const QList<ChartSeries> &series, ChartAxis axis, bool includeZero);
 
 } // namespace pelnora

@@ -6,16 +6,20 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
-void sameLength(const std::vector<double> &x, const std::vector<double> &y) {
+void sameLength(const std::vector<double> &x, const std::vector<double> &y)
+{
     if (x.size() != y.size())
         throw std::domain_error("x[] and y[] must have same length");
 }
 
-double sum(const std::vector<double> &x) {
+double sum(const std::vector<double> &x)
+{
     double s = 0.0;
     for (double v : x)
         s += v;
@@ -23,7 +27,8 @@ double sum(const std::vector<double> &x) {
 }
 
 // The absolute residuals of the least-squares line, in index order.
-std::vector<double> residuals(const std::vector<double> &x, const std::vector<double> &y) {
+std::vector<double> residuals(const std::vector<double> &x, const std::vector<double> &y)
+{
     const double slope = Statistics::calculateSlope(x, y);
     const double intercept = Statistics::calculateIntercept(x, y);
     std::vector<double> r(x.size());
@@ -34,11 +39,13 @@ std::vector<double> residuals(const std::vector<double> &x, const std::vector<do
 
 } // namespace
 
-double Statistics::calculateMean(const std::vector<double> &x) {
+double Statistics::calculateMean(const std::vector<double> &x)
+{
     return sum(x) / static_cast<double>(x.size());
 }
 
-double Statistics::calculateVariance(const std::vector<double> &x) {
+double Statistics::calculateVariance(const std::vector<double> &x)
+{
     const double mean = calculateMean(x);
     double s = 0.0;
     for (double v : x)
@@ -46,8 +53,8 @@ double Statistics::calculateVariance(const std::vector<double> &x) {
     return s / (static_cast<double>(x.size()) - 1.0);
 }
 
-double Statistics::calculateCovariance(const std::vector<double> &x,
-                                       const std::vector<double> &y) {
+double Statistics::calculateCovariance(const std::vector<double> &x, const std::vector<double> &y)
+{
     sameLength(x, y);
     const double n = static_cast<double>(x.size());
     double s = 0.0;
@@ -56,27 +63,30 @@ double Statistics::calculateCovariance(const std::vector<double> &x,
     return (s - n * calculateMean(x) * calculateMean(y)) / (n - 1.0);
 }
 
-double Statistics::calculateSlope(const std::vector<double> &x, const std::vector<double> &y) {
+double Statistics::calculateSlope(const std::vector<double> &x, const std::vector<double> &y)
+{
     return calculateCovariance(x, y) / calculateVariance(x);
 }
 
-double Statistics::calculateIntercept(const std::vector<double> &x,
-                                      const std::vector<double> &y) {
+double Statistics::calculateIntercept(const std::vector<double> &x, const std::vector<double> &y)
+{
     return calculateMean(y) - calculateSlope(x, y) * calculateMean(x);
 }
 
-double Statistics::calculateCorrelation(const std::vector<double> &x,
-                                        const std::vector<double> &y) {
+double Statistics::calculateCorrelation(const std::vector<double> &x, const std::vector<double> &y)
+{
     return calculateCovariance(x, y) / std::sqrt(calculateVariance(x) * calculateVariance(y));
 }
 
-double Statistics::calculateError(const std::vector<double> &x, const std::vector<double> &y) {
+double Statistics::calculateError(const std::vector<double> &x, const std::vector<double> &y)
+{
     const double r = calculateCorrelation(x, y);
     const double n = static_cast<double>(x.size());
     return std::sqrt(calculateVariance(y) * (1.0 - r * r) * (n - 1.0) / n);
 }
 
-double Statistics::minError(const std::vector<double> &x, const std::vector<double> &y) {
+double Statistics::minError(const std::vector<double> &x, const std::vector<double> &y)
+{
     sameLength(x, y);
     if (x.empty())
         return 0.0;
@@ -88,7 +98,8 @@ double Statistics::minError(const std::vector<double> &x, const std::vector<doub
     return m;
 }
 
-double Statistics::maxError(const std::vector<double> &x, const std::vector<double> &y) {
+double Statistics::maxError(const std::vector<double> &x, const std::vector<double> &y)
+{
     sameLength(x, y);
     if (x.empty())
         return 0.0;
@@ -100,7 +111,8 @@ double Statistics::maxError(const std::vector<double> &x, const std::vector<doub
     return m;
 }
 
-int Statistics::main() {
+int Statistics::main()
+{
     const std::vector<double> x{1, 2, 3, 4, 5};
     const std::vector<double> y{2.1, 3.9, 6.2, 7.8, 10.1};
     const auto line = [](const char *name, double v) {

@@ -8,9 +8,11 @@
 
 #include <vector>
 
-namespace pelnora {
+namespace pelnora
+{
 
-class Statistics {
+class Statistics
+{
   public:
     Statistics() = delete;
 

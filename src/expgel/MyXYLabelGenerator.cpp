@@ -1,8 +1,10 @@
 #include "expgel/MyXYLabelGenerator.h"
 
-namespace pelnora {
+namespace pelnora
+{
 
-QString MyXYLabelGenerator::generateLabel(const QAbstractSeries *, int, int item) const {
+QString MyXYLabelGenerator::generateLabel(const QAbstractSeries *, int, int item) const
+{
     if (item >= 0 && item < labels.size())
         return labels.at(item);
     return QString();

@@ -8,9 +8,11 @@
 
 class QAbstractSeries;
 
-namespace pelnora {
+namespace pelnora
+{
 
-class MyXYLabelGenerator {
+class MyXYLabelGenerator
+{
   public:
     MyXYLabelGenerator() = default;
 

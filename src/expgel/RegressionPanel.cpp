@@ -26,26 +26,31 @@
 #include <cmath>
 #include <cstdio>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 const char *const kActionCommand = "actionCommand";
 
-void printLine(const char *line) {
+void printLine(const char *line)
+{
     std::fputs(line, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-void call(const std::function<void()> &f) {
+void call(const std::function<void()> &f)
+{
     if (f)
         f();
 }
 
 // Colour of curve k of a regression chart: the curve blue, the first band
 // pair green, the second orange.
-QColor curveColour(qsizetype k) {
+QColor curveColour(qsizetype k)
+{
     if (k == 0)
         return QColor(0, 0, 255);
     if (k <= 2)
@@ -53,7 +58,8 @@ QColor curveColour(qsizetype k) {
     return QColor(255, 200, 0);
 }
 
-template <typename S> void fill(S *series, const ChartSeries &data) {
+template <typename S> void fill(S *series, const ChartSeries &data)
+{
     series->setName(data.name);
     QList<QPointF> finite;
     finite.reserve(data.points.size());
@@ -63,7 +69,8 @@ template <typename S> void fill(S *series, const ChartSeries &data) {
     series->replace(finite);
 }
 
-QValueAxis *valueAxis(const QString &title, const ChartRange &range) {
+QValueAxis *valueAxis(const QString &title, const ChartRange &range)
+{
     auto *axis = new QValueAxis;
     axis->setTitleText(title);
     axis->setLabelFormat(QStringLiteral("%.6g"));
@@ -82,8 +89,9 @@ struct ChartSpec {
 // A chart of the landmark points (dataset 0) and the curves (dataset 1),
 // curve k drawn in curveColour(k).
 RegressionChartView *buildChart(const ChartSpec &spec, const ChartSeries &points,
-                                const QList<ChartSeries> &curves,
-                                const PointsRenderer *renderer, QWidget *parent) {
+                                const QList<ChartSeries> &curves, const PointsRenderer *renderer,
+                                QWidget *parent)
+{
     auto *chart = new QChart;
     chart->setTitle(spec.title);
     chart->legend()->setVisible(true);
@@ -124,14 +132,15 @@ RegressionChartView *buildChart(const ChartSpec &spec, const ChartSeries &points
 
 // ---------------------------------------------------------------- chart view
 
-RegressionChartView::RegressionChartView(QChart *chart, QScatterSeries *points,
-                                         QList<QPointF> data, const PointsRenderer *renderer,
-                                         QWidget *parent)
-    : QChartView(chart, parent), points(points), data(std::move(data)), renderer(renderer) {
+RegressionChartView::RegressionChartView(QChart *chart, QScatterSeries *points, QList<QPointF> data,
+                                         const PointsRenderer *renderer, QWidget *parent)
+    : QChartView(chart, parent), points(points), data(std::move(data)), renderer(renderer)
+{
     setRenderHint(QPainter::Antialiasing);
 }
 
-QList<RegressionChartView::PointLabel> RegressionChartView::pointLabels() const {
+QList<RegressionChartView::PointLabel> RegressionChartView::pointLabels() const
+{
     QList<PointLabel> result;
     if (!renderer || !renderer->itemLabelsVisible || !renderer->labelGenerator)
         return result;
@@ -149,7 +158,8 @@ QList<RegressionChartView::PointLabel> RegressionChartView::pointLabels() const 
     return result;
 }
 
-QList<QLineSeries *> RegressionChartView::lineSeries() const {
+QList<QLineSeries *> RegressionChartView::lineSeries() const
+{
     QList<QLineSeries *> lines;
     for (QAbstractSeries *s : chart()->series())
         if (s->type() == QAbstractSeries::SeriesTypeLine)
@@ -157,7 +167,8 @@ QList<QLineSeries *> RegressionChartView::lineSeries() const {
     return lines;
 }
 
-void RegressionChartView::drawForeground(QPainter *painter, const QRectF &rect) {
+void RegressionChartView::drawForeground(QPainter *painter, const QRectF &rect)
+{
     QChartView::drawForeground(painter, rect);
     const QList<PointLabel> labels = pointLabels();
     if (labels.isEmpty())
@@ -175,11 +186,13 @@ void RegressionChartView::drawForeground(QPainter *painter, const QRectF &rect) 
 
 // ---------------------------------------------------------------- worker
 
-class RegressionPanel::RegressionWorker : public SwingWorker {
+class RegressionPanel::RegressionWorker : public SwingWorker
+{
   public:
     RegressionWorker(RegressionPanel *owner, bool fromGelView, Settings settings)
         : owner(owner), bean(owner->RegBean), fromGelView(fromGelView),
-          settings(std::move(settings)) {
+          settings(std::move(settings))
+    {
         panel = owner;
     }
     ~RegressionWorker() override { waitForThread(); }
@@ -194,14 +207,16 @@ class RegressionPanel::RegressionWorker : public SwingWorker {
 
   private:
     // Queued to the panel: shown in order, dropped once the panel is gone.
-    void progress(const QString &text) {
+    void progress(const QString &text)
+    {
         RegressionPanel *p = owner;
         QMetaObject::invokeMethod(
             p, [p, text] { p->setProgressText(text); }, Qt::QueuedConnection);
     }
 };
 
-std::any RegressionPanel::RegressionWorker::construct() {
+std::any RegressionPanel::RegressionWorker::construct()
+{
     RegressionBean &b = *bean;
     std::lock_guard<std::mutex> calculation(b.calculationMutex());
     b.setPiMethod(settings.piMethod);
@@ -237,22 +252,27 @@ std::any RegressionPanel::RegressionWorker::construct() {
 
 RegressionPanel::RegressionPanel(GUIMaster *master, RegressionBean *RegBean,
                                  RegressionStatusbar statusbar, QWidget *parent)
-    : QWidget(parent), master(master), RegBean(RegBean), statusbar(std::move(statusbar)) {
+    : QWidget(parent), master(master), RegBean(RegBean), statusbar(std::move(statusbar))
+{
     shapes_renderer.labelGenerator = &label_generator;
     interval_size = 0.8;
     jbInit();
 }
 
 RegressionPanel::RegressionPanel(QWidget *parent)
-    : RegressionPanel(nullptr, nullptr, RegressionStatusbar{}, parent) {}
+    : RegressionPanel(nullptr, nullptr, RegressionStatusbar{}, parent)
+{
+}
 
-RegressionPanel::~RegressionPanel() {
+RegressionPanel::~RegressionPanel()
+{
     delete worker; // waits for its thread
     worker = nullptr;
     delete progressBar.data();
 }
 
-void RegressionPanel::jbInit() {
+void RegressionPanel::jbInit()
+{
     resize(800, 600);
 
     const QString border = QStringLiteral(
@@ -287,10 +307,10 @@ void RegressionPanel::jbInit() {
         g->addWidget(degreeCombo, 2, 1);
         return box;
     };
-    piPanel = dimension(QStringLiteral("pI dimension"), piRegLabel, piCombo, piPolDegree,
-                        piPolCombo);
-    mwPanel = dimension(QStringLiteral("MW dimension"), mwRegLabel, mwCombo, mwPolDegree,
-                        mwPolCombo);
+    piPanel =
+        dimension(QStringLiteral("pI dimension"), piRegLabel, piCombo, piPolDegree, piPolCombo);
+    mwPanel =
+        dimension(QStringLiteral("MW dimension"), mwRegLabel, mwCombo, mwPolDegree, mwPolCombo);
 
     intervalLabel = new QLabel(QStringLiteral("interval size:"));
     percentGroup = new QButtonGroup(this);
@@ -315,8 +335,8 @@ void RegressionPanel::jbInit() {
                 [this, command] { intervalSize_actionPerformed(command); });
         return small;
     };
-    QWidget *eighty = percent(eightyButton, eightyLabel, QStringLiteral("80%"),
-                              QStringLiteral("eighty"));
+    QWidget *eighty =
+        percent(eightyButton, eightyLabel, QStringLiteral("80%"), QStringLiteral("eighty"));
     QWidget *ninty =
         percent(nintyButton, nintyLabel, QStringLiteral("90%"), QStringLiteral("ninty"));
     QWidget *nintyfive = percent(nintyfiveButton, nintyfiveLabel, QStringLiteral("95%"),
@@ -368,9 +388,8 @@ void RegressionPanel::jbInit() {
     changeModeButton->setProperty(kActionCommand, QStringLiteral("correlation"));
     connect(regressionButton, &QAbstractButton::clicked, this,
             [this] { regressButton_actionPerformed(regressionButton); });
-    connect(changeDiagramButton, &QAbstractButton::clicked, this, [this] {
-        changeDiagramButton_actionPerformed(actionCommand(changeDiagramButton));
-    });
+    connect(changeDiagramButton, &QAbstractButton::clicked, this,
+            [this] { changeDiagramButton_actionPerformed(actionCommand(changeDiagramButton)); });
     connect(changeModeButton, &QAbstractButton::clicked, this,
             [this] { changeModeButton_actionPerformed(actionCommand(changeModeButton)); });
 
@@ -395,15 +414,18 @@ void RegressionPanel::jbInit() {
     shown = start_label;
 }
 
-QString RegressionPanel::format(double value, const QString &pattern) {
+QString RegressionPanel::format(double value, const QString &pattern)
+{
     return javanum::format(value, pattern);
 }
 
-QString RegressionPanel::actionCommand(const QAbstractButton *button) {
+QString RegressionPanel::actionCommand(const QAbstractButton *button)
+{
     return button ? button->property(kActionCommand).toString() : QString();
 }
 
-RegressionPanel::Settings RegressionPanel::readSettings() const {
+RegressionPanel::Settings RegressionPanel::readSettings() const
+{
     Settings s;
     s.piMethod = piCombo->currentText();
     s.mwMethod = mwCombo->currentText();
@@ -418,7 +440,8 @@ RegressionPanel::Settings RegressionPanel::readSettings() const {
     return s;
 }
 
-void RegressionPanel::regressButton_actionPerformed(QObject *source) {
+void RegressionPanel::regressButton_actionPerformed(QObject *source)
+{
     if (!RegBean)
         return;
     const bool fromGelView = gelView && source == gelView.data();
@@ -437,13 +460,15 @@ void RegressionPanel::regressButton_actionPerformed(QObject *source) {
     }
 }
 
-void RegressionPanel::setButtonsEnabled(bool on) {
+void RegressionPanel::setButtonsEnabled(bool on)
+{
     regressionButton->setEnabled(on);
     changeDiagramButton->setEnabled(on);
     changeModeButton->setEnabled(on);
 }
 
-void RegressionPanel::startCalculation(bool fromGelView) {
+void RegressionPanel::startCalculation(bool fromGelView)
+{
     auto *bar = new QProgressBar;
     progressBar = bar;
     worker = new RegressionWorker(this, fromGelView, readSettings());
@@ -459,12 +484,14 @@ void RegressionPanel::startCalculation(bool fromGelView) {
     worker->start();
 }
 
-void RegressionPanel::setProgressText(const QString &text) {
+void RegressionPanel::setProgressText(const QString &text)
+{
     if (progressBar)
         progressBar->setFormat(text);
 }
 
-void RegressionPanel::calculationDone(RegressionWorker *done) {
+void RegressionPanel::calculationDone(RegressionWorker *done)
+{
     if (done != worker)
         return;
     const std::any value = done->getValue();
@@ -493,7 +520,8 @@ void RegressionPanel::calculationDone(RegressionWorker *done) {
     }
 }
 
-void RegressionPanel::showResult(const RegressionChartData &data, const Settings &settings) {
+void RegressionPanel::showResult(const RegressionChartData &data, const Settings &settings)
+{
     if (statusbar.setCorrelations)
         statusbar.setCorrelations(data.correlationText);
     spot_names = data.names;
@@ -527,20 +555,23 @@ void RegressionPanel::showResult(const RegressionChartData &data, const Settings
         delete w;
 }
 
-RegressionChartView *RegressionPanel::chartFor(bool mwAxis, bool correlation) const {
+RegressionChartView *RegressionPanel::chartFor(bool mwAxis, bool correlation) const
+{
     if (mwAxis)
         return correlation ? mw_corr_chartpanel : mw_chartpanel;
     return correlation ? pi_corr_chartpanel : pi_chartpanel;
 }
 
 // The chart that the two view buttons ask for.
-void RegressionPanel::showCurrentChart() {
+void RegressionPanel::showCurrentChart()
+{
     const bool mwAxis = actionCommand(changeDiagramButton) != QLatin1String("mw");
     const bool correlation = actionCommand(changeModeButton) != QLatin1String("correlation");
     swapChart(chartFor(mwAxis, correlation));
 }
 
-void RegressionPanel::swapChart(QWidget *chart) {
+void RegressionPanel::swapChart(QWidget *chart)
+{
     if (!chart)
         return;
     setUpdatesEnabled(false);
@@ -556,7 +587,8 @@ void RegressionPanel::swapChart(QWidget *chart) {
     update();
 }
 
-void RegressionPanel::intervalSize_actionPerformed(const QString &command) {
+void RegressionPanel::intervalSize_actionPerformed(const QString &command)
+{
     if (command == QLatin1String("eighty"))
         interval_size = 0.8;
     else if (command == QLatin1String("ninty"))
@@ -565,7 +597,8 @@ void RegressionPanel::intervalSize_actionPerformed(const QString &command) {
         interval_size = 0.95;
 }
 
-void RegressionPanel::changeDiagramButton_actionPerformed(const QString &command) {
+void RegressionPanel::changeDiagramButton_actionPerformed(const QString &command)
+{
     if (!RegBean || !RegBean->piRegression() || !RegBean->mwRegression())
         return;
     if (command == QLatin1String("mw")) {
@@ -578,7 +611,8 @@ void RegressionPanel::changeDiagramButton_actionPerformed(const QString &command
     showCurrentChart();
 }
 
-void RegressionPanel::changeModeButton_actionPerformed(const QString &command) {
+void RegressionPanel::changeModeButton_actionPerformed(const QString &command)
+{
     if (!RegBean || !RegBean->piRegression() || !RegBean->mwRegression())
         return;
     if (command == QLatin1String("correlation")) {

@@ -45,7 +45,8 @@ class QPushButton;
 class QRadioButton;
 class QScatterSeries;
 
-namespace pelnora {
+namespace pelnora
+{
 
 class GUIMaster;
 class RegressionBean;
@@ -69,7 +70,8 @@ struct PointsRenderer {
 
 // A chart whose landmark points carry text labels: the labels are drawn over
 // the chart at the position of each point.
-class RegressionChartView : public QChartView {
+class RegressionChartView : public QChartView
+{
     Q_OBJECT
 
   public:
@@ -99,7 +101,8 @@ class RegressionChartView : public QChartView {
     const PointsRenderer *renderer;
 };
 
-class RegressionPanel : public QWidget {
+class RegressionPanel : public QWidget
+{
     Q_OBJECT
 
   public:

@@ -7,29 +7,39 @@
 #include <cstdio>
 #include <exception>
 
-namespace pelnora {
+namespace pelnora
+{
 
-QThread *ThreadVar::get() const {
+QThread *ThreadVar::get() const
+{
     std::lock_guard<std::mutex> g(lock);
     return thread;
 }
 
-void ThreadVar::clear() {
+void ThreadVar::clear()
+{
     std::lock_guard<std::mutex> g(lock);
     thread = nullptr;
 }
 
 SwingWorker::SwingWorker()
-    : worker(std::make_unique<FunctionThread>([this] { runTask(); })), threadVar(worker.get()) {}
+    : worker(std::make_unique<FunctionThread>([this] { runTask(); })), threadVar(worker.get())
+{
+}
 
-SwingWorker::~SwingWorker() { waitForThread(); }
+SwingWorker::~SwingWorker()
+{
+    waitForThread();
+}
 
-void SwingWorker::waitForThread() {
+void SwingWorker::waitForThread()
+{
     worker->requestInterruption();
     worker->wait();
 }
 
-void SwingWorker::runTask() {
+void SwingWorker::runTask()
+{
     try {
         setValue(construct());
     } catch (const std::exception &e) {
@@ -45,21 +55,25 @@ void SwingWorker::runTask() {
     }
     threadVar.clear();
     // Queued to this object: dropped when the task is deleted first.
-    QMetaObject::invokeMethod(this, [this] { finished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { finished(); }, Qt::QueuedConnection);
 }
 
-void SwingWorker::start() {
+void SwingWorker::start()
+{
     if (QThread *t = threadVar.get(); t && !t->isRunning() && !t->isFinished())
         t->start();
 }
 
-void SwingWorker::interrupt() {
+void SwingWorker::interrupt()
+{
     if (QThread *t = threadVar.get())
         t->requestInterruption();
     threadVar.clear();
 }
 
-std::any SwingWorker::get() {
+std::any SwingWorker::get()
+{
     QThread *self = QThread::currentThread();
     while (true) {
         QThread *t = threadVar.get();
@@ -72,17 +86,20 @@ std::any SwingWorker::get() {
     }
 }
 
-std::any SwingWorker::getValue() const {
+std::any SwingWorker::getValue() const
+{
     std::lock_guard<std::mutex> g(valueLock);
     return value;
 }
 
-void SwingWorker::setValue(std::any v) {
+void SwingWorker::setValue(std::any v)
+{
     std::lock_guard<std::mutex> g(valueLock);
     value = std::move(v);
 }
 
-void SwingWorker::sleep(int ms) {
+void SwingWorker::sleep(int ms)
+{
     if (threadVar.get())
         QThread::msleep(static_cast<unsigned long>(ms > 0 ? ms : 0));
 }

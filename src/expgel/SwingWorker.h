@@ -17,10 +17,12 @@
 class QThread;
 class QWidget;
 
-namespace pelnora {
+namespace pelnora
+{
 
 // Holds the worker thread until the task has run; access is synchronised.
-class ThreadVar {
+class ThreadVar
+{
   public:
     explicit ThreadVar(QThread *thread) : thread(thread) {}
     QThread *get() const;
@@ -31,7 +33,8 @@ class ThreadVar {
     QThread *thread;
 };
 
-class SwingWorker : public QObject {
+class SwingWorker : public QObject
+{
     Q_OBJECT
 
   public:

@@ -6,38 +6,45 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
-bool isCJK(char32_t u) {
+bool isCJK(char32_t u)
+{
     return (u >= 0x1100 && u <= 0x11FF) || (u >= 0x2E80 && u <= 0x9FFF) ||
            (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF) ||
            (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFFEF) ||
            (u >= 0x20000 && u <= 0x2FFFF);
 }
 
-bool isRightToLeft(QChar::Direction d) {
+bool isRightToLeft(QChar::Direction d)
+{
     return d == QChar::DirR || d == QChar::DirAL;
 }
 
 } // namespace
 
 VTextIcon::VTextIcon(QWidget *component, const QString &label, int rotateHint)
-    : QObject(component), fLabel(label), fRotateHint(rotateHint), fComponent(component) {
+    : QObject(component), fLabel(label), fRotateHint(rotateHint), fComponent(component)
+{
     fRotation = verifyRotation(label, rotateHint);
     if (fComponent)
         fComponent->installEventFilter(this);
     recalcDimensions();
 }
 
-void VTextIcon::setLabel(const QString &label) {
+void VTextIcon::setLabel(const QString &label)
+{
     fLabel = label;
     fRotation = verifyRotation(label, fRotateHint);
     propertyChange();
 }
 
-int VTextIcon::verifyRotation(const QString &label, int rotateHint) {
+int VTextIcon::verifyRotation(const QString &label, int rotateHint)
+{
     bool cjk = false;
     bool mustRotate = false;
     for (char32_t u : label.toUcs4()) {
@@ -54,15 +61,16 @@ int VTextIcon::verifyRotation(const QString &label, int rotateHint) {
     } else if (cjk) {
         preferred = DEFAULT_CJK;
     }
-    const bool single = rotateHint == ROTATE_NONE || rotateHint == ROTATE_LEFT ||
-                        rotateHint == ROTATE_RIGHT;
+    const bool single =
+        rotateHint == ROTATE_NONE || rotateHint == ROTATE_LEFT || rotateHint == ROTATE_RIGHT;
     return single && (legal & rotateHint) ? rotateHint : preferred;
 }
 
-int VTextIcon::getPosition(QChar c) {
-    static const QString smallKana = QStringLiteral(
-        "\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E"
-        "\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6");
+int VTextIcon::getPosition(QChar c)
+{
+    static const QString smallKana =
+        QStringLiteral("\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E"
+                       "\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6");
     if (c == QChar(0x3001) || c == QChar(0x3002))
         return POSITION_FAR_TOP_RIGHT;
     if (smallKana.contains(c))
@@ -70,7 +78,8 @@ int VTextIcon::getPosition(QChar c) {
     return POSITION_NORMAL;
 }
 
-void VTextIcon::recalcDimensions() {
+void VTextIcon::recalcDimensions()
+{
     const QFontMetrics fm(fComponent ? fComponent->font() : QFont());
     fAscent = fm.ascent();
     fDescent = fm.descent();
@@ -96,18 +105,21 @@ void VTextIcon::recalcDimensions() {
     }
 }
 
-void VTextIcon::propertyChange() {
+void VTextIcon::propertyChange()
+{
     recalcDimensions();
     emit changed();
 }
 
-bool VTextIcon::eventFilter(QObject *watched, QEvent *event) {
+bool VTextIcon::eventFilter(QObject *watched, QEvent *event)
+{
     if (watched == fComponent && event->type() == QEvent::FontChange)
         propertyChange();
     return QObject::eventFilter(watched, event);
 }
 
-void VTextIcon::paintIcon(QPainter &g, int x, int y) const {
+void VTextIcon::paintIcon(QPainter &g, int x, int y) const
+{
     g.save();
     if (fComponent) {
         g.setFont(fComponent->font());
@@ -141,7 +153,8 @@ void VTextIcon::paintIcon(QPainter &g, int x, int y) const {
     g.restore();
 }
 
-QPixmap VTextIcon::toPixmap() const {
+QPixmap VTextIcon::toPixmap() const
+{
     QPixmap pixmap(std::max(1, fWidth), std::max(1, fHeight));
     pixmap.fill(Qt::transparent);
     QPainter g(&pixmap);

@@ -14,9 +14,11 @@
 class QPainter;
 class QWidget;
 
-namespace pelnora {
+namespace pelnora
+{
 
-class VTextIcon : public QObject {
+class VTextIcon : public QObject
+{
     Q_OBJECT
 
   public:

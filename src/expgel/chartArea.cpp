@@ -9,11 +9,13 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace pelnora {
+namespace pelnora
+{
 
 chartArea::chartArea(std::vector<double> xs, std::vector<double> ys, QStringList ids,
                      QWidget *parent)
-    : QWidget(parent), x(std::move(xs)), y(std::move(ys)), id(std::move(ids)) {
+    : QWidget(parent), x(std::move(xs)), y(std::move(ys)), id(std::move(ids))
+{
     if (x.size() != y.size())
         throw std::invalid_argument("x[] and y[] must have same length");
     autoRange();
@@ -21,7 +23,8 @@ chartArea::chartArea(std::vector<double> xs, std::vector<double> ys, QStringList
 
 chartArea::chartArea(QWidget *parent) : QWidget(parent) {}
 
-void chartArea::autoRange() {
+void chartArea::autoRange()
+{
     if (x.empty())
         return;
     const auto [xlo, xhi] = std::minmax_element(x.begin(), x.end());
@@ -38,16 +41,19 @@ void chartArea::autoRange() {
     ymax += my;
 }
 
-void chartArea::addLine(QPointF p1, QPointF p2, const QColor &colour, std::int16_t value) {
+void chartArea::addLine(QPointF p1, QPointF p2, const QColor &colour, std::int16_t value)
+{
     lines.append(MyLine{p1, p2, colour, value});
 }
 
-QPoint chartArea::getPoint(double px, double py) const {
+QPoint chartArea::getPoint(double px, double py) const
+{
     return QPoint(javanum::roundPixel(width() * (px - xmin) / (xmax - xmin)),
                   javanum::roundPixel(height() * (py - ymax) / (ymin - ymax)));
 }
 
-void chartArea::drawPoint(QPainter &g, const QPoint &p, const QString &label) const {
+void chartArea::drawPoint(QPainter &g, const QPoint &p, const QString &label) const
+{
     g.save();
     g.setPen(Qt::blue);
     g.setBrush(Qt::blue);
@@ -57,7 +63,8 @@ void chartArea::drawPoint(QPainter &g, const QPoint &p, const QString &label) co
     g.restore();
 }
 
-void chartArea::paint(QPainter &g) const {
+void chartArea::paint(QPainter &g) const
+{
     for (const MyLine &l : lines) {
         g.setPen(l.c);
         g.drawLine(getPoint(l.p1.x(), l.p1.y()), getPoint(l.p2.x(), l.p2.y()));
@@ -77,12 +84,14 @@ void chartArea::paint(QPainter &g) const {
     }
 }
 
-void chartArea::paintEvent(QPaintEvent *) {
+void chartArea::paintEvent(QPaintEvent *)
+{
     QPainter g(this);
     paint(g);
 }
 
-std::unique_ptr<QWidget> chartArea::main() {
+std::unique_ptr<QWidget> chartArea::main()
+{
     auto area = std::make_unique<chartArea>(std::vector<double>{1, 2, 3, 4},
                                             std::vector<double>{1.5, 2.5, 2.0, 4.0},
                                             QStringList{"a", "b", "c", "d"});

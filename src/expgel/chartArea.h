@@ -16,7 +16,8 @@
 
 class QPainter;
 
-namespace pelnora {
+namespace pelnora
+{
 
 // A line segment in data units, drawn in its colour; str is kept only.
 struct MyLine {
@@ -26,7 +27,8 @@ struct MyLine {
     std::int16_t str = 0;
 };
 
-class chartArea : public QWidget {
+class chartArea : public QWidget
+{
     Q_OBJECT
 
   public:

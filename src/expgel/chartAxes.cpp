@@ -5,12 +5,15 @@
 #include <QPainter>
 #include <algorithm>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 // Opens the axis alone in a small window titled "test".
-template <typename A> std::unique_ptr<QWidget> showAlone(float start, float end, QSize size) {
+template <typename A> std::unique_ptr<QWidget> showAlone(float start, float end, QSize size)
+{
     auto axis = std::make_unique<A>();
     axis->autoTick(start, end);
     axis->setWindowTitle(QStringLiteral("test"));
@@ -21,13 +24,15 @@ template <typename A> std::unique_ptr<QWidget> showAlone(float start, float end,
 
 } // namespace
 
-xAxis::xAxis(QWidget *parent) : scale(parent) {
+xAxis::xAxis(QWidget *parent) : scale(parent)
+{
     setOrientation(HORIZONTAL);
     setLogarithmic(false);
     setMinimumDistance(MINIMUM_LABEL_DISTANCE);
 }
 
-void xAxis::paintAxis(QPainter &g, const QRect &target) {
+void xAxis::paintAxis(QPainter &g, const QRect &target)
+{
     const int width = target.width();
     const int height = target.height();
     length = width;
@@ -44,8 +49,7 @@ void xAxis::paintAxis(QPainter &g, const QRect &target) {
         for (const AxisTick &t : ticks) {
             const int w = metrics.textWidth(t.label);
             g.drawLine(t.position, height - 1, t.position, height - 1 - tick_length);
-            g.drawText(t.position - w / 2, height - 1 - tick_length - 3 - metrics.descent,
-                       t.label);
+            g.drawText(t.position - w / 2, height - 1 - tick_length - 3 - metrics.descent, t.label);
         }
     } else {
         g.drawLine(0, 0, width, 0);
@@ -58,14 +62,19 @@ void xAxis::paintAxis(QPainter &g, const QRect &target) {
     g.restore();
 }
 
-std::unique_ptr<QWidget> xAxis::main() { return showAlone<xAxis>(0, 10, QSize(400, 50)); }
+std::unique_ptr<QWidget> xAxis::main()
+{
+    return showAlone<xAxis>(0, 10, QSize(400, 50));
+}
 
-yAxis::yAxis(QWidget *parent) : scale(parent) {
+yAxis::yAxis(QWidget *parent) : scale(parent)
+{
     setOrientation(VERTICAL);
     setLogarithmic(false);
 }
 
-void yAxis::paintAxis(QPainter &g, const QRect &target) {
+void yAxis::paintAxis(QPainter &g, const QRect &target)
+{
     const int width = target.width();
     const int height = target.height();
     length = height;
@@ -86,6 +95,9 @@ void yAxis::paintAxis(QPainter &g, const QRect &target) {
     g.restore();
 }
 
-std::unique_ptr<QWidget> yAxis::main() { return showAlone<yAxis>(10, 0, QSize(60, 300)); }
+std::unique_ptr<QWidget> yAxis::main()
+{
+    return showAlone<yAxis>(10, 0, QSize(60, 300));
+}
 
 } // namespace pelnora

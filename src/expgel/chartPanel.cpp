@@ -14,11 +14,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace pelnora {
+namespace pelnora
+{
 
 chartPanel::chartPanel(std::vector<double> x, std::vector<double> y, QStringList id,
                        QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     chart = new chartArea(std::move(x), std::move(y), std::move(id));
     scalex = new xAxis;
     scaley = new yAxis;
@@ -44,40 +46,57 @@ chartPanel::chartPanel(std::vector<double> x, std::vector<double> y, QStringList
     updateAxes();
 }
 
-void chartPanel::setTitle(const QString &text) { title->setText(text); }
-void chartPanel::setXLabel(const QString &text) { x_label->setText(text); }
-void chartPanel::setYLabel(const QString &text) { y_text->setLabel(text); }
+void chartPanel::setTitle(const QString &text)
+{
+    title->setText(text);
+}
+void chartPanel::setXLabel(const QString &text)
+{
+    x_label->setText(text);
+}
+void chartPanel::setYLabel(const QString &text)
+{
+    y_text->setLabel(text);
+}
 
-void chartPanel::showYText() { y_label->setPixmap(y_text->toPixmap()); }
+void chartPanel::showYText()
+{
+    y_label->setPixmap(y_text->toPixmap());
+}
 
-void chartPanel::setNumberFormatX(const QString &pattern) {
+void chartPanel::setNumberFormatX(const QString &pattern)
+{
     scalex->setNumberFormat(pattern);
     scalex->update();
 }
 
-void chartPanel::setNumberFormatY(const QString &pattern) {
+void chartPanel::setNumberFormatY(const QString &pattern)
+{
     scaley->setNumberFormat(pattern);
     scaley->update();
 }
 
-void chartPanel::updateAxes() {
+void chartPanel::updateAxes()
+{
     const chartArea::Range r = chart->getRange();
     // The x axis starts (left) at the smaller value, the y axis (top) at the larger.
     scalex->autoTick(static_cast<float>(r.xmin), static_cast<float>(r.xmax));
     scaley->autoTick(static_cast<float>(r.ymax), static_cast<float>(r.ymin));
 }
 
-void chartPanel::repaint() {
+void chartPanel::repaint()
+{
     updateAxes();
     QWidget::repaint();
 }
 
-std::unique_ptr<QWidget> chartPanel::main() {
+std::unique_ptr<QWidget> chartPanel::main()
+{
     auto window = std::make_unique<QWidget>();
     window->setWindowTitle(QStringLiteral("test"));
-    auto *panel = new chartPanel({1.0, 2.0, 3.0}, {1.0, 3.0, 2.0},
-                                 {QStringLiteral("Point"), QStringLiteral("Point2"),
-                                  QStringLiteral("Point3")});
+    auto *panel = new chartPanel(
+        {1.0, 2.0, 3.0}, {1.0, 3.0, 2.0},
+        {QStringLiteral("Point"), QStringLiteral("Point2"), QStringLiteral("Point3")});
     QFont axisFont(QStringLiteral("Dialog"));
     axisFont.setPointSize(16);
     panel->x_label->setFont(axisFont);
@@ -98,13 +117,15 @@ std::unique_ptr<QWidget> chartPanel::main() {
 
 diagrammtest::diagrammtest(std::vector<double> x, std::vector<double> y, QStringList id,
                            QWidget *parent)
-    : QWidget(parent), cha(new chartPanel(std::move(x), std::move(y), std::move(id))) {
+    : QWidget(parent), cha(new chartPanel(std::move(x), std::move(y), std::move(id)))
+{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(cha);
 }
 
-bool diagrammtest::writePng(const QString &file, QString *error) const {
+bool diagrammtest::writePng(const QString &file, QString *error) const
+{
     QImage image(cha->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
     image.fill(Qt::white);
     {
@@ -122,10 +143,11 @@ bool diagrammtest::writePng(const QString &file, QString *error) const {
     return writeFileAtomically(file, png, error);
 }
 
-std::unique_ptr<diagrammtest> diagrammtest::main(const QString &file, QString *error) {
-    auto window = std::make_unique<diagrammtest>(
-        std::vector<double>{0.5, 1.5, 2.0, 3.5, 4.0}, std::vector<double>{1.0, 2.2, 2.9, 4.1, 5.2},
-        QStringList{"A", "B", "C", "D", "E"});
+std::unique_ptr<diagrammtest> diagrammtest::main(const QString &file, QString *error)
+{
+    auto window = std::make_unique<diagrammtest>(std::vector<double>{0.5, 1.5, 2.0, 3.5, 4.0},
+                                                 std::vector<double>{1.0, 2.2, 2.9, 4.1, 5.2},
+                                                 QStringList{"A", "B", "C", "D", "E"});
     window->setWindowTitle(QStringLiteral("test"));
     window->getChartPanel()->getChartArea()->drawRegressionLine(true);
     window->getChartPanel()->setTitle(QStringLiteral("Title"));

@@ -11,14 +11,16 @@
 
 class QLabel;
 
-namespace pelnora {
+namespace pelnora
+{
 
 class chartArea;
 class VTextIcon;
 class xAxis;
 class yAxis;
 
-class chartPanel : public QWidget {
+class chartPanel : public QWidget
+{
     Q_OBJECT
 
   public:
@@ -56,7 +58,8 @@ class chartPanel : public QWidget {
 };
 
 // A window holding one chart panel.
-class diagrammtest : public QWidget {
+class diagrammtest : public QWidget
+{
     Q_OBJECT
 
   public:

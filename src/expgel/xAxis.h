@@ -9,9 +9,11 @@
 
 #include <memory>
 
-namespace pelnora {
+namespace pelnora
+{
 
-class xAxis : public scale {
+class xAxis : public scale
+{
     Q_OBJECT
 
   public:

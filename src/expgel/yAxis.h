@@ -7,9 +7,11 @@
 
 #include <memory>
 
-namespace pelnora {
+namespace pelnora
+{
 
-class yAxis : public scale {
+class yAxis : public scale
+{
     Q_OBJECT
 
   public:

@@ -15,7 +15,8 @@
 
 using namespace pelnora;
 
-namespace {
+namespace
+{
 
 using Vec = std::vector<double>;
 
@@ -27,12 +28,12 @@ const Vec kMwY = {620, 540, 430, 320, 120};
 const QStringList kNames = {"ALBU", "CAH2", "TRY", "OVAL", "PHOS"};
 
 std::unique_ptr<RegressionBean> makeBean(std::size_t n, const QString &piMethod,
-                                         const QString &mwMethod, int degree) {
+                                         const QString &mwMethod, int degree)
+{
     auto bean = std::make_unique<RegressionBean>();
     for (std::size_t i = 0; i < n; ++i) {
         auto p = std::make_shared<Protein>(kNames[static_cast<qsizetype>(i)] + "_HUMAN",
-                                           static_cast<float>(kPi[i]),
-                                           static_cast<float>(kMw[i]));
+                                           static_cast<float>(kPi[i]), static_cast<float>(kMw[i]));
         p->setShortName(kNames[static_cast<qsizetype>(i)]);
         bean->addLandmark(Spot(static_cast<int>(kPiX[i]), static_cast<int>(kMwY[i]), p));
     }
@@ -52,7 +53,8 @@ std::unique_ptr<RegressionBean> makeBean(std::size_t n, const QString &piMethod,
     return bean;
 }
 
-void calibrate(RegressionBean &b) {
+void calibrate(RegressionBean &b)
+{
     b.makeLandmarks();
     b.makePiRegression();
     b.makeMwRegression();
@@ -66,24 +68,25 @@ struct Model {
     const char *name;
     Vec (*fit)(const Vec &, const Vec &, int);
     Vec (*forward)(const Vec &, const Vec &);
-    RegressionMethods::Band (*conf)(const Vec &, const Vec &, const Vec &, const Vec &,
-                                    const Vec &, int, double);
-    RegressionMethods::Band (*pred)(const Vec &, const Vec &, const Vec &, const Vec &,
-                                    const Vec &, int, double);
+    RegressionMethods::Band (*conf)(const Vec &, const Vec &, const Vec &, const Vec &, const Vec &,
+                                    int, double);
+    RegressionMethods::Band (*pred)(const Vec &, const Vec &, const Vec &, const Vec &, const Vec &,
+                                    int, double);
 };
 
-#define TWO_PARAMETER(NAME, FIT, FORWARD, FAMILY)                                               \
-    Model {                                                                                    \
-        NAME, [](const Vec &x, const Vec &y, int) { return RegressionMethods::FIT(x, y); },    \
-            [](const Vec &c, const Vec &v) { return Functions::FORWARD(c, v); },              \
-            [](const Vec &x, const Vec &y, const Vec &h, const Vec &lx, const Vec &ly, int,     \
-               double s) {                                                                      \
-                return RegressionMethods::get##FAMILY##ConfidenceIntervall(x, y, h, lx, ly, s); \
-            },                                                                                  \
-            [](const Vec &x, const Vec &y, const Vec &h, const Vec &lx, const Vec &ly, int,     \
-               double s) {                                                                      \
-                return RegressionMethods::get##FAMILY##PredictionIntervall(x, y, h, lx, ly, s); \
-            }                                                                                   \
+#define TWO_PARAMETER(NAME, FIT, FORWARD, FAMILY)                                                  \
+    Model                                                                                          \
+    {                                                                                              \
+        NAME, [](const Vec &x, const Vec &y, int) { return RegressionMethods::FIT(x, y); },        \
+            [](const Vec &c, const Vec &v) { return Functions::FORWARD(c, v); },                   \
+            [](const Vec &x, const Vec &y, const Vec &h, const Vec &lx, const Vec &ly, int,        \
+               double s) {                                                                         \
+                return RegressionMethods::get##FAMILY##ConfidenceIntervall(x, y, h, lx, ly, s);    \
+            },                                                                                     \
+            [](const Vec &x, const Vec &y, const Vec &h, const Vec &lx, const Vec &ly, int,        \
+               double s) {                                                                         \
+                return RegressionMethods::get##FAMILY##PredictionIntervall(x, y, h, lx, ly, s);    \
+            }                                                                                      \
     }
 
 const Model kModels[] = {
@@ -106,7 +109,8 @@ const Model kModels[] = {
 };
 
 // min, min + step, ... accumulated step by step, 200 points.
-Vec line(double min, double max) {
+Vec line(double min, double max)
+{
     Vec v(200);
     v[0] = min;
     for (std::size_t k = 1; k < v.size(); ++k)
@@ -115,7 +119,8 @@ Vec line(double min, double max) {
 }
 
 void expectSeries(const ChartSeries &s, const QString &name, const Vec &x, const Vec &y,
-                  const std::string &what) {
+                  const std::string &what)
+{
     EXPECT_EQ(s.name, name) << what;
     ASSERT_EQ(static_cast<std::size_t>(s.points.size()), x.size()) << what;
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -132,7 +137,8 @@ void expectSeries(const ChartSeries &s, const QString &name, const Vec &x, const
 // Checks one axis of the chart data against the maths run on the landmark table.
 void expectAxis(const AxisChartData &d, const Model &m, int degree, const Vec &values,
                 const Vec &pixels, const Vec &lineX, const Vec &corrLine, const char *pointsName,
-                const char *corrName, const std::string &what) {
+                const char *corrName, const std::string &what)
+{
     const Vec coeff = m.fit(values, pixels, degree);
     const Vec fitted = m.forward(coeff, values);
     const Vec lineY = m.forward(coeff, lineX);
@@ -156,7 +162,8 @@ void expectAxis(const AxisChartData &d, const Model &m, int degree, const Vec &v
 
 } // namespace
 
-TEST(RegressionChartData, EveryModelMatchesTheMaths) {
+TEST(RegressionChartData, EveryModelMatchesTheMaths)
+{
     for (const Model &m : kModels) {
         const int degree = QString(m.name) == "polynomial" ? 2 : 0;
         auto bean = makeBean(5, m.name, m.name, degree);
@@ -171,7 +178,8 @@ TEST(RegressionChartData, EveryModelMatchesTheMaths) {
     }
 }
 
-TEST(RegressionChartData, ShownBandsDecideTheCurveList) {
+TEST(RegressionChartData, ShownBandsDecideTheCurveList)
+{
     struct Case {
         bool conf, pred;
         QStringList names;
@@ -202,7 +210,8 @@ TEST(RegressionChartData, ShownBandsDecideTheCurveList) {
     }
 }
 
-TEST(RegressionChartData, TwoLandmarksGiveEmptyBands) {
+TEST(RegressionChartData, TwoLandmarksGiveEmptyBands)
+{
     auto bean = makeBean(2, "linear", "logarithmic", 0);
     calibrate(*bean);
     const RegressionChartData d = makeRegressionChartData(*bean, true, true);
@@ -217,7 +226,8 @@ TEST(RegressionChartData, TwoLandmarksGiveEmptyBands) {
     EXPECT_EQ(d.correlationText, "1.0000 / 1.0000");
 }
 
-TEST(RegressionChartData, LandmarkWithoutProteinKeepsItsPlace) {
+TEST(RegressionChartData, LandmarkWithoutProteinKeepsItsPlace)
+{
     auto bean = makeBean(4, "linear", "logarithmic", 0);
     bean->addLandmark(Spot(400, 300, nullptr));
     calibrate(*bean);
@@ -229,7 +239,8 @@ TEST(RegressionChartData, LandmarkWithoutProteinKeepsItsPlace) {
     EXPECT_EQ(d.names[4], "");
 }
 
-TEST(RegressionChartData, CorrelationText) {
+TEST(RegressionChartData, CorrelationText)
+{
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         double pi, mw;
@@ -246,7 +257,8 @@ TEST(RegressionChartData, CorrelationText) {
         EXPECT_EQ(correlationText(c.pi, c.mw), c.text);
 }
 
-TEST(RegressionChartData, ChartRange) {
+TEST(RegressionChartData, ChartRange)
+{
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {

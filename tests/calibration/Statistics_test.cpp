@@ -12,7 +12,8 @@
 
 using pelnora::Statistics;
 
-namespace {
+namespace
+{
 
 using Vec = std::vector<double>;
 
@@ -22,7 +23,8 @@ struct Reference {
     long double meanX, meanY, varX, varY, cov, slope, intercept, r, error, minErr, maxErr;
 };
 
-Reference reference(const Vec &x, const Vec &y) {
+Reference reference(const Vec &x, const Vec &y)
+{
     const std::size_t n = x.size();
     long double sx = 0, sy = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -57,7 +59,8 @@ Reference reference(const Vec &x, const Vec &y) {
     return r;
 }
 
-void expectMatches(const Vec &x, const Vec &y, double tol) {
+void expectMatches(const Vec &x, const Vec &y, double tol)
+{
     const Reference r = reference(x, y);
     const auto near = [tol](long double expected, double actual, const char *what) {
         EXPECT_NEAR(actual, static_cast<double>(expected),
@@ -78,7 +81,8 @@ void expectMatches(const Vec &x, const Vec &y, double tol) {
 
 } // namespace
 
-TEST(Statistics, SmallSampleWorkedByHand) {
+TEST(Statistics, SmallSampleWorkedByHand)
+{
     // mean 3 and 4, variances 2.5 and 1.5, covariance 1.5, line y = 0.6 x + 2.2,
     // residuals 0.8, 0.6, 1.0, 0.6, 0.2, error sqrt(6 * 0.4 / 5)
     const Vec x{1, 2, 3, 4, 5};
@@ -96,7 +100,8 @@ TEST(Statistics, SmallSampleWorkedByHand) {
     EXPECT_NEAR(Statistics::maxError(x, y), 1.0, 1e-14);
 }
 
-TEST(Statistics, MatchesASeparateComputation) {
+TEST(Statistics, MatchesASeparateComputation)
+{
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(-50, 50);
     for (int trial = 0; trial < 5; ++trial) {
@@ -115,12 +120,16 @@ TEST(Statistics, MatchesASeparateComputation) {
     EXPECT_NEAR(Statistics::maxError(x, y), 0.0, 1e-14);
 }
 
-TEST(Statistics, ArraysOfDifferentLengthFail) {
+TEST(Statistics, ArraysOfDifferentLengthFail)
+{
     const Vec x{1, 2, 3}, y{1, 2};
     const std::function<double(const Vec &, const Vec &)> ops[] = {
-        Statistics::calculateCovariance, Statistics::calculateSlope,
-        Statistics::calculateIntercept,  Statistics::calculateCorrelation,
-        Statistics::calculateError,      Statistics::minError,
+        Statistics::calculateCovariance,
+        Statistics::calculateSlope,
+        Statistics::calculateIntercept,
+        Statistics::calculateCorrelation,
+        Statistics::calculateError,
+        Statistics::minError,
         Statistics::maxError,
     };
     for (const auto &op : ops) {
@@ -134,7 +143,8 @@ TEST(Statistics, ArraysOfDifferentLengthFail) {
     }
 }
 
-TEST(Statistics, TooFewValues) {
+TEST(Statistics, TooFewValues)
+{
     EXPECT_EQ(Statistics::minError({}, {}), 0.0);
     EXPECT_EQ(Statistics::maxError({}, {}), 0.0);
     EXPECT_TRUE(std::isnan(Statistics::calculateMean({})));
@@ -143,12 +153,13 @@ TEST(Statistics, TooFewValues) {
     EXPECT_TRUE(std::isnan(Statistics::calculateSlope({1, 1}, {2, 3})));
 }
 
-TEST(Statistics, MainPrintsEveryResult) {
+TEST(Statistics, MainPrintsEveryResult)
+{
     testing::internal::CaptureStdout();
     EXPECT_EQ(Statistics::main(), 0);
     const std::string out = testing::internal::GetCapturedStdout();
-    for (const char *line : {"mean x = 3.0\n", "variance x = 2.5\n", "covariance = ", "slope = ",
-                             "intercept = ", "correlation = ", "error = ", "min error = ",
-                             "max error = "})
+    for (const char *line :
+         {"mean x = 3.0\n", "variance x = 2.5\n", "covariance = ", "slope = ", "intercept = ",
+          "correlation = ", "error = ", "min error = ", "max error = "})
         EXPECT_NE(out.find(line), std::string::npos) << line;
 }

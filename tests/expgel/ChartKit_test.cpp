@@ -21,9 +21,11 @@
 
 using namespace pelnora;
 
-namespace {
+namespace
+{
 
-QImage paintArea(const chartArea &area) {
+QImage paintArea(const chartArea &area)
+{
     QImage image(area.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
@@ -31,7 +33,8 @@ QImage paintArea(const chartArea &area) {
     return image;
 }
 
-int countColour(const QImage &image, QRgb colour) {
+int countColour(const QImage &image, QRgb colour)
+{
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -42,7 +45,8 @@ int countColour(const QImage &image, QRgb colour) {
 
 } // namespace
 
-TEST(ChartKit, AreaRangeAndMapping) {
+TEST(ChartKit, AreaRangeAndMapping)
+{
     // x from 1 to 3 widened by 20% of the span (0.4) to 0.6 .. 3.4; y from 10 to 30 to 6 .. 34
     chartArea area({1, 2, 3}, {10, 30, 20}, {});
     const chartArea::Range r = area.getRange();
@@ -56,19 +60,21 @@ TEST(ChartKit, AreaRangeAndMapping) {
         QPoint screen;
     };
     const Case cases[] = {
-        {0.6, 34, {0, 0}},      {3.4, 6, {280, 280}},  {1, 30, {40, 40}},
-        {2, 20, {140, 140}},    {3, 10, {240, 240}},   {1.05, 33.5, {45, 5}},
+        {0.6, 34, {0, 0}},   {3.4, 6, {280, 280}}, {1, 30, {40, 40}},
+        {2, 20, {140, 140}}, {3, 10, {240, 240}},  {1.05, 33.5, {45, 5}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(area.getPoint(c.x, c.y), c.screen) << c.x << " " << c.y;
 }
 
-TEST(ChartKit, AreaRejectsArraysOfDifferentLength) {
+TEST(ChartKit, AreaRejectsArraysOfDifferentLength)
+{
     EXPECT_THROW(chartArea({1, 2}, {1}, {}), std::invalid_argument);
     EXPECT_THROW(chartPanel({1}, {1, 2}, {}), std::invalid_argument);
 }
 
-TEST(ChartKit, AreaPaintsPointsLinesAndRegression) {
+TEST(ChartKit, AreaPaintsPointsLinesAndRegression)
+{
     chartArea area({1, 2, 3, 4}, {1, 2.5, 2, 4}, {"a", "b"});
     area.resize(300, 200);
     const QRgb blue = qRgb(0, 0, 255), red = qRgb(255, 0, 0), green = qRgb(0, 255, 0);
@@ -100,7 +106,8 @@ TEST(ChartKit, AreaPaintsPointsLinesAndRegression) {
     EXPECT_EQ(paintArea(area), full);
 }
 
-TEST(ChartKit, PanelHandsTheRangeToItsAxes) {
+TEST(ChartKit, PanelHandsTheRangeToItsAxes)
+{
     chartPanel panel({1, 2, 3}, {1, 3, 2}, {"Point", "Point2", "Point3"});
     panel.resize(500, 400);
     panel.show();
@@ -136,7 +143,8 @@ TEST(ChartKit, PanelHandsTheRangeToItsAxes) {
         EXPECT_EQ(t.label, javanum::format(t.value, "0.0"));
 }
 
-TEST(ChartKit, AxisTicksLieOnTheDrawnSide) {
+TEST(ChartKit, AxisTicksLieOnTheDrawnSide)
+{
     struct Case {
         int position;
         int tickRow; // a row the tick marks cross
@@ -158,7 +166,8 @@ TEST(ChartKit, AxisTicksLieOnTheDrawnSide) {
     }
 }
 
-TEST(ChartKit, VerticalTextRotation) {
+TEST(ChartKit, VerticalTextRotation)
+{
     struct Case {
         QString text;
         int hint;
@@ -169,7 +178,8 @@ TEST(ChartKit, VerticalTextRotation) {
         {"Y-Axis", VTextIcon::ROTATE_LEFT, VTextIcon::ROTATE_LEFT},
         {"Y-Axis", VTextIcon::ROTATE_NONE, VTextIcon::ROTATE_NONE},
         {"Y-Axis", 3, VTextIcon::DEFAULT_ROMAN},
-        {QString::fromUtf8("\u5206\u5b50\u91cf"), VTextIcon::ROTATE_DEFAULT, VTextIcon::DEFAULT_CJK},
+        {QString::fromUtf8("\u5206\u5b50\u91cf"), VTextIcon::ROTATE_DEFAULT,
+         VTextIcon::DEFAULT_CJK},
         {QString::fromUtf8("\u5206\u5b50\u91cf"), VTextIcon::ROTATE_RIGHT, VTextIcon::ROTATE_RIGHT},
         {QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd"), VTextIcon::ROTATE_NONE,
          VTextIcon::DEFAULT_MUST_ROTATE},
@@ -183,7 +193,8 @@ TEST(ChartKit, VerticalTextRotation) {
     EXPECT_EQ(VTextIcon::getPosition(QChar('a')), VTextIcon::POSITION_NORMAL);
 }
 
-TEST(ChartKit, VerticalTextSizeFollowsTheFont) {
+TEST(ChartKit, VerticalTextSizeFollowsTheFont)
+{
     QLabel label;
     VTextIcon rotated(&label, "Y-Axis", VTextIcon::ROTATE_LEFT);
     VTextIcon upright(&label, "MW", VTextIcon::ROTATE_NONE);
@@ -221,7 +232,8 @@ TEST(ChartKit, VerticalTextSizeFollowsTheFont) {
     EXPECT_GT(lowest - highest, image.height() / 2);
 }
 
-TEST(ChartKit, PanelLabelsAndTestWindow) {
+TEST(ChartKit, PanelLabelsAndTestWindow)
+{
     std::unique_ptr<QWidget> window = chartPanel::main();
     EXPECT_EQ(window->windowTitle(), "test");
     auto *panel = window->findChild<chartPanel *>();
@@ -245,7 +257,8 @@ TEST(ChartKit, PanelLabelsAndTestWindow) {
     }
 }
 
-TEST(ChartKit, TestWindowWritesItsChartAsPng) {
+TEST(ChartKit, TestWindowWritesItsChartAsPng)
+{
     QTemporaryDir dir;
     const QString file = dir.filePath("chart.png");
     QString error;

@@ -27,7 +27,8 @@
 
 using namespace pelnora;
 
-namespace {
+namespace
+{
 
 using Vec = std::vector<double>;
 
@@ -39,7 +40,8 @@ const Vec kMw = {21500, 43000, 66200, 31000, 17500, 36000};
 const Vec kMwY = {655, 441, 318, 540, 716, 495};
 const QStringList kNames = {"ITRA", "ACTA", "ALBU", "CAH2", "MYG", "G3P"};
 
-Spot landmark(std::size_t i) {
+Spot landmark(std::size_t i)
+{
     auto p = std::make_shared<Protein>(kNames[static_cast<qsizetype>(i)] + "_HUMAN",
                                        static_cast<float>(kPi[i]), static_cast<float>(kMw[i]));
     p->setShortName(kNames[static_cast<qsizetype>(i)]);
@@ -47,7 +49,8 @@ Spot landmark(std::size_t i) {
 }
 
 // The ranges a window over an image of 700 x 800 pixels sets.
-std::unique_ptr<RegressionBean> makeBean(std::size_t n) {
+std::unique_ptr<RegressionBean> makeBean(std::size_t n)
+{
     auto bean = std::make_unique<RegressionBean>();
     for (std::size_t i = 0; i < n; ++i)
         bean->addLandmark(landmark(i));
@@ -69,7 +72,8 @@ struct FakeStatusbar {
     QPointer<QWidget> center;
     QWidget host;
 
-    RegressionStatusbar hooks() {
+    RegressionStatusbar hooks()
+    {
         RegressionStatusbar s;
         s.clear = [this] {
             calls << "clear";
@@ -93,7 +97,8 @@ struct FakeStatusbar {
 };
 
 // A gel view stand-in that counts its repaints.
-class CountingView : public QWidget {
+class CountingView : public QWidget
+{
   public:
     int paints = 0;
 
@@ -107,24 +112,28 @@ struct Tab {
     FakeStatusbar status;
     std::unique_ptr<RegressionPanel> panel;
 
-    explicit Tab(std::size_t landmarks) : bean(makeBean(landmarks)) {
+    explicit Tab(std::size_t landmarks) : bean(makeBean(landmarks))
+    {
         panel = std::make_unique<RegressionPanel>(&master, bean.get(), status.hooks());
         panel->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     }
     ~Tab() { panel.reset(); }
 
-    bool waitIdle() {
+    bool waitIdle()
+    {
         return QTest::qWaitFor([this] { return !panel->isCalculating(); }, 20000);
     }
-    void regress() {
+    void regress()
+    {
         QTest::mouseClick(panel->regressionButton, Qt::LeftButton);
         ASSERT_TRUE(waitIdle());
         QCoreApplication::processEvents();
     }
 };
 
-QList<QPointF> finitePoints(const ChartSeries &s) {
+QList<QPointF> finitePoints(const ChartSeries &s)
+{
     QList<QPointF> r;
     for (const QPointF &p : s.points)
         if (std::isfinite(p.x()) && std::isfinite(p.y()))
@@ -132,14 +141,16 @@ QList<QPointF> finitePoints(const ChartSeries &s) {
     return r;
 }
 
-QStringList labelTexts(const RegressionChartView *view) {
+QStringList labelTexts(const RegressionChartView *view)
+{
     QStringList texts;
     for (const auto &l : view->pointLabels())
         texts << l.text;
     return texts;
 }
 
-QString axisTitle(const RegressionChartView *view, Qt::Orientation o) {
+QString axisTitle(const RegressionChartView *view, Qt::Orientation o)
+{
     const auto axes = view->chart()->axes(o);
     return axes.isEmpty() ? QString() : axes.first()->titleText();
 }
@@ -147,7 +158,8 @@ QString axisTitle(const RegressionChartView *view, Qt::Orientation o) {
 // The chart shows exactly the chart data of the bean's last calculation.
 void expectChart(const RegressionChartView *view, const QString &title, const ChartSeries &points,
                  const QList<ChartSeries> &curves, const QString &hTitle, const QString &vTitle,
-                 const std::string &what) {
+                 const std::string &what)
+{
     ASSERT_NE(view, nullptr) << what;
     EXPECT_EQ(view->chart()->title(), title) << what;
     EXPECT_EQ(view->pointsSeries()->name(), points.name) << what;
@@ -173,7 +185,8 @@ void expectChart(const RegressionChartView *view, const QString &title, const Ch
 
 } // namespace
 
-TEST(RegressionPanel, NewPanel) {
+TEST(RegressionPanel, NewPanel)
+{
     Tab t(0);
     RegressionPanel &p = *t.panel;
     QStringList items;
@@ -214,7 +227,8 @@ TEST(RegressionPanel, NewPanel) {
 }
 
 // Five landmarks under each model: the four charts show the bean's results.
-TEST(RegressionPanel, RegressesEveryModelWithFiveLandmarks) {
+TEST(RegressionPanel, RegressesEveryModelWithFiveLandmarks)
+{
     for (const QString &model : RegressionMethods::getMethodsNames()) {
         Tab t(5);
         RegressionPanel &p = *t.panel;
@@ -284,7 +298,8 @@ TEST(RegressionPanel, RegressesEveryModelWithFiveLandmarks) {
     }
 }
 
-TEST(RegressionPanel, CurveColoursFollowTheirPosition) {
+TEST(RegressionPanel, CurveColoursFollowTheirPosition)
+{
     struct Case {
         bool conf, pred;
         QList<QColor> colours;
@@ -292,7 +307,9 @@ TEST(RegressionPanel, CurveColoursFollowTheirPosition) {
     };
     const QColor blue(0, 0, 255), green(0, 255, 0), orange(255, 200, 0);
     const Case cases[] = {
-        {true, true, {blue, green, green, orange, orange},
+        {true,
+         true,
+         {blue, green, green, orange, orange},
          {"regression curve", "", "confidence", "", "prediction"}},
         {false, true, {blue, green, green}, {"regression curve", "", "prediction"}},
         {true, false, {blue, green, green}, {"regression curve", "", "confidence"}},
@@ -327,7 +344,8 @@ TEST(RegressionPanel, CurveColoursFollowTheirPosition) {
     }
 }
 
-TEST(RegressionPanel, IntervalSizeReachesTheBeanAtTheNextCalculation) {
+TEST(RegressionPanel, IntervalSizeReachesTheBeanAtTheNextCalculation)
+{
     Tab t(5);
     RegressionPanel &p = *t.panel;
     auto expectedUpper = [&](double size) {
@@ -357,24 +375,26 @@ TEST(RegressionPanel, IntervalSizeReachesTheBeanAtTheNextCalculation) {
     EXPECT_EQ(p.getIntervalSize(), 0.95);
 }
 
-TEST(RegressionPanel, NamesSwitchLabelsAllCharts) {
+TEST(RegressionPanel, NamesSwitchLabelsAllCharts)
+{
     Tab t(5);
     RegressionPanel &p = *t.panel;
     t.regress();
-    for (RegressionChartView *v : {p.getPiChart(), p.getMwChart(), p.getPiCorrChart(),
-                                   p.getMwCorrChart()})
+    for (RegressionChartView *v :
+         {p.getPiChart(), p.getMwChart(), p.getPiCorrChart(), p.getMwCorrChart()})
         EXPECT_EQ(labelTexts(v), kNames.mid(0, 5)) << v->chart()->title().toStdString();
 
     // the switch takes effect at the next calculation
     p.namesBox->setChecked(false);
     EXPECT_EQ(labelTexts(p.getPiChart()), kNames.mid(0, 5));
     t.regress();
-    for (RegressionChartView *v : {p.getPiChart(), p.getMwChart(), p.getPiCorrChart(),
-                                   p.getMwCorrChart()})
+    for (RegressionChartView *v :
+         {p.getPiChart(), p.getMwChart(), p.getPiCorrChart(), p.getMwCorrChart()})
         EXPECT_TRUE(v->pointLabels().isEmpty());
 }
 
-TEST(RegressionPanel, ViewSwitches) {
+TEST(RegressionPanel, ViewSwitches)
+{
     Tab t(5);
     RegressionPanel &p = *t.panel;
     // before a successful calculation nothing happens
@@ -413,7 +433,8 @@ TEST(RegressionPanel, ViewSwitches) {
     EXPECT_FALSE(p.start_label->isVisible());
 }
 
-TEST(RegressionPanel, TooFewLandmarksKeepThePreviousCharts) {
+TEST(RegressionPanel, TooFewLandmarksKeepThePreviousCharts)
+{
     Tab t(1);
     RegressionPanel &p = *t.panel;
     testing::internal::CaptureStdout();
@@ -451,7 +472,8 @@ TEST(RegressionPanel, TooFewLandmarksKeepThePreviousCharts) {
     EXPECT_EQ(p.getShownComponent(), chart);
 }
 
-TEST(RegressionPanel, TwoLandmarksDrawPointsAndCurveOnly) {
+TEST(RegressionPanel, TwoLandmarksDrawPointsAndCurveOnly)
+{
     Tab t(2);
     t.regress();
     const QList<QLineSeries *> lines = t.panel->getPiChart()->lineSeries();
@@ -462,7 +484,8 @@ TEST(RegressionPanel, TwoLandmarksDrawPointsAndCurveOnly) {
     EXPECT_EQ(t.status.correlations, "1.0000 / 1.0000");
 }
 
-TEST(RegressionPanel, RequestFromTheGelView) {
+TEST(RegressionPanel, RequestFromTheGelView)
+{
     Tab t(5);
     CountingView view;
     view.resize(50, 50);
@@ -481,7 +504,8 @@ TEST(RegressionPanel, RequestFromTheGelView) {
 }
 
 // A request during a run marks one rerun, which sees the latest landmarks.
-TEST(RegressionPanel, RequestDuringARunRunsAgainAfterIt) {
+TEST(RegressionPanel, RequestDuringARunRunsAgainAfterIt)
+{
     Tab t(5);
     CountingView view;
     t.panel->setGelView(&view);
@@ -503,7 +527,8 @@ TEST(RegressionPanel, RequestDuringARunRunsAgainAfterIt) {
     EXPECT_TRUE(t.panel->regressionButton->isEnabled());
 }
 
-TEST(RegressionPanel, UnexpectedErrorStillEnablesTheButtons) {
+TEST(RegressionPanel, UnexpectedErrorStillEnablesTheButtons)
+{
     Tab t(5);
     RegressionPanel &p = *t.panel;
     // a negative degree makes the polynomial fit throw something other than
@@ -527,7 +552,8 @@ TEST(RegressionPanel, UnexpectedErrorStillEnablesTheButtons) {
     EXPECT_EQ(p.getShownComponent(), p.getPiChart());
 }
 
-TEST(RegressionPanel, ClosingDuringACalculationWaitsForIt) {
+TEST(RegressionPanel, ClosingDuringACalculationWaitsForIt)
+{
     auto bean = makeBean(5);
     StubMaster master;
     FakeStatusbar status;
@@ -542,7 +568,8 @@ TEST(RegressionPanel, ClosingDuringACalculationWaitsForIt) {
     EXPECT_TRUE(bean->piRegression());
 }
 
-TEST(RegressionPanel, PanelWithoutCalibrationStateDoesNothing) {
+TEST(RegressionPanel, PanelWithoutCalibrationStateDoesNothing)
+{
     RegressionPanel panel;
     panel.regressButton_actionPerformed(panel.regressionButton);
     EXPECT_FALSE(panel.isCalculating());

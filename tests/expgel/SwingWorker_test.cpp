@@ -13,18 +13,22 @@
 
 using pelnora::SwingWorker;
 
-namespace {
+namespace
+{
 
-class Task : public SwingWorker {
+class Task : public SwingWorker
+{
   public:
     explicit Task(std::function<std::any()> body) : body(std::move(body)) {}
     ~Task() override { waitForThread(); }
 
-    std::any construct() override {
+    std::any construct() override
+    {
         constructThread = QThread::currentThread();
         return body();
     }
-    void finished() override {
+    void finished() override
+    {
         finishedThread = QThread::currentThread();
         valueAtFinish = getValue();
         ++finishes;
@@ -39,7 +43,8 @@ class Task : public SwingWorker {
 
 } // namespace
 
-TEST(SwingWorker, RunsTheWorkOffTheGuiThreadAndFinishesOnIt) {
+TEST(SwingWorker, RunsTheWorkOffTheGuiThreadAndFinishesOnIt)
+{
     Task task([] { return std::any(42); });
     EXPECT_FALSE(task.getValue().has_value());
     task.start();
@@ -55,7 +60,8 @@ TEST(SwingWorker, RunsTheWorkOffTheGuiThreadAndFinishesOnIt) {
     EXPECT_EQ(std::any_cast<int>(task.valueAtFinish), 42);
 }
 
-TEST(SwingWorker, StartsOnlyOnce) {
+TEST(SwingWorker, StartsOnlyOnce)
+{
     std::atomic<int> runs{0};
     Task task([&] {
         ++runs;
@@ -71,7 +77,8 @@ TEST(SwingWorker, StartsOnlyOnce) {
     EXPECT_EQ(task.finishes, 1);
 }
 
-TEST(SwingWorker, ThrowingWorkPostsNothing) {
+TEST(SwingWorker, ThrowingWorkPostsNothing)
+{
     Task task([]() -> std::any { throw std::runtime_error("broken"); });
     testing::internal::CaptureStderr();
     task.start();
@@ -83,7 +90,8 @@ TEST(SwingWorker, ThrowingWorkPostsNothing) {
     EXPECT_FALSE(task.getValue().has_value());
 }
 
-TEST(SwingWorker, DeletedTaskDropsItsFinishingStep) {
+TEST(SwingWorker, DeletedTaskDropsItsFinishingStep)
+{
     int finishes = 0;
     {
         Task task([] { return std::any(1); });
@@ -95,7 +103,8 @@ TEST(SwingWorker, DeletedTaskDropsItsFinishingStep) {
     EXPECT_EQ(finishes, 0);
 }
 
-TEST(SwingWorker, InterruptAsksTheWorkToStop) {
+TEST(SwingWorker, InterruptAsksTheWorkToStop)
+{
     std::atomic<bool> stopped{false};
     Task task([&] {
         while (!QThread::currentThread()->isInterruptionRequested())
