@@ -1,7 +1,6 @@
 #include "dialogs/LabeledSlider.h"
 
-#include "base/JavaNum.h"
-
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSlider>
@@ -12,63 +11,168 @@
 namespace pelnora
 {
 
-// Writes the value of every major tick of the slider under its tick.
-class LabeledSlider::Labels : public QWidget
+namespace
 {
-  public:
-    Labels(QSlider *s, QWidget *parent) : QWidget(parent), bar(s)
-    {
-        setMinimumHeight(fontMetrics().height() + 2);
-    }
 
-  protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const int step = bar->tickInterval();
-        if (step <= 0 || bar->maximum() <= bar->minimum())
-            return;
-        QStyleOptionSlider opt;
-        opt.initFrom(bar);
-        opt.orientation = bar->orientation();
-        opt.minimum = bar->minimum();
-        opt.maximum = bar->maximum();
-        opt.sliderPosition = bar->minimum();
-        opt.tickPosition = bar->tickPosition();
-        opt.tickInterval = step;
-        const QRect groove =
-            bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, bar);
-        const QRect handle =
-            bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar);
-        const int len = handle.width();
-        const int span = groove.width() - len;
-        const int x0 = bar->mapTo(parentWidget(), QPoint(groove.x(), 0)).x() - x();
-        QPainter g(this);
-        const QFontMetrics fm = fontMetrics();
-        for (int v = bar->minimum(); v <= bar->maximum(); v += step) {
-            const int pos =
-                QStyle::sliderPositionFromValue(bar->minimum(), bar->maximum(), v, span);
-            const QString text = javanum::format(v, QStringLiteral("0"));
-            const int cx = x0 + len / 2 + pos;
-            g.drawText(cx - fm.horizontalAdvance(text) / 2, fm.ascent(), text);
-        }
-    }
+constexpr int kMajorTick = 6;
+constexpr int kMinorTick = 3;
+constexpr int kGap = 2;
 
-  private:
-    QSlider *bar;
-};
+} // namespace
 
-LabeledSlider::LabeledSlider(int min, int max, int tickInterval, QWidget *parent) : QWidget(parent)
+LabeledSlider::LabeledSlider(int minimum, int maximum, int value, QWidget *parent)
+    : QWidget(parent), slider_(new QSlider(Qt::Horizontal, this))
 {
-    bar = new QSlider(Qt::Horizontal, this);
-    bar->setRange(min, max);
-    bar->setTickInterval(tickInterval);
-    bar->setPageStep(tickInterval);
-    bar->setTickPosition(QSlider::TicksBelow);
+    slider_->setRange(minimum, maximum);
+    slider_->setValue(value);
+    slider_->setTickPosition(QSlider::NoTicks);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(bar);
-    layout->addWidget(new Labels(bar, this));
+    layout->addWidget(slider_);
+    layout->addStretch();
+    connect(slider_, &QSlider::valueChanged, this, &LabeledSlider::valueChanged);
+    connect(slider_, &QSlider::sliderReleased, this, &LabeledSlider::sliderReleased);
+    setFocusProxy(slider_);
+}
+
+int LabeledSlider::value() const
+{
+    return slider_->value();
+}
+
+void LabeledSlider::setValue(int v)
+{
+    slider_->setValue(v);
+}
+
+bool LabeledSlider::isSliderDown() const
+{
+    return slider_->isSliderDown();
+}
+
+void LabeledSlider::setMajorTickSpacing(int n)
+{
+    major_ = n;
+    updateMargins();
+}
+
+void LabeledSlider::setMinorTickSpacing(int n)
+{
+    minor_ = n;
+    updateMargins();
+}
+
+void LabeledSlider::setPaintTicks(bool on)
+{
+    paintTicks_ = on;
+    updateMargins();
+}
+
+void LabeledSlider::setPaintLabels(bool on)
+{
+    paintLabels_ = on;
+    updateMargins();
+}
+
+void LabeledSlider::setLabelTable(const QMap<int, QString> &table)
+{
+    table_ = table;
+    updateMargins();
+}
+
+QMap<int, QString> LabeledSlider::labels() const
+{
+    if (!paintLabels_)
+        return {};
+    if (!table_.isEmpty())
+        return table_;
+    QMap<int, QString> out;
+    if (major_ > 0)
+        for (int v = slider_->minimum(); v <= slider_->maximum(); v += major_)
+            out.insert(v, QString::number(v));
+    return out;
+}
+
+QMap<int, bool> LabeledSlider::ticks() const
+{
+    QMap<int, bool> out;
+    if (!paintTicks_)
+        return out;
+    if (minor_ > 0)
+        for (int v = slider_->minimum(); v <= slider_->maximum(); v += minor_)
+            out.insert(v, false);
+    if (major_ > 0)
+        for (int v = slider_->minimum(); v <= slider_->maximum(); v += major_)
+            out.insert(v, true);
+    return out;
+}
+
+int LabeledSlider::positionOf(int v) const
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(slider_);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = slider_->minimum();
+    opt.maximum = slider_->maximum();
+    opt.sliderPosition = slider_->sliderPosition();
+    opt.sliderValue = slider_->value();
+    opt.singleStep = slider_->singleStep();
+    opt.pageStep = slider_->pageStep();
+    opt.tickPosition = QSlider::NoTicks;
+    opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    QStyle *st = slider_->style();
+    const QRect groove =
+        st->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider_);
+    const QRect handle =
+        st->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider_);
+    const int span = std::max(0, groove.width() - handle.width());
+    const int offset = QStyle::sliderPositionFromValue(opt.minimum, opt.maximum, v, span);
+    return slider_->x() + groove.x() + handle.width() / 2 + offset;
+}
+
+void LabeledSlider::updateMargins()
+{
+    int bottom = 0;
+    if (paintTicks_)
+        bottom += kMajorTick + kGap;
+    if (paintLabels_ && !labels().isEmpty())
+        bottom += QFontMetrics(font()).height() + kGap;
+    layout()->setContentsMargins(0, 0, 0, bottom);
+    updateGeometry();
+    update();
+}
+
+void LabeledSlider::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateMargins();
+}
+
+void LabeledSlider::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    p.setPen(palette().color(group, QPalette::WindowText));
+    int y = slider_->geometry().bottom() + 1 + kGap;
+    if (paintTicks_) {
+        const QMap<int, bool> t = ticks();
+        for (auto it = t.cbegin(); it != t.cend(); ++it) {
+            const int x = positionOf(it.key());
+            p.drawLine(x, y, x, y + (it.value() ? kMajorTick : kMinorTick) - 1);
+        }
+        y += kMajorTick;
+    }
+    const QMap<int, QString> l = labels();
+    if (l.isEmpty())
+        return;
+    const QFontMetrics fm(font());
+    for (auto it = l.cbegin(); it != l.cend(); ++it) {
+        const int w = fm.horizontalAdvance(it.value());
+        int x = positionOf(it.key()) - w / 2;
+        x = std::clamp(x, 0, std::max(0, width() - w));
+        p.drawText(x, y + fm.ascent(), it.value());
+    }
 }
 
 } // namespace pelnora

@@ -131,7 +131,10 @@ void Settings_Dialog::jbInit()
 
     auto *spots = new QGroupBox(settings);
     auto *spl = new QHBoxLayout(spots);
-    auto *slider = new LabeledSlider(0, 30, 5, spots);
+    auto *slider = new LabeledSlider(0, 30, 0, spots);
+    slider->setMajorTickSpacing(5);
+    slider->setPaintTicks(true);
+    slider->setPaintLabels(true);
     jSlider1 = slider->slider();
     spl->addWidget(new QLabel(QStringLiteral("Spot size:"), spots));
     spl->addWidget(slider, 1);

@@ -1,6 +1,7 @@
 #include "base/Prompter.h"
 #include "dialogs/CalibrateDialog.h"
 #include "dialogs/ColorButton.h"
+#include "dialogs/LabeledSlider.h"
 #include "dialogs/MainFrame_Infodialog.h"
 #include "dialogs/Settings_Dialog.h"
 
@@ -91,7 +92,9 @@ TEST_F(SettingsDialogTest, OpensWithThePanelsCurrentLook)
     EXPECT_EQ(d->gel_color->getColor(), QColor(10, 20, 30));
     EXPECT_EQ(d->jSlider1->minimum(), 0);
     EXPECT_EQ(d->jSlider1->maximum(), 30);
-    EXPECT_EQ(d->jSlider1->tickInterval(), 5);
+    const auto *scale = qobject_cast<LabeledSlider *>(d->jSlider1->parentWidget());
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->labels().keys(), (QList<int>{0, 5, 10, 15, 20, 25, 30}));
     EXPECT_EQ(d->jSlider1->value(), 7);
     EXPECT_EQ(d->gel_x->text(), QString::number(host.panel->width()));
     EXPECT_EQ(d->gel_y->text(), QString::number(host.panel->height()));
