@@ -27,6 +27,7 @@ ScrollBarSetup barFor(int hidden, int ratio)
     s.block = static_cast<int>(block);
     s.visible = s.block;
     s.enabled = hidden > 0;
+    s.hidden = hidden;
     return s;
 }
 

@@ -34,14 +34,16 @@ constexpr int SCROLL_UNIT = 5;
 // at the given magnifications: q maps to (magX * (q.x - x), magY * (q.y - y)).
 QTransform imagePosTransform(int x, int y, double magX, double magY);
 
-// One scroll bar: the value runs from 0 to maximum - visible, the number of
-// zoomed pixels hidden to the left (or top).
+// One scroll bar: maximum = hidden + block (the end of the range including
+// the visible amount), block increment = visible amount; the value runs
+// from 0 to hidden, the number of zoomed pixels hidden to the left (or top).
 struct ScrollBarSetup {
     int maximum = 0;
     int block = 0;
     int visible = 0;
     bool enabled = false;
-    int valueMax() const { return maximum - visible; }
+    int hidden = 0;
+    int valueMax() const { return hidden; }
 };
 
 struct ScrollBars {
