@@ -65,7 +65,13 @@ QAbstractItemView *proteinListOf(GUIMaster *master)
 
 expGelPanelEvents::expGelPanelEvents(GUIMaster *m, RegressionBean &bean, RegressionRequest request,
                                      Statusbar *bar, QObject *parent)
-    : QObject(parent), master(m), RegBean(bean), reg_panel(std::move(request)), statusbar(bar)
+    : QObject(parent), master(m), RegBean(bean), reg_panel(std::move(request)), statusbar(bar),
+      translator({[this](const GelMouseEvent &e) { mousePressed(e); },
+                  [this](const GelMouseEvent &e) { mouseReleased(e); },
+                  [this](const GelMouseEvent &e) { mouseClicked(e); },
+                  [this](const GelMouseEvent &e) { mouseMoved(e); },
+                  [this](const GelMouseEvent &e) { mouseDragged(e); },
+                  [this](const GelMouseEvent &e) { mouseEntered(e); }})
 {
 }
 
@@ -92,47 +98,9 @@ QWidget *expGelPanelEvents::getFrame(QWidget *w)
 
 bool expGelPanelEvents::eventFilter(QObject *watched, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        pressed = true;
-        movedSincePress = false;
-        pressPos = me->position().toPoint();
-        mousePressed(GelMouseEvent{watched, pressPos, me->button(), me->modifiers(), 1});
-        break;
-    }
-    case QEvent::MouseMove: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        const GelMouseEvent e{watched, me->position().toPoint(), Qt::NoButton, me->modifiers(), 0};
-        if (me->buttons() != Qt::NoButton) {
-            if (pressed && e.pos != pressPos)
-                movedSincePress = true;
-            mouseDragged(e);
-        } else {
-            mouseMoved(e);
-        }
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        const GelMouseEvent e{watched, me->position().toPoint(), me->button(), me->modifiers(), 1};
-        const bool click = pressed && !movedSincePress;
-        pressed = false;
-        mouseReleased(e);
-        if (click)
-            mouseClicked(e);
-        break;
-    }
-    case QEvent::Enter:
-        mouseEntered(GelMouseEvent{watched, QPoint(), Qt::NoButton, Qt::NoModifier, 0});
-        break;
-    case QEvent::Resize:
+    translator.translate(watched, event);
+    if (event->type() == QEvent::Resize)
         componentResized(GelMouseEvent{watched, QPoint(), Qt::NoButton, Qt::NoModifier, 0});
-        break;
-    default:
-        break;
-    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -14,7 +14,7 @@
 // regression request, which the window connects to its regression tab.
 
 #include "calibration/RegressionBean.h"
-#include "gel/GelPanelEvents.h"
+#include "gel/GelMouseTranslator.h"
 #include "io/ProteinImport.h"
 #include "model/Masters.h"
 #include "model/Protein.h"
@@ -147,10 +147,7 @@ class expGelPanelEvents : public QObject, public ProteinImport
     QCursor cursor_default = QCursor(Qt::ArrowCursor);
     QTransform transformMatrix;
 
-    // Click synthesis from Qt's press and release.
-    bool pressed = false;
-    bool movedSincePress = false;
-    QPoint pressPos;
+    GelMouseTranslator translator;
 };
 
 } // namespace pelnora

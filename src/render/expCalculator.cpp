@@ -14,11 +14,6 @@ namespace
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool isExponential(const QString &m)
-{
-    return m == QLatin1String("exponential") || m == QLatin1String("exponential2");
-}
-
 } // namespace
 
 expCalculator::expCalculator(RegressionBean &bean) : RegBean(bean) {}
@@ -32,30 +27,12 @@ bool expCalculator::usable(const QString &method, const std::vector<double> &c)
 
 double expCalculator::forward(const QString &method, const std::vector<double> &c, double x)
 {
-    if (!usable(method, c))
-        return kNaN;
-    if (method == QLatin1String("linear"))
-        return Functions::linear(c, x);
-    if (isExponential(method))
-        return Functions::exponential(c, x);
-    if (method == QLatin1String("logarithmic"))
-        return Functions::logarithmic(c, x);
-    if (method == QLatin1String("polynomial"))
-        return Functions::polynomial(c, x);
-    return Functions::power(c, x);
+    return usable(method, c) ? Functions::forwardByName(method, c, x) : kNaN;
 }
 
 double expCalculator::inverse(const QString &method, const std::vector<double> &c, double v)
 {
-    if (method == QLatin1String("polynomial") || c.size() < 2)
-        return kNaN;
-    if (isExponential(method))
-        return Functions::exponential_inv(c, v);
-    if (method == QLatin1String("linear"))
-        return Functions::linear_inv(c, v);
-    if (method == QLatin1String("logarithmic"))
-        return Functions::logarithmic_inv(c, v);
-    return Functions::power_inv(c, v);
+    return c.size() < 2 ? kNaN : Functions::inverseByName(method, c, v);
 }
 
 float expCalculator::getpH(int x)
