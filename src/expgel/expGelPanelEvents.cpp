@@ -346,7 +346,9 @@ QCursor expGelPanelEvents::landmarkCursor(const QString &text)
 
 std::optional<QCursor> expGelPanelEvents::eraserCursor()
 {
-    static std::optional<QCursor> removeCursor;
+    // Made once and kept for the rest of the program (never destroyed, so
+    // it does not outlive the application object's pixmap support).
+    static QCursor *removeCursor = nullptr;
     if (!removeCursor) {
         const QPixmap eraser(QStringLiteral(":/icons/eraser32.gif"));
         if (eraser.isNull()) {
@@ -355,9 +357,9 @@ std::optional<QCursor> expGelPanelEvents::eraserCursor()
                       << std::endl;
             return std::nullopt;
         }
-        removeCursor = QCursor(eraser, 0, 31);
+        removeCursor = new QCursor(eraser, 0, 31);
     }
-    return removeCursor;
+    return *removeCursor;
 }
 
 } // namespace pelnora
