@@ -8,7 +8,9 @@
 #include "base/GuiThread.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
+#include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
+#include "dialogs/pKsMWSettings.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
@@ -471,6 +473,9 @@ void ProteinGel::setSave(const PNRSave &save)
     }
     update();
     repaint();
+    // The project may have brought its own amino-acid table.
+    if (sDialog)
+        sDialog->pKsMWSettings1->reload();
     if (listener)
         listener->operationFinished(QStringLiteral("PNRIMPORT"));
 }

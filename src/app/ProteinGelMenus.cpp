@@ -12,6 +12,7 @@
 #include "dialogs/BrowserControl.h"
 #include "dialogs/CreateGroupDialog.h"
 #include "dialogs/ImportDialog.h"
+#include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
@@ -340,7 +341,8 @@ void ProteinGel::buildMenus()
     QMenu *import = menuFile->addMenu(icon("import.ico.gif"), QStringLiteral("Import"));
     unavailable(import->addAction(icon("network.ico.gif"), QStringLiteral("TalvenorXML")));
     import->addSeparator();
-    unavailable(import->addAction(icon("microarray.gif"), QStringLiteral("Array-Data")));
+    QAction *array = import->addAction(icon("microarray.gif"), QStringLiteral("Array-Data"));
+    connect(array, &QAction::triggered, this, [this] { importArrayData(); });
     QAction *exp = unavailable(menuFile->addAction(icon("File-EXPORT.ico.gif"), QStringLiteral("Export")));
     exp->setShortcut(alt(Qt::Key_E));
     menuFile->addSeparator();
@@ -385,10 +387,18 @@ void ProteinGel::buildMenus()
     // Tools
     menuTools = Main_Menu->addMenu(QStringLiteral("Tools"));
     unavailable(menuTools->addAction(icon("Window-GROUP.ico.gif"), QStringLiteral("Group-Window")));
-    unavailable(menuTools->addAction(icon("membrane.gif"), QStringLiteral("Membrane Proteins")));
-    unavailable(menuTools->addAction(icon("scissor-icon.gif"), QStringLiteral("Signal Peptides")));
-    unavailable(menuTools->addAction(icon("codon.gif"), QStringLiteral("Codon Usage")));
-    unavailable(menuTools->addAction(icon("protein.gif"), QStringLiteral("Protein Settings")));
+    const struct {
+        const char *icon;
+        const char *text;
+        int code;
+    } settingsItems[] = {{"membrane.gif", "Membrane Proteins", ProteinSettingDialog::MEMBRANE},
+                         {"scissor-icon.gif", "Signal Peptides", ProteinSettingDialog::SIGNAL},
+                         {"codon.gif", "Codon Usage", ProteinSettingDialog::CAI},
+                         {"protein.gif", "Protein Settings", ProteinSettingDialog::SIGNAL}};
+    for (const auto &it : settingsItems) {
+        QAction *a = menuTools->addAction(icon(it.icon), QLatin1String(it.text));
+        connect(a, &QAction::triggered, this, [this, code = it.code] { proteinSettings(code); });
+    }
     unavailable(menuTools->addAction(icon("matching.gif"), QStringLiteral("Matching Exp. and Virt. gel")));
 
     // Window

@@ -168,13 +168,17 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
 
     // The commands whose windows this build does not have are shown disabled.
     EXPECT_FALSE(findAction(import, "TalvenorXML")->isEnabled());
-    EXPECT_FALSE(findAction(import, "Array-Data")->isEnabled());
+    EXPECT_TRUE(findAction(import, "Array-Data")->isEnabled());
     EXPECT_FALSE(findAction(file, "Export")->isEnabled());
     EXPECT_FALSE(findAction(findMenu(bar, "Protein"), "Info")->isEnabled());
     for (QAction *a : findMenu(bar, "Settings")->actions())
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    for (QAction *a : findMenu(bar, "Tools")->actions())
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QAction *a : findMenu(bar, "Tools")->actions()) {
+        const bool built = QStringList{"Membrane Proteins", "Signal Peptides", "Codon Usage",
+                                       "Protein Settings"}
+                               .contains(a->text());
+        EXPECT_EQ(a->isEnabled(), built) << a->text().toStdString();
+    }
     for (const char *t : {"Load", "Save", "Print", "Quit"})
         EXPECT_TRUE(findAction(file, t)->isEnabled()) << t;
 }
