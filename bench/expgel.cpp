@@ -48,8 +48,8 @@ struct Fixture {
         std::uniform_real_distribution<float> lnMw(std::log(10000.0f), std::log(250000.0f));
         std::vector<ProteinPtr> proteins;
         for (int i = 0; i < 5000; ++i)
-            proteins.push_back(std::make_shared<Protein>(QStringLiteral("p"), ph(rng),
-                                                         std::exp(lnMw(rng))));
+            proteins.push_back(
+                std::make_shared<Protein>(QStringLiteral("p"), ph(rng), std::exp(lnMw(rng))));
         master.visible->addAll(proteins);
         QList<Spot> spots;
         for (int i = 0; i < 20; ++i) {
@@ -76,8 +76,10 @@ struct Fixture {
         view.Zoom(QRect(0, 0, static_cast<int>(kView.width() / step),
                         static_cast<int>(kView.height() / step)));
         const double z = view.getZoomImage()->getZoomX();
-        view.getHorizontalScrollBar()->setValue(static_cast<int>(kImage / 2 * z - kView.width() / 2));
-        view.getVerticalScrollBar()->setValue(static_cast<int>(kImage / 2 * z - kView.height() / 2));
+        view.getHorizontalScrollBar()->setValue(
+            static_cast<int>(kImage / 2 * z - kView.width() / 2));
+        view.getVerticalScrollBar()->setValue(
+            static_cast<int>(kImage / 2 * z - kView.height() / 2));
     }
 
     void paint() { view.render(&frame); }

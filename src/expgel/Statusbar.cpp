@@ -1,7 +1,5 @@
 #include "expgel/Statusbar.h"
 
-#include "base/JavaNum.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +8,8 @@ namespace pelnora
 {
 
 Statusbar::Statusbar(QWidget *parent)
-    : QFrame(parent), status_label(new QLabel(QStringLiteral("Correlation: \u0393 (pI/MW):"), this)),
+    : QFrame(parent),
+      status_label(new QLabel(QStringLiteral("Correlation: \u0393 (pI/MW):"), this)),
       correlations(new QLineEdit(this)), statusbar_layout(new QHBoxLayout(this))
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -29,12 +28,6 @@ void Statusbar::setCorrelations(const QString &text)
 QString Statusbar::getCorrelations() const
 {
     return correlations->text();
-}
-
-QString Statusbar::correlationText(double pi, double mw)
-{
-    const QString pattern = QStringLiteral("0.0000");
-    return javanum::format(pi, pattern) + QStringLiteral(" / ") + javanum::format(mw, pattern);
 }
 
 void Statusbar::removeCenter()

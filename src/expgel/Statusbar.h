@@ -27,10 +27,6 @@ class Statusbar : public QFrame
 
     void setCorrelations(const QString &text);
     QString getCorrelations() const;
-    // The text of a pI and an MW correlation: each written with "0.0000"
-    // (the default locale's decimal sign, "NaN" for not a number), joined
-    // by " / ".
-    static QString correlationText(double pi, double mw);
 
     // Puts w in the centre in place of what is there (the label stays on
     // the left when it is shown). The status bar takes ownership of w.

@@ -2,6 +2,7 @@
 
 #include "base/JavaNum.h"
 #include "calibration/NotEnoughValues.h"
+#include "calibration/RegressionChartData.h"
 #include "expgel/Statusbar.h"
 #include "expgel/ZoomPanel.h"
 #include "expgel/expGelPanelEvents.h"
@@ -109,7 +110,7 @@ void expGelPanel::setSpots(const QList<Spot> &list)
     }
     if (statusbar) {
         statusbar->setCorrelations(
-            Statusbar::correlationText(RegBean.getPiCorrelation(), RegBean.getMwCorrelation()));
+            correlationText(RegBean.getPiCorrelation(), RegBean.getMwCorrelation()));
         statusbar->update();
     }
 }

@@ -139,9 +139,9 @@ void expGelPanelEvents::mouseReleased(const GelMouseEvent &e)
                 list = view->getSelectedProteins(from, javanum::toInt(d));
                 if (!list.empty()) {
                     QString name;
-                    if (Prompter::instance().input(getFrame(view),
-                                                   QStringLiteral("Please enter a group name:"),
-                                                   QStringLiteral("Group name"), QString(), &name) &&
+                    if (Prompter::instance().input(
+                            getFrame(view), QStringLiteral("Please enter a group name:"),
+                            QStringLiteral("Group name"), QString(), &name) &&
                         master)
                         master->fireImport(this, name);
                 }

@@ -27,7 +27,8 @@ void GelMouseTranslator::translate(QObject *watched, QEvent *event)
         movedSincePress = false;
         pressPos = me->position().toPoint();
         pressCount = event->type() == QEvent::MouseButtonDblClick ? 2 : 1;
-        call(on.pressed, GelMouseEvent{watched, pressPos, me->button(), me->modifiers(), pressCount});
+        call(on.pressed,
+             GelMouseEvent{watched, pressPos, me->button(), me->modifiers(), pressCount});
         break;
     }
     case QEvent::MouseMove: {

@@ -135,7 +135,8 @@ QColor SelectionCircle::colour() const
 QPoint SelectionCircle::labelPosition() const
 {
     const double d = radius * 0.707107;
-    return QPoint(javanum::roundPixel(centre.x() + d + 5.0), javanum::roundPixel(centre.y() - d - 5.0));
+    return QPoint(javanum::roundPixel(centre.x() + d + 5.0),
+                  javanum::roundPixel(centre.y() - d - 5.0));
 }
 
 SelectionCircle selectionCircle(const QPoint &p, int r, const QPointF &image, double mag,

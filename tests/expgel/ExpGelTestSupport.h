@@ -4,8 +4,8 @@
 // proteins, a record of the group imports, and a calibration over five
 // landmarks on a 1000 x 800 image (pI linear along x, MW logarithmic along y).
 
-#include "common/StubMaster.h"
 #include "calibration/RegressionBean.h"
+#include "common/StubMaster.h"
 #include "expgel/Statusbar.h"
 #include "expgel/ZoomPanel.h"
 #include "expgel/expGelPanel.h"
@@ -90,8 +90,10 @@ inline QList<Spot> fiveLandmarks(std::vector<ProteinPtr> *proteins = nullptr)
         float pI, mw;
         int dx, dy;
     };
-    const L ls[] = {{"lmA", 4.0f, 15000, 2, -1}, {"lmB", 5.5f, 30000, -1, 2},
-                    {"lmC", 6.2f, 45000, 1, -2}, {"lmD", 7.8f, 60000, -2, 1},
+    const L ls[] = {{"lmA", 4.0f, 15000, 2, -1},
+                    {"lmB", 5.5f, 30000, -1, 2},
+                    {"lmC", 6.2f, 45000, 1, -2},
+                    {"lmD", 7.8f, 60000, -2, 1},
                     {"lmE", 9.1f, 90000, 1, 1}};
     QList<Spot> spots;
     for (const L &l : ls) {
@@ -144,8 +146,7 @@ struct ViewFixture {
     // Sends a mouse event of the given type to the view.
     void mouse(QEvent::Type type, QPoint pos, Qt::MouseButtons buttons = Qt::LeftButton)
     {
-        const Qt::MouseButton button =
-            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         const QPointF local(pos);
         QMouseEvent e(type, local, view.mapToGlobal(local), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(&view, &e);

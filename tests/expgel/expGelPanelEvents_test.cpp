@@ -124,7 +124,7 @@ TEST(expGelPanelEvents, DeleteModeHitsWithinFourPixelsOfTheDrawnCentre)
         QPoint offset;
         bool deleted;
     };
-    const Case cases[] = {{{5, 0}, false}, {{4, 0}, true},  {{0, 5}, false},
+    const Case cases[] = {{{5, 0}, false}, {{4, 0}, true},   {{0, 5}, false},
                           {{0, -4}, true}, {{-5, 0}, false}, {{-4, 4}, true}};
     for (const Case &c : cases) {
         ViewFixture f;
@@ -136,7 +136,8 @@ TEST(expGelPanelEvents, DeleteModeHitsWithinFourPixelsOfTheDrawnCentre)
         f.view.Zoom(QRect(0, 0, 250, 200)); // drawn at (200, 100)
         f.events.setMode(expGelPanelEvents::DELSPOTS);
         f.click(QPoint(200, 100) + c.offset);
-        EXPECT_EQ(f.bean.getLandmarks().isEmpty(), c.deleted) << c.offset.x() << "," << c.offset.y();
+        EXPECT_EQ(f.bean.getLandmarks().isEmpty(), c.deleted)
+            << c.offset.x() << "," << c.offset.y();
         EXPECT_EQ(group->size(), c.deleted ? 0 : 1);
         EXPECT_EQ(f.requests, c.deleted ? 1 : 0);
     }
@@ -171,7 +172,7 @@ TEST(expGelPanelEvents, IdentifyModeMakesAGroupOfTheCircle)
     ScopedScriptedPrompter prompter;
     prompter->inputs.append("my group");
     f.press(centre);
-    f.drag(centre);              // the first drag only stores the origin
+    f.drag(centre); // the first drag only stores the origin
     EXPECT_EQ(f.events.getOrigin(), centre);
     EXPECT_FALSE(f.view.getSelection().has_value() && f.view.getSelection()->radius > 0);
     f.drag(centre + QPoint(30, 0));

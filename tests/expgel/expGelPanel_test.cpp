@@ -1,5 +1,6 @@
 #include "ExpGelTestSupport.h"
 
+#include "calibration/RegressionChartData.h"
 #include "expgel/extendedGel.h"
 #include "render/expCalculator.h"
 
@@ -202,7 +203,7 @@ TEST(expGelPanel, SetSpotsFitsAndWritesTheCorrelations)
                     .hasMatch())
         << f.bar.getCorrelations().toStdString();
     EXPECT_EQ(f.bar.getCorrelations(),
-              Statusbar::correlationText(f.bean.getPiCorrelation(), f.bean.getMwCorrelation()));
+              correlationText(f.bean.getPiCorrelation(), f.bean.getMwCorrelation()));
     EXPECT_NEAR(f.view.getpH(columnOf(6.0)), 6.0, 0.1);
     EXPECT_NEAR(f.view.getMW(rowOf(40000.0)), 40000.0, 2000.0);
 }
@@ -305,8 +306,8 @@ TEST(Statusbar, CorrelationTextAndCentreComponents)
     Statusbar bar;
     EXPECT_EQ(bar.getStatusLabel()->text(), QString::fromUtf8("Correlation: \u0393 (pI/MW):"));
     EXPECT_TRUE(bar.getCorrelationField()->isReadOnly());
-    EXPECT_EQ(Statusbar::correlationText(0.5, -0.25), "0.5000 / -0.2500");
-    EXPECT_EQ(Statusbar::correlationText(std::nan(""), 0.999949), "NaN / 0.9999");
+    EXPECT_EQ(correlationText(0.5, -0.25), "0.5000 / -0.2500");
+    EXPECT_EQ(correlationText(std::nan(""), 0.999949), "NaN / 0.9999");
     bar.setCorrelations("0.9 / 0.8");
     EXPECT_EQ(bar.getCorrelations(), "0.9 / 0.8");
 

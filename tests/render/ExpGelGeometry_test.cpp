@@ -32,10 +32,8 @@ TEST(ExpGelGeometry, ImagePositionLandsAtTopLeftCorner)
         QPoint image, screen;
     };
     const Case cases[] = {
-        {0, 0, 1.0, {10, 20}, {10, 20}},
-        {0, 0, 2.0, {10, 20}, {20, 40}},
-        {100, 50, 2.0, {100, 50}, {0, 0}},
-        {100, 50, 2.0, {110, 70}, {20, 40}},
+        {0, 0, 1.0, {10, 20}, {10, 20}},   {0, 0, 2.0, {10, 20}, {20, 40}},
+        {100, 50, 2.0, {100, 50}, {0, 0}}, {100, 50, 2.0, {110, 70}, {20, 40}},
         {40, 30, 0.5, {140, 30}, {50, 0}},
     };
     for (const Case &c : cases) {
@@ -56,17 +54,37 @@ TEST(ExpGelGeometry, ScrollBarsSplitTheHiddenPart)
         ScrollBarSetup h, v;
     };
     const Case cases[] = {
-        {"image twice the view", {1000, 800}, {500, 400}, 2, {750, 250, 250, true, 500},
+        {"image twice the view",
+         {1000, 800},
+         {500, 400},
+         2,
+         {750, 250, 250, true, 500},
          {600, 200, 200, true, 400}},
-        {"image smaller than the view", {300, 200}, {500, 400}, 1, {0, 0, 0, false, 0},
+        {"image smaller than the view",
+         {300, 200},
+         {500, 400},
+         1,
+         {0, 0, 0, false, 0},
          {0, 0, 0, false, 0}},
-        {"only wider", {1200, 300}, {500, 400}, 2, {1050, 350, 350, true, 700},
+        {"only wider",
+         {1200, 300},
+         {500, 400},
+         2,
+         {1050, 350, 350, true, 700},
          {0, 0, 0, false, 0}},
         // Before the first layout the view has no size: the ratio is 1, not a
         // division by zero.
-        {"view not laid out yet", {1000, 800}, {0, 0}, 1, {2000, 1000, 1000, true, 1000},
+        {"view not laid out yet",
+         {1000, 800},
+         {0, 0},
+         1,
+         {2000, 1000, 1000, true, 1000},
          {1600, 800, 800, true, 800}},
-        {"view of zero width", {1000, 800}, {0, 400}, 1, {2000, 1000, 1000, true, 1000},
+        {"view of zero width",
+         {1000, 800},
+         {0, 400},
+         1,
+         {2000, 1000, 1000, true, 1000},
          {800, 400, 400, true, 400}},
     };
     for (const Case &c : cases) {
@@ -140,10 +158,8 @@ TEST(ExpGelGeometry, DragRectangleIsNormalised)
         QRect r;
     };
     const Case cases[] = {
-        {{10, 20}, {110, 70}, {10, 20, 100, 50}},
-        {{110, 70}, {10, 20}, {10, 20, 100, 50}},
-        {{110, 20}, {10, 70}, {10, 20, 100, 50}},
-        {{10, 70}, {110, 20}, {10, 20, 100, 50}},
+        {{10, 20}, {110, 70}, {10, 20, 100, 50}}, {{110, 70}, {10, 20}, {10, 20, 100, 50}},
+        {{110, 20}, {10, 70}, {10, 20, 100, 50}}, {{10, 70}, {110, 20}, {10, 20, 100, 50}},
         {{5, 5}, {5, 9}, {5, 5, 0, 4}},
     };
     for (const Case &c : cases)
@@ -160,9 +176,9 @@ TEST(ExpGelGeometry, LandmarkHitIsCloserThanFivePixelsOnBothAxes)
         bool hit;
     };
     const Case cases[] = {
-        {{0, 0}, true},   {{4, 0}, true},   {{5, 0}, false}, {{-4, 0}, true},
-        {{-5, 0}, false}, {{0, 4}, true},   {{0, 5}, false}, {{0, -5}, false},
-        {{4, 4}, true},   {{4, -4}, true},  {{4, 5}, false}, {{6, 0}, false},
+        {{0, 0}, true},   {{4, 0}, true},  {{5, 0}, false}, {{-4, 0}, true},
+        {{-5, 0}, false}, {{0, 4}, true},  {{0, 5}, false}, {{0, -5}, false},
+        {{4, 4}, true},   {{4, -4}, true}, {{4, 5}, false}, {{6, 0}, false},
     };
     // The landmark is drawn at (200, 100) at magnification 2.
     const QTransform zoom2 = imagePosTransform(0, 0, 2.0, 2.0);

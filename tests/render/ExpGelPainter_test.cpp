@@ -204,8 +204,8 @@ TEST(ExpGelPainter, SelectionDiscColourAndErrorRanges)
         bool blueText = false;
         for (int x = at.x(); x < at.x() + 30; ++x)
             for (int y = at.y() - 10; y < at.y(); ++y)
-                blueText |= isBlue(img.pixel(x, y)) || (qBlue(img.pixel(x, y)) > 200 &&
-                                                        qRed(img.pixel(x, y)) < 200);
+                blueText |= isBlue(img.pixel(x, y)) ||
+                            (qBlue(img.pixel(x, y)) > 200 && qRed(img.pixel(x, y)) < 200);
         EXPECT_TRUE(blueText);
     }
 }
