@@ -1,5 +1,6 @@
 #include "calibration/Statistics.h"
 
+#include "base/Console.h"
 #include "base/JavaNum.h"
 
 #include <cmath>
@@ -116,7 +117,7 @@ int Statistics::main()
     const std::vector<double> x{1, 2, 3, 4, 5};
     const std::vector<double> y{2.1, 3.9, 6.2, 7.8, 10.1};
     const auto line = [](const char *name, double v) {
-        std::printf("%s = %s\n", name, javanum::doubleToString(v).toUtf8().constData());
+        console::out(QString::fromUtf8(name) + QStringLiteral(" = ") + javanum::doubleToString(v));
     };
     line("mean x", calculateMean(x));
     line("mean y", calculateMean(y));

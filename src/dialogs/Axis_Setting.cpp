@@ -1,5 +1,6 @@
 #include "dialogs/Axis_Setting.h"
 
+#include "base/Console.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
 #include "dialogs/GelDialogMaster.h"
@@ -16,7 +17,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
-#include <iostream>
 
 namespace pelnora
 {
@@ -64,7 +64,7 @@ Axis_Setting::Axis_Setting(QWidget *owner, const QString &title, bool modal, Gel
         adjustSize();
         fill();
     } catch (const std::exception &e) {
-        std::cerr << e.what() << std::endl;
+        console::err(QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,8 +1,9 @@
 #include "dialogs/CalibrateDialog.h"
 
+#include "base/Console.h"
+
 #include <QVBoxLayout>
 #include <exception>
-#include <iostream>
 
 namespace pelnora
 {
@@ -14,7 +15,7 @@ CalibrateDialog::CalibrateDialog(QWidget *owner, const QString &title, bool moda
     try {
         jbInit();
     } catch (const std::exception &e) {
-        std::cerr << e.what() << std::endl;
+        console::err(QString::fromUtf8(e.what()));
     }
     adjustSize();
 }

@@ -1,6 +1,7 @@
 #include "dialogs/Export_Dialog.h"
 
 #include "base/AtomicFile.h"
+#include "base/Console.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
 #include "dialogs/GelDialogMaster.h"
@@ -24,7 +25,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <new>
 
 namespace pelnora
@@ -83,7 +83,7 @@ Export_Dialog::Export_Dialog(QWidget *owner, const QString &title, bool modal, G
             gel_y->setText(javanum::format(gel->height(), QStringLiteral("0")));
         }
     } catch (const std::exception &e) {
-        std::cerr << e.what() << std::endl;
+        console::err(QString::fromUtf8(e.what()));
     }
 }
 
@@ -328,7 +328,7 @@ void Export_Dialog::Export_Button_actionPerformed()
         return;
     QString error;
     if (!writeImage(name, &error)) {
-        std::cerr << error.toLocal8Bit().constData() << std::endl;
+        console::err(error);
         errorBox(this, QStringLiteral("Error saving Image !"));
         return;
     }

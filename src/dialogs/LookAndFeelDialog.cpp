@@ -1,5 +1,6 @@
 #include "dialogs/LookAndFeelDialog.h"
 
+#include "base/Console.h"
 #include "dialogs/GelDialogMaster.h"
 
 #include <QComboBox>
@@ -9,7 +10,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
-#include <iostream>
 
 namespace pelnora
 {
@@ -37,7 +37,7 @@ LookAndFeelDialog::LookAndFeelDialog(QWidget *owner, const QString &title, bool 
         Selector->setCurrentIndex(0);
         adjustSize();
     } catch (const std::exception &e) {
-        std::cerr << e.what() << std::endl;
+        console::err(QString::fromUtf8(e.what()));
     }
 }
 

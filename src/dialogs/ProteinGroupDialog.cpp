@@ -1,6 +1,7 @@
 #include "dialogs/ProteinGroupDialog.h"
 
 #include "base/AtomicFile.h"
+#include "base/Console.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
 #include "dialogs/DialogRegistry.h"
@@ -35,7 +36,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace pelnora {
@@ -688,7 +688,7 @@ void ProteinGroupDialog::Menu_Export_Excel_actionPerformed()
         }
     }
     if (!ok) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+        console::err(error);
         Prompter::instance().message(this, QStringLiteral("Error writing Excel-file !\n") + error,
                                      QStringLiteral("Error"), Prompter::Icon::Error);
     }
@@ -722,7 +722,7 @@ void ProteinGroupDialog::Menu_Export_FASTA_actionPerformed()
         ok = writeFileAtomically(file, groupFasta(current->proteins()).toLocal8Bit(), &error);
     }
     if (!ok) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+        console::err(error);
         Prompter::instance().message(this, QStringLiteral("Error writing FASTA-file !"),
                                      QStringLiteral("I/O-Error"), Prompter::Icon::Error);
     }

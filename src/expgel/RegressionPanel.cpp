@@ -1,5 +1,6 @@
 #include "expgel/RegressionPanel.h"
 
+#include "base/Console.h"
 #include "base/JavaNum.h"
 #include "calibration/NotEnoughValues.h"
 #include "calibration/RegressionBean.h"
@@ -36,9 +37,7 @@ const char *const kActionCommand = "actionCommand";
 
 void printLine(const char *line)
 {
-    std::fputs(line, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    console::out(QString::fromUtf8(line));
 }
 
 void call(const std::function<void()> &f)
@@ -242,7 +241,7 @@ std::any RegressionPanel::RegressionWorker::construct()
     } catch (const std::exception &e) {
         // Anything else ends this calculation without charts; the state
         // stays as the steps left it and the buttons come back.
-        std::fprintf(stderr, "regression failed: %s\n", e.what());
+        console::err(QStringLiteral("regression failed: ") + QString::fromUtf8(e.what()));
         std::fflush(stderr);
     }
     return {};

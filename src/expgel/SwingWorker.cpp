@@ -1,5 +1,6 @@
 #include "expgel/SwingWorker.h"
 
+#include "base/Console.h"
 #include "base/GuiThread.h"
 
 #include <QMetaObject>
@@ -44,12 +45,12 @@ void SwingWorker::runTask()
         setValue(construct());
     } catch (const std::exception &e) {
         threadVar.clear();
-        std::fprintf(stderr, "background task failed: %s\n", e.what());
+        console::err(QStringLiteral("background task failed: ") + QString::fromUtf8(e.what()));
         std::fflush(stderr);
         return;
     } catch (...) {
         threadVar.clear();
-        std::fputs("background task failed\n", stderr);
+        console::err(QStringLiteral("background task failed"));
         std::fflush(stderr);
         return;
     }

@@ -1,5 +1,6 @@
 #include "expgel/expGelPanel.h"
 
+#include "base/Console.h"
 #include "base/JavaNum.h"
 #include "calibration/NotEnoughValues.h"
 #include "calibration/RegressionChartData.h"
@@ -17,7 +18,6 @@
 #include <QToolTip>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <limits>
 
 namespace pelnora
@@ -105,7 +105,7 @@ void expGelPanel::setSpots(const QList<Spot> &list)
         RegBean.makeMwRegression();
         RegBean.makeCorrelations();
     } catch (const NotEnoughValues &) {
-        std::cout << "not enough values in gelpanel" << std::endl;
+        console::out(QStringLiteral("not enough values in gelpanel"));
         return;
     }
     if (statusbar) {

@@ -1,5 +1,6 @@
 #include "expgel/expGelPanelEvents.h"
 
+#include "base/Console.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
 #include "expgel/Statusbar.h"
@@ -23,7 +24,6 @@
 #include <QPixmap>
 #include <QWidget>
 #include <cmath>
-#include <iostream>
 #include <memory>
 
 namespace pelnora
@@ -352,9 +352,8 @@ std::optional<QCursor> expGelPanelEvents::eraserCursor()
     if (!removeCursor) {
         const QPixmap eraser(QStringLiteral(":/icons/eraser32.gif"));
         if (eraser.isNull()) {
-            std::cerr << "cannot make the eraser cursor: the image /icons/eraser32.gif is "
-                         "missing or unreadable"
-                      << std::endl;
+            console::err(QStringLiteral("cannot make the eraser cursor: the image "
+                                        "/icons/eraser32.gif is missing or unreadable"));
             return std::nullopt;
         }
         removeCursor = new QCursor(eraser, 0, 31);

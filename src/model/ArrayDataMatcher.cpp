@@ -1,12 +1,12 @@
 #include "model/ArrayDataMatcher.h"
 
+#include "base/Console.h"
 #include "base/JavaNum.h"
 #include "base/ProgressMonitor.h"
 
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace pelnora
 {
@@ -26,8 +26,7 @@ std::uint64_t edgeKey(int node, char16_t c)
 
 void printLine(const char *prefix, const QString &text)
 {
-    const QByteArray b = text.toLocal8Bit();
-    std::fprintf(stdout, "%s%s\n", prefix, b.constData());
+    console::out(QString::fromUtf8(prefix) + text);
 }
 
 } // namespace
@@ -234,9 +233,8 @@ std::vector<ArrayMatch> matchArrayRows(const std::vector<ArrayRow> &rows,
         if (monitor && (i % step == 0 || i == count - 1))
             monitor->setProgress(i);
         if (i % 50 == 0)
-            std::fprintf(stdout, "Processing: %d\n", i);
+            console::out(QStringLiteral("Processing: ") + QString::number(i));
     }
-    std::fflush(stdout);
     return matches;
 }
 

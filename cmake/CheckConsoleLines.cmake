@@ -1,0 +1,21 @@
+# Checks that the program prints its console lines only through
+# src/base/Console.h: no printf, puts or standard streams elsewhere under src/.
+# Run as a test: cmake -DSRC=<source>/src -P CheckConsoleLines.cmake
+file(GLOB_RECURSE files ${SRC}/*.cpp ${SRC}/*.h)
+set(problems "")
+foreach(f ${files})
+  if(f MATCHES "/base/Console\\.(cpp|h)$")
+    continue()
+  endif()
+  file(STRINGS ${f} lines REGEX "std::(printf|fprintf|puts|fputs|fputc|cout|cerr|clog)\\b|[^a-z_:.]printf[ ]*\\(")
+  foreach(line ${lines})
+    string(STRIP "${line}" line)
+    if(NOT line MATCHES "^//")
+      string(APPEND problems "${f}: ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "Console lines outside base/Console.h:\n${problems}")
+endif()
+message(STATUS "Console lines go through base/Console.h.")
