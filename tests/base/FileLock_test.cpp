@@ -1,0 +1,94 @@
+#include "base/FileLock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace pelnora;
+
+// A second holder is refused (Try) or waits (Wait) until the first lets go;
+// the lock file lives only while the lock is held.
+TEST(FileLock, OneHolderAtATime)
+{
+    QTemporaryDir dir;
+    const QString guarded = dir.filePath(QStringLiteral("organism.pnr"));
+    const QString lockFile = FileLock::lockFileFor(guarded);
+    EXPECT_EQ(lockFile, dir.filePath(QStringLiteral(".organism.pnr.lock")));
+
+    FileLock first;
+    ASSERT_TRUE(first.lock(lockFile, FileLock::Mode::Wait));
+    EXPECT_TRUE(QFileInfo::exists(lockFile));
+    FileLock second;
+    EXPECT_FALSE(second.lock(lockFile, FileLock::Mode::Try));
+    EXPECT_TRUE(second.isBusy());
+
+    std::atomic<bool> got{false};
+    std::thread waiter([&] {
+        FileLock third;
+        EXPECT_TRUE(third.lock(lockFile, FileLock::Mode::Wait));
+        got = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(got.load()) << "waits while the first run holds the lock";
+    first.unlock();
+    waiter.join();
+    EXPECT_TRUE(got.load());
+    EXPECT_TRUE(second.lock(lockFile, FileLock::Mode::Try));
+    second.unlock();
+    EXPECT_FALSE(QFileInfo::exists(lockFile));
+
+    FileLock nowhere;
+    QString error;
+    EXPECT_FALSE(nowhere.lock(dir.filePath(QStringLiteral("no/such/.x.lock")), FileLock::Mode::Wait,
+                              &error));
+    EXPECT_FALSE(nowhere.isBusy());
+    EXPECT_TRUE(error.endsWith(QStringLiteral("No such file or directory"))) << error.toStdString();
+}
+
+// Many runs that take turns on one lock never hold it at the same time.
+TEST(FileLock, WaitingRunsTakeTurns)
+{
+    QTemporaryDir dir;
+    const QString lockFile = dir.filePath(QStringLiteral(".log.lock"));
+    std::atomic<int> inside{0}, turns{0};
+    std::atomic<bool> overlap{false};
+    std::vector<std::thread> runs;
+    for (int t = 0; t < 6; ++t)
+        runs.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                FileLock lock;
+                ASSERT_TRUE(lock.lock(lockFile, FileLock::Mode::Wait));
+                if (++inside > 1)
+                    overlap = true;
+                std::this_thread::yield();
+                --inside;
+                ++turns;
+            }
+        });
+    for (auto &r : runs)
+        r.join();
+    EXPECT_FALSE(overlap.load());
+    EXPECT_EQ(turns.load(), 120);
+    EXPECT_FALSE(QFileInfo::exists(lockFile));
+}
+
+TEST(FolderLock, SecondHolderIsRefused)
+{
+    QTemporaryDir dir;
+    FolderLock first;
+    ASSERT_TRUE(first.tryLock(dir.path()));
+    FolderLock second;
+    EXPECT_FALSE(second.tryLock(dir.path()));
+    EXPECT_TRUE(second.isBusy());
+    first.unlock();
+    EXPECT_TRUE(second.tryLock(dir.path()));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "no file is left in the folder";
+    FolderLock missing;
+    EXPECT_FALSE(missing.tryLock(dir.filePath(QStringLiteral("none"))));
+    EXPECT_FALSE(missing.isBusy());
+}
