@@ -527,7 +527,7 @@ class AbstractEmblParser::ParseState {
     // "<file>: " for a file source, nothing for a text.
     QString where() const
     {
-        return p.hasFile() ? p.embl.filePath() + QStringLiteral(": ") : QString();
+        return p.hasFile() ? p.sourceName() + QStringLiteral(": ") : QString();
     }
 
     // Reports the pending qualifier: a braced evidence tag at the end of the

@@ -69,7 +69,7 @@ void FASTAProteinParser::start()
     try {
         std::unique_ptr<LineReader> in = fromText
                                              ? std::make_unique<LineReader>(text)
-                                             : std::make_unique<LineReader>(file.filePath());
+                                             : std::make_unique<LineReader>(file.filePath(), sourceName);
         std::string_view line;
         bool continues = false, first = true;
         while (in->readPiece(line, continues)) {

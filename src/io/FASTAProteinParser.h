@@ -24,6 +24,8 @@ class FASTAProteinParser {
     FASTAProteinParser(const QFileInfo &file, ImportAcceptor *master);
 
     void setProgressMonitor(ProgressMonitor *monitor) { monitor_ = monitor; }
+    // The name messages give the file (its path unless set).
+    void setSourceName(const QString &name) { sourceName = name; }
     // Parses the source into a new list; reading errors end the list there
     // and are reported in a box when a receiver is set.
     void start();
@@ -44,6 +46,7 @@ class FASTAProteinParser {
     ProgressMonitor *monitor_ = nullptr;
     int completed = 0;
     QString readError;
+    QString sourceName;
 };
 
 } // namespace pelnora

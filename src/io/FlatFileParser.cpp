@@ -80,7 +80,7 @@ std::int64_t FlatFileParser::sourceLength() const
 std::unique_ptr<LineReader> FlatFileParser::openSource() const
 {
     if (hasFile_)
-        return std::make_unique<LineReader>(sourceFile.filePath());
+        return std::make_unique<LineReader>(sourceFile.filePath(), sourceName_);
     return std::make_unique<LineReader>(sourceText.toUtf8());
 }
 

@@ -37,6 +37,10 @@ class FlatFileParser {
 
     // Length of the source: the file's size in bytes or the text's length.
     std::int64_t sourceLength() const;
+    // The name messages give the file (its path unless set): the path the
+    // user gave for a copy read in its place.
+    void setSourceName(const QString &name) { sourceName_ = name; }
+    QString sourceName() const { return sourceName_.isEmpty() ? sourceFile.filePath() : sourceName_; }
 
     // Upper case, read from the end: A<->T, G<->C, other characters kept.
     virtual QString getRevComplement(const QString &dna) const;
@@ -107,6 +111,7 @@ class FlatFileParser {
     const QString sourceText;
 
   private:
+    QString sourceName_;
     bool hasFile_ = false;
     std::unique_ptr<QTemporaryFile> dna; // the scratch file (removed with it)
     std::unique_ptr<QFile> dnaReader;    // unbuffered reader on it

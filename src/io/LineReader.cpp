@@ -19,10 +19,15 @@ QString openErrorDescription(const QString &path, const QFile &file)
     return path + QStringLiteral(" (") + reason + QStringLiteral(")");
 }
 
-LineReader::LineReader(const QString &path) : file_(path), path_(path), isFile_(true)
+LineReader::LineReader(const QString &path, const QString &name)
+    : file_(path), path_(name.isEmpty() ? path : name), isFile_(true)
 {
-    if (!file_.open(QIODevice::ReadOnly))
-        throw SourceReadError(openErrorDescription(path, file_).toStdString());
+    if (!file_.open(QIODevice::ReadOnly)) {
+        QString description = openErrorDescription(path, file_);
+        if (!name.isEmpty())
+            description.replace(0, path.size(), name);
+        throw SourceReadError(description.toStdString());
+    }
     buf_.resize(chunkSize);
 }
 

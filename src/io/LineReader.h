@@ -34,8 +34,9 @@ class LineReader {
     // Bytes of the longest line kept in one piece.
     static constexpr qsizetype MAX_LINE_LENGTH = qsizetype(1) << 20;
 
-    // Opens the file; throws SourceReadError when it cannot be read.
-    explicit LineReader(const QString &path);
+    // Opens the file; throws SourceReadError when it cannot be read. Messages
+    // name the file as name when one is given (the path otherwise).
+    explicit LineReader(const QString &path, const QString &name = QString());
     // Reads the text (as UTF-8).
     explicit LineReader(const QByteArray &text);
     LineReader(const LineReader &) = delete;

@@ -29,7 +29,7 @@ bool ProteinCollector::parseReportingErrors(std::int64_t sourceLength, const QSt
                 Prompter::instance().message(a->getComponent(), boxText + description,
                                              QStringLiteral("IO-Error"), Prompter::Icon::Error);
             });
-        } else if (printWithoutAcceptor) {
+        } else if (printWithoutAcceptor && printReadErrors) {
             console::err(QStringLiteral("IOException: ") + description);
         }
         return false;

@@ -24,6 +24,9 @@ class ProteinCollector {
     const std::vector<ProteinPtr> &getList() const { return proteins; }
     // The description of the read error that ended the last parse, or empty.
     const QString &getReadError() const { return readError; }
+    // With off, a read error without an acceptor is only kept for
+    // getReadError, not printed (for a caller that reports it itself).
+    void setPrintReadErrors(bool on) { printReadErrors = on; }
 
   protected:
     explicit ProteinCollector(ImportAcceptor *a) : acceptor(a) {}
@@ -50,6 +53,7 @@ class ProteinCollector {
 
   private:
     QString readError;
+    bool printReadErrors = true;
     int progress = 0;
     int monitorMaximum = 0; // the maximum given to the monitor
 };

@@ -1,12 +1,12 @@
 #include "io/ProteomeFile.h"
 
+#include "base/AtomicFile.h"
 #include "base/BinaryIO.h"
 #include "base/Console.h"
 #include "base/Error.h"
 #include "io/ProteomeGenerator.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <limits>
 #include <stdexcept>
 
@@ -61,13 +61,6 @@ void writeRecord(DataWriter &out, const Protein &p)
     out.writeInt32(p.getCleavagePosition());
     out.writeFloat(p.getCleavageProbability());
     out.writeInt32(p.getTMhelices());
-}
-
-void writeAll(QIODevice &f, const QByteArray &data, const QString &file)
-{
-    if (f.write(data) != data.size())
-        throw Error(
-            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
 }
 
 } // namespace
@@ -159,50 +152,38 @@ void PNRExport::write2File(const QString &file, const std::vector<ProteinPtr> &p
     // Concatenated: a "%" in the path must reach the console as it is.
     say(console, QStringLiteral("Creating file ") + file +
                      QStringLiteral(". The file contains %1 proteins").arg(proteins.size()));
-    const QByteArray data = encode(proteins, organism);
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        throw Error(
-            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
-    writeAll(f, data, file);
-    if (!f.commit())
-        throw Error(
-            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
+    QString error;
+    if (!writeFileAtomically(file, encode(proteins, organism), &error))
+        throw Error(error);
 }
 
 void PNRExport::append2File(const QString &file, const std::vector<ProteinPtr> &proteins,
                             generator::Console *console)
 {
     say(console, QStringLiteral("Appending %1 proteins to file %2").arg(proteins.size()).arg(file));
+    // Read, extended and replaced whole: a failure leaves the old file.
     QFile f(file);
-    if (!f.open(QIODevice::ReadWrite))
-        throw Error(
-            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
-    const QByteArray head = f.read(8);
-    if (head.size() != 8)
-        throw Error(
-            QStringLiteral("%1 is not a proteome file").arg(file).toStdString());
-    DataReader reader(head);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("%1 (%2)").arg(file, f.errorString()));
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("%1 (%2)").arg(file, f.errorString()));
+    f.close();
+    if (data.size() < 8)
+        throw Error(QStringLiteral("%1 is not a proteome file").arg(file));
+    DataReader reader(data.left(8));
     reader.readInt32();
     const std::int64_t old = reader.readInt32();
     const std::int64_t total = old + std::int64_t(proteins.size());
     if (old < 0 || total > std::numeric_limits<std::int32_t>::max())
-        throw Error(
-            QStringLiteral("%1 has an impossible protein count").arg(file).toStdString());
-    if (!f.seek(f.size()))
-        throw Error(
-            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
-    writeAll(f, encodeRecords(proteins), file);
+        throw Error(QStringLiteral("%1 has an impossible protein count").arg(file));
     DataWriter count;
     count.writeInt32(static_cast<std::int32_t>(total));
-    if (!f.seek(4))
-        throw Error(
-            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
-    writeAll(f, count.data(), file);
-    if (!f.flush())
-        throw Error(
-            QStringLiteral("%1 (%2)").arg(file, f.errorString()).toStdString());
-    f.close();
+    data.replace(4, 4, count.data());
+    data += encodeRecords(proteins);
+    QString error;
+    if (!writeFileAtomically(file, data, &error))
+        throw Error(error);
 }
 
 } // namespace pelnora

@@ -58,13 +58,14 @@ class PNRExport {
     static QByteArray encodeRecords(const std::vector<ProteinPtr> &proteins);
     // Creates or replaces the file. Prints "Creating file <path>. The file
     // contains <n> proteins" first (on console, or standard output without
-    // one). Throws std::runtime_error when the file cannot be written; the
-    // old file is only replaced by a complete new one.
+    // one). Written through the atomic writer: throws Error ("<file>:
+    // <reason>") when the file cannot be written, and the old file stays.
     static void write2File(const QString &file, const std::vector<ProteinPtr> &proteins,
                            const QString &organism, generator::Console *console = nullptr);
-    // Appends the records to an existing file and raises its count. Prints
-    // "Appending <n> proteins to file <path>" first. Throws
-    // std::runtime_error when the file is missing, damaged or cannot be written.
+    // Appends the records to an existing file and raises its count: the file
+    // is read, extended and replaced whole through the atomic writer. Prints
+    // "Appending <n> proteins to file <path>" first. Throws Error when the
+    // file is missing, damaged or cannot be written; it is unchanged then.
     static void append2File(const QString &file, const std::vector<ProteinPtr> &proteins,
                             generator::Console *console = nullptr);
 

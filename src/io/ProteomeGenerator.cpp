@@ -1,11 +1,14 @@
 #include "io/ProteomeGenerator.h"
 
+#include "base/AtomicFile.h"
 #include "base/BinaryIO.h"
 #include "base/Console.h"
 #include "base/Error.h"
+#include "base/FileLock.h"
 #include "base/JavaNum.h"
 #include "io/EmblProteinParser.h"
 #include "io/FASTAProteinParser.h"
+#include "io/InputFile.h"
 #include "io/LineReader.h"
 #include "io/StandardImporter.h"
 #include "model/extProtein.h"
@@ -17,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -132,6 +134,38 @@ int detectFileType(const QString &path, Console &console)
     }
 }
 
+Parsed parseFile(const QString &file, const QString &name, const std::optional<QString> &matrices,
+                 int group, Console &console)
+{
+    Parsed result;
+    const int type = detectFileType(file, console);
+    if (type == StandardImporter::EMBL) {
+        console.out(QStringLiteral("Parsing: ") + name);
+        EmblProteinParser parser{QFileInfo(file)};
+        parser.setSourceName(name);
+        parser.setPrintReadErrors(false);
+        parser.start();
+        result.proteins = parser.getList();
+        result.readError = parser.getReadError();
+    } else if (type == StandardImporter::FASTA) {
+        FASTAProteinParser parser{QFileInfo(file)};
+        parser.setSourceName(name);
+        parser.start();
+        result.proteins = parser.getList();
+        result.readError = parser.getReadError();
+    } else if (type < 0) {
+        result.unreadable = InputFile::textProblem(file);
+    }
+    if (!result.readError.isEmpty())
+        console.err(QStringLiteral("IOException: ") + result.readError);
+    if (!result.unreadable.isEmpty())
+        console.err(QStringLiteral("Can not read ") + name + QStringLiteral(": ") +
+                    result.unreadable);
+    if (result.proteins && !result.proteins->empty() && matrices)
+        PNRExport::predictSignalPeptides(*result.proteins, *matrices, group, console);
+    return result;
+}
+
 } // namespace generator
 
 using generator::Console;
@@ -230,17 +264,35 @@ void clearFolder(const QString &path)
 struct FileResult {
     RecordingConsole console;
     std::optional<std::vector<ProteinPtr>> proteins;
+    bool said = false;   // why there are no proteins is told already
+    bool failed = false; // the file could not be read (whole)
 };
 
 FileResult processFile(const QString &path, const std::optional<QString> &matrices, int group,
                        const QString &helixModel)
 {
     FileResult r;
+    // Only regular files are read: a FIFO without a writer would block the
+    // batch, a device would never end.
+    const InputFile::Kind kind = InputFile::kindOf(path);
+    const QString problem = InputFile::problem(path);
+    if (kind != InputFile::Kind::Regular && kind != InputFile::Kind::BrokenLink) {
+        r.console.out(QStringLiteral("Skipping ") + path + QStringLiteral(": ") + problem);
+        r.said = true;
+        return r;
+    }
+    if (!problem.isEmpty()) {
+        r.console.err(QStringLiteral("Can not read ") + path + QStringLiteral(": ") + problem);
+        r.said = r.failed = true;
+        return r;
+    }
     try {
-        if (helixModel.isEmpty())
-            r.proteins = PNRExport::sequences2PNR(path, matrices, group, r.console);
-        else
-            r.proteins = PNRExport::sequences2PNR(path, matrices, group, helixModel, r.console);
+        generator::Parsed parsed = generator::parseFile(path, path, matrices, group, r.console);
+        r.proteins = std::move(parsed.proteins);
+        if (!parsed.readError.isEmpty() || !parsed.unreadable.isEmpty())
+            r.said = r.failed = true;
+        if (r.proteins && !r.proteins->empty() && !helixModel.isEmpty())
+            PNRExport::predictMembraneHelices(*r.proteins, helixModel, r.console);
     } catch (const std::exception &e) {
         r.console.err(what(e));
         r.proteins.reset();
@@ -334,6 +386,18 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
              int group, const QString &helixModel, Console &console)
 {
     const QString outDir = output;
+    // One run at a time owns the output folder.
+    FolderLock lock;
+    QString lockError;
+    if (!lock.tryLock(outDir, &lockError)) {
+        if (lock.isBusy())
+            console.err(QStringLiteral("Output directory %1 is in use by another PNRgenerator "
+                                       "run !")
+                            .arg(outDir));
+        else
+            console.err(QStringLiteral("IOException: ") + lockError);
+        return 1;
+    }
     if (!QDir(outDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                                QDir::System)) {
         bool failed = false;
@@ -352,13 +416,10 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
     for (const QString &n : names)
         paths << childPath(input, n);
 
-    QFile mapping(childPath(outDir, QStringLiteral("mapping.txt")));
-    if (!mapping.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        console.err(QStringLiteral("IOException: %1 (%2)")
-                        .arg(mapping.fileName(), mapping.errorString()));
-        return 1;
-    }
-
+    // "mapping.txt" is written whole at the end, like every file here,
+    // through the atomic writer.
+    QByteArray mapping;
+    bool unread = false;
     QHash<QString, QString> table;
     std::vector<std::pair<objstream::NodePtr, objstream::NodePtr>> entries;
     try {
@@ -366,8 +427,10 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
         for (int i = 0; i < int(paths.size()); ++i) {
             FileResult r = tasks.take(i);
             r.console.replay(console);
+            unread = unread || r.failed;
             if (!r.proteins || r.proteins->empty()) {
-                console.out(noProteins(paths[i]));
+                if (!r.said)
+                    console.out(noProteins(paths[i]));
                 continue;
             }
             const QString organism = r.proteins->front()->getOrganism();
@@ -381,13 +444,8 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
                 table.insert(organism, fileName);
                 entries.emplace_back(objstream::Node::makeString(organism),
                                      objstream::Node::makeString(fileName));
-                const QByteArray line =
-                    (organism + QStringLiteral("\t\t\t") + fileName + QLatin1Char('\n'))
-                        .toLocal8Bit();
-                if (mapping.write(line) != line.size())
-                    throw Error(QStringLiteral("%1 (%2)")
-                                                 .arg(mapping.fileName(), mapping.errorString())
-                                                 .toStdString());
+                mapping += (organism + QStringLiteral("\t\t\t") + fileName + QLatin1Char('\n'))
+                               .toLocal8Bit();
             }
             const QString target = childPath(outDir, fileName);
             if (QFileInfo::exists(target))
@@ -395,24 +453,19 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
             else
                 PNRExport::write2File(target, *r.proteins, organism, &console);
         }
-        if (!mapping.flush())
-            throw Error(
-                QStringLiteral("%1 (%2)").arg(mapping.fileName(), mapping.errorString())
-                    .toStdString());
-        mapping.close();
-
+        QString error;
+        if (!writeFileAtomically(childPath(outDir, QStringLiteral("mapping.txt")), mapping, &error))
+            throw Error(error);
         const QByteArray obj = objstream::writeStream(objstream::makeHashtable(entries));
-        QSaveFile objFile(childPath(outDir, QStringLiteral("mapping.obj")));
-        if (!objFile.open(QIODevice::WriteOnly) || objFile.write(obj) != obj.size() ||
-            !objFile.commit())
-            throw Error(
-                QStringLiteral("%1 (%2)").arg(objFile.fileName(), objFile.errorString())
-                    .toStdString());
+        if (!writeFileAtomically(childPath(outDir, QStringLiteral("mapping.obj")), obj, &error))
+            throw Error(error);
     } catch (const std::exception &e) {
         console.err(QStringLiteral("IOException: ") + what(e));
         return 1;
     }
-    return 0;
+    // Files that could not be read are told above; the batch went on, but
+    // the run did not read all its input.
+    return unread ? 1 : 0;
 }
 
 const SearchMatrix *matrixFor(int code, const SearchMatrix &gramp, const SearchMatrix &gramn,
@@ -452,12 +505,21 @@ int PNRExport::main(const QStringList &args, Console &console)
     }
 
     const QFileInfo in(input);
-    if (!in.exists()) {
-        console.out(QStringLiteral("Can not find input directory: %1 !").arg(input));
+    const InputFile::Kind kind = InputFile::kindOf(input);
+    if (kind == InputFile::Kind::Missing) {
+        // A missing file beside an existing output file is no folder.
+        const QFileInfo out(output);
+        if (out.exists() && !out.isDir())
+            console.out(QStringLiteral("Can not find input file: %1 !").arg(input));
+        else
+            console.out(QStringLiteral("Can not find input directory: %1 !").arg(input));
         return 1;
     }
-    if (!in.isReadable() || (in.isDir() && !in.isExecutable())) {
-        console.err(QStringLiteral("Can not read input: %1 !").arg(input));
+    if (kind == InputFile::Kind::Directory ? !in.isReadable() || !in.isExecutable()
+                                           : !InputFile::problem(input).isEmpty()) {
+        const QString why = kind == InputFile::Kind::Directory ? QStringLiteral("not readable")
+                                                               : InputFile::problem(input);
+        console.err(QStringLiteral("Can not read input: %1 (%2) !").arg(input, why));
         return 1;
     }
     if (matrices && !QFileInfo::exists(*matrices)) {
@@ -500,12 +562,22 @@ int PNRExport::generatePNRData(const QString &input, const QString &output,
     if (in.isDir() && out.isDir())
         return runBatch(input, output, matrices, group, helixModel, console);
     if (in.exists() && !in.isDir() && !out.isDir()) {
-        std::optional<std::vector<ProteinPtr>> list;
+        // A pipe or FIFO is read once, into a copy that is parsed.
+        InputFile source(input);
+        QString why;
+        if (!source.open(&why)) {
+            console.err(QStringLiteral("Can not read input: %1 (%2) !").arg(input, why));
+            return 1;
+        }
+        generator::Parsed parsed;
         try {
-            list = sequences2PNR(input, matrices, group, console);
+            parsed = generator::parseFile(source.path(), input, matrices, group, console);
         } catch (const std::exception &e) {
             console.err(what(e));
         }
+        std::optional<std::vector<ProteinPtr>> &list = parsed.proteins;
+        if (!parsed.readError.isEmpty() || !parsed.unreadable.isEmpty())
+            return 1; // told by parseFile; nothing is written from a part
         if (!list || list->empty()) {
             console.out(noProteins(input));
             return 1;
@@ -548,26 +620,12 @@ std::optional<std::vector<ProteinPtr>>
 PNRExport::sequences2PNR(const QString &file, const std::optional<QString> &matrices, int group,
                          Console &console)
 {
-    std::optional<std::vector<ProteinPtr>> result;
-    const int type = generator::detectFileType(file, console);
     try {
-        if (type == StandardImporter::EMBL) {
-            console.out(QStringLiteral("Parsing: ") + file);
-            EmblProteinParser parser{QFileInfo(file)};
-            parser.start();
-            result = parser.getList();
-        } else if (type == StandardImporter::FASTA) {
-            FASTAProteinParser parser{QFileInfo(file)};
-            parser.start();
-            result = parser.getList();
-        }
+        return generator::parseFile(file, file, matrices, group, console).proteins;
     } catch (const std::exception &e) {
         console.err(what(e));
-        result.reset();
+        return std::nullopt;
     }
-    if (result && !result->empty() && matrices)
-        predictSignalPeptides(*result, *matrices, group, console);
-    return result;
 }
 
 bool PNRExport::predictSignalPeptides(std::vector<ProteinPtr> &proteins, const QString &matrices,

@@ -11,6 +11,7 @@
 #include "io/ProteomeFile.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace pelnora::generator {
@@ -60,5 +61,19 @@ void setWorkerCount(int n);
 // then the first 20 lines); the words the dispatcher prints ("EMBL-File",
 // "PNR-File", ...) go to console instead of standard output. -1 on any error.
 int detectFileType(const QString &path, Console &console);
+
+// One sequence file read for the batch.
+struct Parsed {
+    std::optional<std::vector<ProteinPtr>> proteins; // none for another type
+    QString readError;  // the error that ended the parse (what was complete is kept)
+    QString unreadable; // why a file of unknown type holds no readable text
+};
+
+// Parses an EMBL or FASTA file (messages name it name) and predicts the
+// signal peptides of its records when matrices are given. A read error or
+// a text that can not be read is told on the console ("IOException: ...",
+// "Can not read <name>: ...") and kept in the result.
+Parsed parseFile(const QString &file, const QString &name, const std::optional<QString> &matrices,
+                 int group, Console &console);
 
 } // namespace pelnora::generator

@@ -173,14 +173,17 @@ void StandardImporter::readProteome()
 
 void StandardImporter::parse()
 {
+    readError.clear();
     switch (type) {
     case FASTA: {
         std::unique_ptr<FASTAProteinParser> p =
             hasFile ? std::make_unique<FASTAProteinParser>(file, acceptor)
                     : std::make_unique<FASTAProteinParser>(data, acceptor);
         p->setProgressMonitor(monitor);
+        p->setSourceName(sourceName);
         p->start();
         proteins = p->getList();
+        readError = p->getReadError();
         break;
     }
     case EMBL: {
@@ -188,8 +191,10 @@ void StandardImporter::parse()
             hasFile ? std::make_unique<EmblProteinParser>(file, acceptor)
                     : std::make_unique<EmblProteinParser>(data, acceptor);
         p->setProgressMonitor(monitor);
+        p->setSourceName(sourceName);
         p->start();
         proteins = p->getList();
+        readError = p->getReadError();
         break;
     }
     case GENBANK: {
@@ -197,8 +202,10 @@ void StandardImporter::parse()
             hasFile ? std::make_unique<GenBankProteinParser>(file, acceptor)
                     : std::make_unique<GenBankProteinParser>(data, acceptor);
         p->setProgressMonitor(monitor);
+        p->setSourceName(sourceName);
         p->start();
         proteins = p->getList();
+        readError = p->getReadError();
         break;
     }
     default:

@@ -63,6 +63,11 @@ class StandardImporter : public QThread, public ProteinImport {
     // The imported records (empty until run has parsed).
     std::vector<ProteinPtr> getList() const override { return proteins; }
     int getType() const { return type; }
+    // The name the parsers' messages give the file (its path unless set).
+    void setSourceName(const QString &name) { sourceName = name; }
+    // The read error that ended the parse (the records before it are kept),
+    // or empty; set before the records are handed over.
+    const QString &getReadError() const { return readError; }
 
     // Asks a running prediction to stop.
     void stopAll();
@@ -88,6 +93,8 @@ class StandardImporter : public QThread, public ProteinImport {
     QFileInfo file;
     QString data;
     std::shared_ptr<QIODevice> input;
+    QString sourceName;
+    QString readError;
     std::vector<ProteinPtr> proteins;
     int spp = NO_SIGNAL_PEPTIDE_PREDICTION;
     bool TMHprediction = false;
