@@ -62,9 +62,31 @@ QString InputFile::textProblem(QIODevice &in)
     return QString();
 }
 
+QString InputFile::kindText(Kind kind)
+{
+    switch (kind) {
+    case Kind::Regular:
+        return QStringLiteral("a file");
+    case Kind::Stream:
+        return QStringLiteral("a pipe, FIFO or socket, not a regular file");
+    case Kind::Directory:
+        return QStringLiteral("a directory");
+    case Kind::Missing:
+        return QStringLiteral("no such file or directory");
+    case Kind::BrokenLink:
+        return QStringLiteral("a broken symbolic link");
+    case Kind::Device:
+        return QStringLiteral("a device, not a file");
+    case Kind::Other:
+        break;
+    }
+    return QStringLiteral("not a regular file");
+}
+
 QString InputFile::problem(const QString &path)
 {
-    switch (kindOf(path)) {
+    const Kind kind = kindOf(path);
+    switch (kind) {
     case Kind::Missing:
         return QStringLiteral("no such file or directory");
     case Kind::BrokenLink:

@@ -21,6 +21,9 @@ class InputFile {
     static constexpr std::int64_t MAX_STREAM_SIZE = std::int64_t(8) << 30;
 
     static Kind kindOf(const QString &path);
+    // What a kind is, as a phrase: "a directory", "a pipe, FIFO or socket,
+    // not a regular file", ...
+    static QString kindText(Kind kind);
     // Why path can not be read at all, or empty when it can: "no such file
     // or directory", "a broken symbolic link to <target>", "a directory", "a
     // device, not a file", "not a regular file" or "not readable (<reason>)".

@@ -277,7 +277,8 @@ FileResult processFile(const QString &path, const std::optional<QString> &matric
     const InputFile::Kind kind = InputFile::kindOf(path);
     const QString problem = InputFile::problem(path);
     if (kind != InputFile::Kind::Regular && kind != InputFile::Kind::BrokenLink) {
-        r.console.out(QStringLiteral("Skipping ") + path + QStringLiteral(": ") + problem);
+        r.console.out(QStringLiteral("Skipping ") + path + QStringLiteral(": ") +
+                      InputFile::kindText(kind));
         r.said = true;
         return r;
     }

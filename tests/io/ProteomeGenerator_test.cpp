@@ -1,3 +1,6 @@
+#include "base/AtomicFile.h"
+#include "base/Error.h"
+#include "base/FileLock.h"
 #include "io/EmblProteinParser.h"
 #include "io/FASTAProteinParser.h"
 #include "io/ProteomeFile.h"
@@ -14,6 +17,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelnora;
 using generator::ReadResult;
@@ -468,4 +474,211 @@ TEST(ProteomeGenerator, ProgramEndToEnd)
     ASSERT_TRUE(blocked.waitForFinished(120000));
     EXPECT_NE(blocked.exitCode(), 0);
     EXPECT_TRUE(blocked.readAllStandardError().contains("IOException: "));
+}
+
+namespace {
+
+// A small EMBL genome: three proteins of one organism in one entry.
+QByteArray smallGenome(const QByteArray &organism = "Testus minimus")
+{
+    QByteArray text = "ID   SMALL1; SV 1; linear; genomic DNA; STD; PRO; 30 BP.\n"
+                      "AC   X00001;\n"
+                      "OS   " + organism + "\n"
+                      "OC   Bacteria; Proteobacteria; Gammaproteobacteria.\n"
+                      "FH   Key             Location/Qualifiers\n";
+    const char *translations[] = {"MKKLLPTAAAGLLLLAAQPAMA", "MSTNPKPQRKTKRNTNRRPQDV", "MAHHHHHHVG"};
+    int n = 0;
+    for (const char *t : translations) {
+        text += "FT   CDS             1..9\n";
+        text += "FT                   /product=\"protein " + QByteArray::number(++n) + "\"\n";
+        text += "FT                   /translation=\"" + QByteArray(t) + "\"\n";
+    }
+    return text + "SQ   Sequence 30 BP;\n     atggcgtaac ccgggtttaa agctagctag        30\n//\n";
+}
+
+} // namespace
+
+// On a full disk the earlier output stays, and the file and the reason are
+// told with exit status 1: for a replaced file, an appended one and the
+// mapping files.
+TEST(ProteomeGenerator, FullDiskKeepsEarlierFilesAndFails)
+{
+    QTemporaryDir root;
+    writeText(root.filePath("genome.embl"), smallGenome());
+    const QString target = root.filePath("single.pnr");
+    writeText(target, "earlier proteome");
+    {
+        ScriptConsole c;
+        ScopedWriteLimit full(10);
+        EXPECT_EQ(run({root.filePath("genome.embl"), target}, c), 1);
+        EXPECT_TRUE(c.errLines.contains("IOException: " + target + ": No space left on device"))
+            << c.errLines.join('\n').toStdString();
+    }
+    EXPECT_EQ(readAll(target), "earlier proteome");
+
+    // Appending: the file stays as it was, count and records.
+    const std::vector<ProteinPtr> first{std::make_shared<Protein>("a", "MKV")};
+    PNRExport::write2File(target, first, "org");
+    const QByteArray before = readAll(target);
+    {
+        ScopedWriteLimit full(before.size() + 4);
+        EXPECT_THROW(PNRExport::append2File(target, first), Error);
+    }
+    EXPECT_EQ(readAll(target), before);
+
+    // A batch: no mapping file claims proteomes that were not written.
+    QDir(root.path()).mkdir("in");
+    QDir(root.path()).mkdir("out");
+    writeText(root.filePath("in/genome.embl"), smallGenome());
+    ScriptConsole c;
+    {
+        ScopedWriteLimit full(10);
+        EXPECT_EQ(run({root.filePath("in"), root.filePath("out")}, c), 1);
+    }
+    EXPECT_TRUE(c.errLines.contains("IOException: " + root.filePath("out") +
+                                    "/PNR0000.pnr: No space left on device"))
+        << c.errLines.join('\n').toStdString();
+    EXPECT_TRUE(entries(root.filePath("out")).isEmpty()) << entries(root.filePath("out")).join(' ').toStdString();
+}
+
+// One run at a time owns an output folder: a second one, here the program
+// started while the test holds the folder, refuses without touching it.
+TEST(ProteomeGenerator, SecondRunOnAFolderInUseRefuses)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkdir("in");
+    QDir(root.path()).mkdir("out");
+    writeText(root.filePath("in/genome.embl"), smallGenome());
+    writeText(root.filePath("out/earlier.pnr"), "earlier");
+    FolderLock held;
+    ASSERT_TRUE(held.tryLock(root.filePath("out")));
+
+    ScriptConsole c;
+    c.answers = {"y"};
+    EXPECT_EQ(run({root.filePath("in"), root.filePath("out")}, c), 1);
+    EXPECT_EQ(c.reads, 0);
+    EXPECT_EQ(c.errLines, QStringList{"Output directory " + root.filePath("out") +
+                                      " is in use by another PNRgenerator run !"});
+
+    QProcess other;
+    other.start(QStringLiteral(PELNORA_BINARY_DIR "/PNRgenerator"),
+                {root.filePath("in"), root.filePath("out")});
+    other.write("y\n");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(60000));
+    EXPECT_EQ(other.exitCode(), 1);
+    EXPECT_TRUE(other.readAllStandardError().contains("is in use by another PNRgenerator run !"));
+    EXPECT_EQ(entries(root.filePath("out")), QStringList{"earlier.pnr"});
+
+    held.unlock();
+    ScriptConsole after;
+    after.answers = {"y"};
+    EXPECT_EQ(run({root.filePath("in"), root.filePath("out")}, after), 0);
+    EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0000.pnr")), 3);
+}
+
+// Anything in a batch folder that is not a regular file is skipped with a
+// message (a FIFO without a writer would block the batch); files that can
+// not be read say why, and the run ends with status 1.
+TEST(ProteomeGenerator, BatchEntriesThatAreNoPlainFilesSayWhatIsWrong)
+{
+    QTemporaryDir root;
+    const QString in = root.filePath("in");
+    QDir(root.path()).mkdir("in");
+    QDir(root.path()).mkdir("out");
+    writeText(in + "/a.embl", smallGenome());
+    QDir(in).mkdir("b-folder");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(in + "/c-fifo").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(in + "/gone.embl", in + "/d-link"));
+    QByteArray utf16("\xFF\xFE", 2);
+    for (char ch : QByteArray(">x\nMKV\n")) {
+        utf16 += ch;
+        utf16 += '\0';
+    }
+    writeText(in + "/e-utf16.fasta", utf16);
+    writeText(in + "/f.txt", "no sequences in here\n");
+    // Permissions do not stop the superuser.
+    const bool permissions = ::geteuid() != 0;
+    if (permissions) {
+        writeText(in + "/g-locked.embl", smallGenome());
+        QFile(in + "/g-locked.embl").setPermissions(QFileDevice::WriteOwner);
+    }
+
+    ScriptConsole c;
+    const int status = run({in, root.filePath("out")}, c);
+    if (permissions) {
+        EXPECT_TRUE(c.errLines.contains("Can not read " + in +
+                                        "/g-locked.embl: not readable (Permission denied)"))
+            << c.errLines.join('\n').toStdString();
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(c.printed("Skipping " + in + "/b-folder: a directory"));
+    EXPECT_TRUE(c.printed("Skipping " + in + "/c-fifo: a pipe, FIFO or socket, not a regular file"));
+    EXPECT_TRUE(c.errLines.contains("Can not read " + in + "/d-link: a broken symbolic link to " +
+                                    in + "/gone.embl"))
+        << c.errLines.join('\n').toStdString();
+    EXPECT_TRUE(c.errLines.contains("Can not read " + in +
+                                    "/e-utf16.fasta: UTF-16 text, which is not read: save it as "
+                                    "8-bit text (ASCII or UTF-8)"))
+        << c.errLines.join('\n').toStdString();
+    EXPECT_TRUE(c.printed("File " + in + "/f.txt does not contain any protein sequence."));
+    for (const char *name : {"b-folder", "c-fifo", "d-link", "e-utf16.fasta"})
+        EXPECT_FALSE(c.printed("File " + in + "/" + name + " does not contain any protein sequence."))
+            << name;
+    EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0000.pnr")), 3);
+}
+
+// A file cut off inside an entry: what was complete is written, the cut is
+// told with the file and the entry, and the run fails.
+TEST(ProteomeGenerator, TruncatedEntryIsToldAndFails)
+{
+    QTemporaryDir root;
+    const QString in = root.filePath("in");
+    QDir(root.path()).mkdir("in");
+    QDir(root.path()).mkdir("out");
+    QByteArray cut = smallGenome();
+    cut.truncate(cut.indexOf("FT                   /translation=\"MAHH"));
+    writeText(in + "/cut.embl", cut);
+    ScriptConsole c;
+    EXPECT_EQ(run({in, root.filePath("out")}, c), 1);
+    EXPECT_TRUE(c.errLines.contains("IOException: " + in + "/cut.embl: ends inside entry SMALL1"))
+        << c.errLines.join('\n').toStdString();
+    EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0000.pnr")), 2);
+
+    // A single file writes nothing from a part: the earlier output stays.
+    const QString target = root.filePath("single.pnr");
+    writeText(target, "earlier");
+    ScriptConsole s;
+    EXPECT_EQ(run({in + "/cut.embl", target}, s), 1);
+    EXPECT_EQ(readAll(target), "earlier");
+}
+
+// Input that is not a plain file: piped input is read once (detection and
+// parsing see the same records), a device is refused at once, and a
+// missing input file is called a file.
+TEST(ProteomeGenerator, PipedDeviceAndMissingInput)
+{
+    QTemporaryDir root;
+    const QString genome = root.filePath("genome.embl");
+    writeText(genome, smallGenome());
+    const QString program = QStringLiteral(PELNORA_BINARY_DIR "/PNRgenerator");
+    writeText(root.filePath("piped.pnr"), "earlier");
+    QProcess piped;
+    piped.start(QStringLiteral("bash"),
+                {"-c", "\"$0\" <(cat \"$1\") \"$2\"", program, genome, root.filePath("piped.pnr")});
+    piped.closeWriteChannel();
+    ASSERT_TRUE(piped.waitForFinished(60000));
+    EXPECT_EQ(piped.exitCode(), 0) << piped.readAllStandardError().toStdString();
+    EXPECT_EQ(PNRExport::getSize(root.filePath("piped.pnr")), 3);
+    EXPECT_TRUE(piped.readAllStandardOutput().contains("Parsing: /dev/fd/"));
+
+    ScriptConsole device;
+    EXPECT_EQ(run({"/dev/zero", root.filePath("zero.pnr")}, device), 1);
+    EXPECT_EQ(device.errLines, QStringList{"Can not read input: /dev/zero (a device, not a file) !"});
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("zero.pnr")));
+
+    writeText(root.filePath("out.pnr"), "earlier");
+    ScriptConsole missing;
+    EXPECT_EQ(run({root.filePath("nope.embl"), root.filePath("out.pnr")}, missing), 1);
+    EXPECT_EQ(missing.outLines, QStringList{"Can not find input file: " + root.filePath("nope.embl") + " !"});
 }
