@@ -187,6 +187,8 @@ class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, pub
     void colorSelected(const QString &item);
     void showNames(bool on);
     void createGroup();
+    // Opens the web-service import dialog.
+    void webImport();
     void removeSelected();
     void setListField(int code);
     void fullRange();

@@ -13,6 +13,7 @@
 #include "dialogs/CreateGroupDialog.h"
 #include "dialogs/ImportDialog.h"
 #include "dialogs/QtProgressMonitor.h"
+#include "dialogs/XMLImportDialog2.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
@@ -338,7 +339,8 @@ void ProteinGel::buildMenus()
     connect(save, &QAction::triggered, this, [this] { saveFile(); });
     menuFile->addSeparator();
     QMenu *import = menuFile->addMenu(icon("import.ico.gif"), QStringLiteral("Import"));
-    unavailable(import->addAction(icon("network.ico.gif"), QStringLiteral("TalvenorXML")));
+    QAction *talvenor = import->addAction(icon("network.ico.gif"), QStringLiteral("TalvenorXML"));
+    connect(talvenor, &QAction::triggered, this, [this] { webImport(); });
     import->addSeparator();
     unavailable(import->addAction(icon("microarray.gif"), QStringLiteral("Array-Data")));
     QAction *exp = unavailable(menuFile->addAction(icon("File-EXPORT.ico.gif"), QStringLiteral("Export")));
@@ -470,7 +472,7 @@ void ProteinGel::buildToolBar()
     connect(bsave, &QToolButton::clicked, this, [this] { saveFile(); });
     QToolButton *bweb = button("network.ico.gif", QStringLiteral("Import Protein data from Talvenor database"));
     bweb->setObjectName(QStringLiteral("webimport"));
-    bweb->setEnabled(false);
+    connect(bweb, &QToolButton::clicked, this, [this] { webImport(); });
     QToolButton *bprint = button("printer.png", QStringLiteral("Print created virtual 2D gel"));
     bprint->setObjectName(QStringLiteral("print"));
     connect(bprint, &QToolButton::clicked, this, [this] { printGel(); });
@@ -615,6 +617,11 @@ void ProteinGel::createGroup()
     auto list = std::make_shared<CombiList>(getSelectedProteins());
     auto *d = new CreateGroupDialog(this, this, list);
     addDialog(d);
+}
+
+void ProteinGel::webImport()
+{
+    addDialog(new XMLImportDialog2(this, QStringLiteral("Talvenor XML-Import"), true));
 }
 
 void ProteinGel::removeSelected()
