@@ -678,7 +678,8 @@ TEST_F(MenusTest, WebImportOpensTheModalImportDialogWithTheProxy)
             title = d->windowTitle();
             modal = d->isModal();
             proxied = d->getXMLImport()->usingProxy();
-            QTest::qWaitFor([&] { return d->combo_organism->count() > 1; }, 10000);
+            if (!QTest::qWaitFor([&] { return d->combo_organism->count() > 1; }, 10000))
+                ADD_FAILURE() << "no organism list";
             organism = d->combo_organism->itemText(1);
             d->close();
         });
