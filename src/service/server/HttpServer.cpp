@@ -23,8 +23,10 @@ namespace pelnora::pnrserver
 namespace
 {
 
-// Simultaneous connections and the idle time after which one is closed.
-constexpr unsigned kConnectionLimit = 256;
+// Simultaneous connections and the idle time after which one is closed. A
+// request holds one database connection while it runs: the limit stays well
+// below PostgreSQL's default of 100 connections.
+constexpr unsigned kConnectionLimit = 64;
 constexpr unsigned kConnectionTimeout = 30; // seconds
 
 // The body of one request as it arrives.
