@@ -6,6 +6,7 @@
 #include "base/Prompter.h"
 #include "model/CombiList.h"
 #include "service/Gzip.h"
+#include "service/HttpPost.h"
 #include "service/XMLImportAcceptor.h"
 #include "service/XMLMapping.h"
 #include "service/XMLTransport.h"
@@ -80,10 +81,7 @@ void XMLImport::setProxy(const QString &host, std::int32_t port)
 
 QNetworkProxy XMLImport::requestProxy() const
 {
-    const QString host = proxy.trimmed().toLower();
-    if (usingProxy() && proxy_port > 0 && proxy_port <= 65535 && !host.isEmpty())
-        return QNetworkProxy(QNetworkProxy::HttpProxy, host, static_cast<quint16>(proxy_port));
-    return QNetworkProxy(QNetworkProxy::NoProxy);
+    return webServiceProxy(proxy, proxy_port);
 }
 
 void XMLImport::getTalvenorSpecies()
@@ -149,13 +147,7 @@ void XMLImport::openConnection()
     // environment setting.
     manager->setProxy(requestProxy());
 
-    QUrl target = url;
-    target.setFragment(QString());
-    QNetworkRequest request(target);
-    request.setTransferTimeout(timeout);
-    // The content type that the HTTP client would otherwise add itself.
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QStringLiteral("application/x-www-form-urlencoded"));
+    const QNetworkRequest request = webServiceRequest(url, timeout);
     const QByteArray body = gzip::compress(talvenorxml::toXML(*req));
 
     closeMonitor();
