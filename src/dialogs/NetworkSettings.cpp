@@ -11,7 +11,8 @@
 namespace pelnora
 {
 
-NetworkSettings::NetworkSettings(GUINETMaster *m, QWidget *parent) : QWidget(parent), master(m)
+NetworkSettings::NetworkSettings(GUINETMaster *m, QWidget *parent)
+    : ProxySettingsPanel(parent), master(m)
 {
     jbInit();
     const QString host = master ? master->getProxy() : QString();
@@ -53,7 +54,7 @@ QString NetworkSettings::getProxy() const
     return cb_useproxy->isChecked() ? tf_proxy->text() : QString();
 }
 
-std::int32_t NetworkSettings::getProxyPort() const
+std::optional<std::int32_t> NetworkSettings::getProxyPort() const
 {
     if (!cb_useproxy->isChecked())
         return -1;
@@ -61,7 +62,7 @@ std::int32_t NetworkSettings::getProxyPort() const
     text.remove(QLatin1Char(' '));
     int port = 0;
     if (!javanum::parseInt(text, &port))
-        throw NumberFormatError("For input string: \"" + text.toStdString() + "\"");
+        return std::nullopt;
     return port;
 }
 

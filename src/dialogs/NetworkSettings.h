@@ -3,9 +3,10 @@
 // a tab of the gel settings dialog. The host and port fields and their labels
 // are enabled exactly while "use proxy-server" is ticked.
 
-#include <QWidget>
+#include "dialogs/ProxySettingsPanel.h"
+
 #include <cstdint>
-#include <stdexcept>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -16,26 +17,19 @@ namespace pelnora
 
 class GUINETMaster;
 
-class NetworkSettings : public QWidget
+class NetworkSettings : public ProxySettingsPanel
 {
     Q_OBJECT
 
   public:
-    // The port field holds no decimal number.
-    class NumberFormatError : public std::invalid_argument
-    {
-      public:
-        using std::invalid_argument::invalid_argument;
-    };
-
     // Shows the master's proxy, ticked, when it has a non-empty host.
     explicit NetworkSettings(GUINETMaster *master, QWidget *parent = nullptr);
 
     // The host when the box is ticked, else none (null).
-    QString getProxy() const;
-    // The port (blanks removed) when the box is ticked, else -1; throws
-    // NumberFormatError when the field holds no number.
-    std::int32_t getProxyPort() const;
+    QString getProxy() const override;
+    // The port (blanks removed) when the box is ticked, else -1; none when
+    // the field holds no decimal number (the caller reports it).
+    std::optional<std::int32_t> getProxyPort() const override;
     void setProxyEnabled(bool on);
 
     void cb_useproxy_actionPerformed();

@@ -1,8 +1,7 @@
 #pragma once
 // A main window stand-in for tests: the model objects of the main window
-// (visible list, groups, "all proteins"), a frame and the proxy setting, with
-// every other call doing nothing. Tests derive from it and override what they
-// record.
+// (visible list, groups, "all proteins"), a frame and the proxy settings, with
+// every other call doing nothing. Tests derive from it and override what they record.
 
 #include "model/CombiList.h"
 #include "model/Masters.h"

@@ -68,13 +68,13 @@ TEST(NetworkSettings, PortFieldReading)
     n.cb_useproxy->click();
     struct Case {
         const char *text;
-        int port; // -2: number-format error
+        int port; // -2: not a number
     };
     for (const Case c :
          {Case{"80  ", 80}, Case{" 8 0", 80}, Case{"3128", 3128}, Case{"", -2}, Case{"   ", -2}}) {
         n.tf_port->setText(QLatin1String(c.text));
         if (c.port == -2)
-            EXPECT_THROW(n.getProxyPort(), NetworkSettings::NumberFormatError) << c.text;
+            EXPECT_FALSE(n.getProxyPort().has_value()) << c.text;
         else
             EXPECT_EQ(n.getProxyPort(), c.port) << c.text;
     }
