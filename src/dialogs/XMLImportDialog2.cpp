@@ -2,6 +2,7 @@
 
 #include "base/GuiThread.h"
 #include "base/Prompter.h"
+#include "dialogs/ImportDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "dialogs/WidgetProgressBar.h"
 #include "model/CombiList.h"
@@ -44,12 +45,14 @@ class XMLImportDialog2::Relay : public QObject, public FeatureAcceptor
     WidgetProgressBar progress;
 };
 
+const QStringList &XMLImportDialog2::options()
+{
+    return ImportDialog::options();
+}
+
 XMLImportDialog2::XMLImportDialog2(GUIMaster *m, const QString &title, bool modal)
     : QDialog(m ? qobject_cast<QWidget *>(m->getFrame()) : nullptr), master(m)
 {
-    optionTexts = {QStringLiteral("Please select an organism group"),
-                   QStringLiteral("Gram-positive bacteria"),
-                   QStringLiteral("Gram-negative bacteria"), QStringLiteral("Eukarya")};
     setWindowTitle(title);
     setModal(modal);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -92,14 +95,14 @@ void XMLImportDialog2::jbInit()
         new QLabel(QStringLiteral("Number of protein sequences in database:"), organism), 1, 0);
     organismLayout->addWidget(tf_number, 1, 1);
 
-    auto *options = new QGroupBox(QStringLiteral("Options"), this);
-    auto *optionsLayout = new QGridLayout(options);
-    cb_signal = new QCheckBox(QStringLiteral("Signal peptide correction"), options);
-    combo_group = new QComboBox(options);
-    combo_group->addItems(optionTexts);
+    auto *optionsBox = new QGroupBox(QStringLiteral("Options"), this);
+    auto *optionsLayout = new QGridLayout(optionsBox);
+    cb_signal = new QCheckBox(QStringLiteral("Signal peptide correction"), optionsBox);
+    combo_group = new QComboBox(optionsBox);
+    combo_group->addItems(options());
     combo_group->setEnabled(false);
-    cb_tmh = new QCheckBox(QStringLiteral("Membrane helices prediction"), options);
-    cb_group = new QCheckBox(QStringLiteral("Create new group"), options);
+    cb_tmh = new QCheckBox(QStringLiteral("Membrane helices prediction"), optionsBox);
+    cb_group = new QCheckBox(QStringLiteral("Create new group"), optionsBox);
     optionsLayout->addWidget(cb_signal, 0, 0);
     optionsLayout->addWidget(combo_group, 0, 1);
     optionsLayout->addWidget(cb_tmh, 1, 0, 1, 2);
@@ -121,7 +124,7 @@ void XMLImportDialog2::jbInit()
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(organism);
-    layout->addWidget(options);
+    layout->addWidget(optionsBox);
     layout->addLayout(buttons);
     layout->addWidget(jProgressBar1);
 
@@ -180,7 +183,7 @@ void XMLImportDialog2::b_OK_actionPerformed()
                                       Prompter::Buttons::YesNo, Prompter::Icon::Warning);
         return;
     }
-    if (cb_signal->isChecked() && combo_group->currentText() == optionTexts.front()) {
+    if (cb_signal->isChecked() && combo_group->currentText() == options().front()) {
         Prompter::instance().message(
             this,
             QStringLiteral(

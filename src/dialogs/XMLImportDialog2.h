@@ -61,7 +61,8 @@ class XMLImportDialog2 : public QDialog, public XMLImportAcceptor, public Protei
     XMLImport *getXMLImport() const { return imp; }
     // The prediction worker while it runs.
     FeaturePredictor *getPredictor() const;
-    const QStringList &options() const { return optionTexts; }
+    // The entries of the organism-group choice (those of the file import).
+    static const QStringList &options();
 
     // Handlers.
     void b_OK_actionPerformed();
@@ -98,7 +99,6 @@ class XMLImportDialog2 : public QDialog, public XMLImportAcceptor, public Protei
     std::shared_ptr<CombiList> Proteins;
     bool featurespredicted = false;
     bool finished = false;
-    QStringList optionTexts;
 };
 
 } // namespace pelnora

@@ -7,6 +7,16 @@
 namespace pelnora
 {
 
+void storeProxy(QString &host, std::int32_t &port, const QString &newHost, std::int32_t newPort)
+{
+    if (newHost.isEmpty()) {
+        host = QString();
+        return;
+    }
+    host = newHost;
+    port = newPort;
+}
+
 QNetworkProxy webServiceProxy(const QString &host, std::int32_t port)
 {
     const QString h = host.trimmed().toLower();

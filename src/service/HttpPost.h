@@ -12,6 +12,10 @@
 namespace pelnora
 {
 
+// The proxy setting of a client: a host that is null or "" clears the host
+// (the port stays); any other host is stored with the port.
+void storeProxy(QString &host, std::int32_t &port, const QString &newHost, std::int32_t newPort);
+
 // The proxy a request goes through: the host trimmed and in lower case with
 // the port, when the host is set, not blank and the port is 1-65535; else
 // explicitly none (never a process-wide or environment proxy).

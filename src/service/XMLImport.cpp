@@ -71,12 +71,7 @@ XMLImport::~XMLImport()
 
 void XMLImport::setProxy(const QString &host, std::int32_t port)
 {
-    if (host.isEmpty()) {
-        proxy = QString();
-        return;
-    }
-    proxy = host;
-    proxy_port = port;
+    storeProxy(proxy, proxy_port, host, port);
 }
 
 QNetworkProxy XMLImport::requestProxy() const

@@ -32,12 +32,7 @@ XMLParser::XMLParser(const XMLRequest &r, const QUrl &u, XMLImportAcceptor *a)
 
 void XMLParser::setProxy(const QString &host, std::int32_t port)
 {
-    if (host.isEmpty()) {
-        proxy = QString();
-        return;
-    }
-    proxy = host;
-    proxy_port = port;
+    storeProxy(proxy, proxy_port, host, port);
 }
 
 void XMLParser::toReceiver(const std::function<void(XMLImportAcceptor &)> &f)

@@ -44,12 +44,7 @@ XMLSequenceImport::XMLSequenceImport(std::vector<ProteinPtr> l, const QUrl &u, Q
 
 void XMLSequenceImport::setProxy(const QString &host, std::int32_t port)
 {
-    if (host.isEmpty()) {
-        proxy = QString();
-        return;
-    }
-    proxy = host;
-    proxy_port = port;
+    storeProxy(proxy, proxy_port, host, port);
 }
 
 void XMLSequenceImport::run()

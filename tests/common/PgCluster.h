@@ -132,13 +132,17 @@ class PgCluster
         server->setStandardOutputFile(logFile());
         server->setStandardErrorFile(logFile(), QIODevice::Append);
         server->start(bin + QStringLiteral("/postgres"),
-                      {QStringLiteral("-D"), dataDir(), QStringLiteral("-k"), socketDir(),
+                      {QStringLiteral("-D"), dataDir(),
+                       QStringLiteral("-k"), socketDir(),
                        QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-                       QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
-                       QStringLiteral("synchronous_commit=off"), QStringLiteral("-c"),
-                       QStringLiteral("full_page_writes=off"), QStringLiteral("-c"),
-                       QStringLiteral("max_connections=120"), QStringLiteral("-c"),
-                       QStringLiteral("log_min_messages=warning")});
+                       QStringLiteral("-c"), QStringLiteral("fsync=off"),
+                       QStringLiteral("-c"), QStringLiteral("synchronous_commit=off"),
+                       QStringLiteral("-c"), QStringLiteral("full_page_writes=off"),
+                       QStringLiteral("-c"), QStringLiteral("max_connections=120"),
+                       QStringLiteral("-c"), QStringLiteral("shared_buffers=16MB"),
+                       QStringLiteral("-c"), QStringLiteral("dynamic_shared_memory_type=mmap"),
+                       QStringLiteral("-c"), QStringLiteral("max_parallel_workers_per_gather=0"),
+                       QStringLiteral("-c"), QStringLiteral("log_min_messages=warning")});
         if (!server->waitForStarted(10000))
             return fail(error, QStringLiteral("postgres does not start: ") + server->errorString());
         // Ready once a client can log in.
