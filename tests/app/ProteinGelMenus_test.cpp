@@ -1,5 +1,7 @@
 // The main window's menus, tool bar, protein commands and file commands.
 
+#include "gel/CombiListSorter.h"
+#include "gel/DragDropProtList.h"
 #include "app/ProteinGel.h"
 #include "app/WindowList.h"
 #include "base/Prompter.h"
@@ -11,8 +13,6 @@
 #include "dialogs/NetworkSettings.h"
 #include "dialogs/Settings_Dialog.h"
 #include "dialogs/XMLImportDialog2.h"
-#include "gel/CombiListSorter.h"
-#include "gel/DragDropProtList.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
 #include "gel/gel.h"
@@ -31,11 +31,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QWidgetAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QStyle>
@@ -46,7 +47,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QWidgetAction>
 #include <gtest/gtest.h>
 
 #include "MainWindowTestSupport.h"
@@ -61,11 +61,9 @@
 
 using namespace pelnora;
 
-namespace
-{
+namespace {
 
-class MenusTest : public MainWindowFixture
-{
+class MenusTest : public MainWindowFixture {
   protected:
     bool waitFor(const std::function<bool()> &f, int ms = 30000) { return QTest::qWaitFor(f, ms); }
 };
@@ -81,8 +79,7 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
     EXPECT_EQ(top, (QStringList{"File", "Protein", "Settings", "Tools", "Window", "Help"}));
 
     QMenu *file = findMenu(bar, "File");
-    EXPECT_EQ(texts(file),
-              (QStringList{"Load", "Save", "-", "Import", "Export", "-", "Print", "-", "Quit"}));
+    EXPECT_EQ(texts(file), (QStringList{"Load", "Save", "-", "Import", "Export", "-", "Print", "-", "Quit"}));
     QMenu *import = findAction(file, "Import")->menu();
     ASSERT_TRUE(import);
     EXPECT_EQ(texts(import), (QStringList{"TalvenorXML", "-", "Array-Data"}));
@@ -90,8 +87,7 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
               (QStringList{"Color", "-", "Remove", "Group", "-", "Show Name", "-", "Info"}));
     EXPECT_EQ(texts(findAction(findMenu(bar, "Protein"), "Color")->menu()),
               (QStringList{"RED", "BLUE", "GREEN", "BLACK", "Other"}));
-    EXPECT_EQ(texts(findMenu(bar, "Settings")),
-              (QStringList{"Preferences...", "Set pH/MW", "Set Look&&Feel"}));
+    EXPECT_EQ(texts(findMenu(bar, "Settings")), (QStringList{"Preferences...", "Set pH/MW", "Set Look&&Feel"}));
     EXPECT_EQ(texts(findMenu(bar, "Tools")),
               (QStringList{"Group-Window", "Membrane Proteins", "Signal Peptides", "Codon Usage",
                            "Protein Settings", "Matching Exp. and Virt. gel"}));
@@ -102,8 +98,8 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
         const char *menu, *item;
         Qt::Key key;
     };
-    const Accel accels[] = {{"File", "Load", Qt::Key_L},     {"File", "Save", Qt::Key_S},
-                            {"File", "Export", Qt::Key_E},   {"Protein", "Remove", Qt::Key_R},
+    const Accel accels[] = {{"File", "Load", Qt::Key_L},    {"File", "Save", Qt::Key_S},
+                            {"File", "Export", Qt::Key_E},  {"Protein", "Remove", Qt::Key_R},
                             {"Protein", "Group", Qt::Key_G}, {"Protein", "Info", Qt::Key_I}};
     for (const Accel &a : accels) {
         QAction *act = findAction(findMenu(bar, a.menu), a.item);
@@ -122,8 +118,7 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
                         {"Protein", "Info", "open the info window for the selected protein"},
                         {"Help", "Pelnora-Tour", "start the guided Pelnora-tour"}};
     for (const Tip &t : tips)
-        EXPECT_EQ(findAction(findMenu(bar, t.menu), t.item)->toolTip(), QLatin1String(t.tip))
-            << t.item;
+        EXPECT_EQ(findAction(findMenu(bar, t.menu), t.item)->toolTip(), QLatin1String(t.tip)) << t.item;
 
     // The commands whose windows this build does not have are shown disabled.
     EXPECT_TRUE(findAction(import, "TalvenorXML")->isEnabled());
@@ -144,10 +139,8 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
 TEST_F(MenusTest, PopupMenuItems)
 {
     QMenu *m = window->Protein_Menu;
-    EXPECT_EQ(texts(m), (QStringList{"Color", "-", "Remove", "Group", "-", "Show Name", "-", "Info",
-                                     "-", "View"}));
-    EXPECT_EQ(texts(findAction(m, "View")->menu()),
-              (QStringList{"short-name", "name", "accession", "locus-tag"}));
+    EXPECT_EQ(texts(m), (QStringList{"Color", "-", "Remove", "Group", "-", "Show Name", "-", "Info", "-", "View"}));
+    EXPECT_EQ(texts(findAction(m, "View")->menu()), (QStringList{"short-name", "name", "accession", "locus-tag"}));
     EXPECT_TRUE(window->MenuProtein_showname->isCheckable());
     EXPECT_TRUE(window->Menu_showname->isCheckable());
     // The colour items' texts carry their colours.
@@ -221,9 +214,8 @@ TEST_F(MenusTest, RunningTimeSliderAndFullRange)
         const char *label;
         float correction;
     };
-    for (const Case c :
-         {Case{500, "Running time: 500 %", 5.0f}, Case{1, "Running time: 1 %", 0.01f},
-          Case{250, "Running time: 250 %", 2.5f}}) {
+    for (const Case c : {Case{500, "Running time: 500 %", 5.0f}, Case{1, "Running time: 1 %", 0.01f},
+                         Case{250, "Running time: 250 %", 2.5f}}) {
         window->setSlider(c.value);
         EXPECT_EQ(window->time_label->text(), QLatin1String(c.label));
         EXPECT_FLOAT_EQ(g->getCorrection(), c.correction);
@@ -310,8 +302,7 @@ TEST_F(MenusTest, ListClicksOpenThePopupOnlyForAPlainRightClickAndMarkTheSelecti
 
     // A right click on another row keeps the whole selection for the pop-up.
     selectRows({0, 2});
-    const QPoint onRow1 =
-        window->getList()->visualRect(window->getList()->model()->index(1, 0)).center();
+    const QPoint onRow1 = window->getList()->visualRect(window->getList()->model()->index(1, 0)).center();
     QTest::mouseClick(vp, Qt::RightButton, Qt::NoModifier, onRow1);
     EXPECT_TRUE(window->Protein_Menu->isVisible());
     EXPECT_EQ(window->getSelectedProteins(), (std::vector<ProteinPtr>{ps[0], ps[2]}));
@@ -366,14 +357,12 @@ TEST_F(MenusTest, NewProjectAsksAndClearsEverything)
     EXPECT_EQ(window->getGroups()->get(0).get(), window->getAllProteins());
     EXPECT_EQ(window->getWindowList()->size(), 0);
     EXPECT_FALSE(window->menuWindow->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (auto &f : frames)
-                if (f)
-                    return false;
-            return true;
-        },
-        2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (auto &f : frames)
+            if (f)
+                return false;
+        return true;
+    }, 2000));
 }
 
 TEST_F(MenusTest, SaveNameRuleAndOverwriteQuestion)
@@ -474,8 +463,7 @@ TEST_F(MenusTest, GenBankFileOpensTheImportDialog)
     QStringList gbk = data.entryList({"*.gbk", "*.gb", "*.gbff"}, QDir::Files);
     QString file;
     for (const QString &sub : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QStringList found =
-            QDir(data.filePath(sub)).entryList({"*.gbk", "*.gb", "*.gbff"}, QDir::Files);
+        const QStringList found = QDir(data.filePath(sub)).entryList({"*.gbk", "*.gb", "*.gbff"}, QDir::Files);
         if (!found.isEmpty()) {
             file = QDir(data.filePath(sub)).filePath(found.first());
             break;
@@ -512,8 +500,7 @@ TEST_F(MenusTest, FastaImportSaveClearAndReopen)
     dialog->cb_tmhp->setChecked(false);
     dialog->cb_codonbias->setChecked(false);
     dialog->button_OK_actionPerformed();
-    ASSERT_TRUE(
-        waitFor([&] { return listener.texts.contains(QStringLiteral("STDPROTEINIMPORT")); }));
+    ASSERT_TRUE(waitFor([&] { return listener.texts.contains(QStringLiteral("STDPROTEINIMPORT")); }));
     const std::vector<ProteinPtr> loaded = window->getAllProteins()->proteins();
     ASSERT_FALSE(loaded.empty());
     EXPECT_EQ(window->getVisibleProteins()->size(), static_cast<int>(loaded.size()));
@@ -534,9 +521,7 @@ TEST_F(MenusTest, FastaImportSaveClearAndReopen)
     listener.locks.clear();
     window->openFile();
     EXPECT_EQ(window->getGroups()->size() >= 1, true);
-    ASSERT_TRUE(waitFor([&] {
-        return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0;
-    }));
+    ASSERT_TRUE(waitFor([&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0; }));
     EXPECT_EQ(window->getRcIn(), dir.path());
     // The merge ran on the GUI thread before the worker released the counter.
     EXPECT_FALSE(listener.offGuiThread);
@@ -633,8 +618,8 @@ TEST_F(MenusTest, WebImportOpensTheModalImportDialogWithTheProxy)
     ASSERT_TRUE(item && button);
     EXPECT_TRUE(item->isEnabled());
     EXPECT_TRUE(button->isEnabled());
-    for (const std::function<void()> &trigger : {std::function<void()>([&] { item->trigger(); }),
-                                                 std::function<void()>([&] { button->click(); })}) {
+    for (const std::function<void()> &trigger :
+         {std::function<void()>([&] { item->trigger(); }), std::function<void()>([&] { button->click(); })}) {
         QString title, organism;
         bool modal = false, proxied = false;
         // The dialog runs modally: look at it from inside its event loop.
@@ -731,42 +716,15 @@ TEST_F(MenusTest, TourOpensTheLocalPageInTheBrowser)
 
 TEST(MainWindowResources, EveryMenuAndToolBarImageLoads)
 {
-    const char *names[] = {"File-LOAD.ico.gif",
-                           "File-SAVE.ico.gif",
-                           "import.ico.gif",
-                           "network.ico.gif",
-                           "microarray.gif",
-                           "File-EXPORT.ico.gif",
-                           "printer.png",
-                           "Protein-REMOVE.ico.gif",
-                           "Protein-COLOUR.ico.gif",
-                           "red.ico.gif",
-                           "blau.gif",
-                           "gruen.gif",
-                           "black.ico.gif",
-                           "cancel.ico.gif",
-                           "Window-GROUP.ico.gif",
-                           "showname.ico.gif",
-                           "Protein-INFO.ico.gif",
-                           "Settings-GEL.ico.gif",
-                           "Tools.ico.gif",
-                           "setlookandfeel.ico.gif",
-                           "membrane.gif",
-                           "scissor-icon.gif",
-                           "codon.gif",
-                           "protein.gif",
-                           "matching.gif",
-                           "group.gif",
-                           "new.ico.gif",
-                           "save.ico.gif",
-                           "pointer.gif",
-                           "move-icon.gif",
-                           "zoom.gif",
-                           "zoom_in.ico.gif",
-                           "zoom_out.ico.gif",
-                           "select.ico.gif",
-                           "arabidopsis.gif",
-                           "PNRtoppic.png"};
+    const char *names[] = {
+        "File-LOAD.ico.gif", "File-SAVE.ico.gif", "import.ico.gif", "network.ico.gif", "microarray.gif",
+        "File-EXPORT.ico.gif", "printer.png", "Protein-REMOVE.ico.gif", "Protein-COLOUR.ico.gif",
+        "red.ico.gif", "blau.gif", "gruen.gif", "black.ico.gif", "cancel.ico.gif", "Window-GROUP.ico.gif",
+        "showname.ico.gif", "Protein-INFO.ico.gif", "Settings-GEL.ico.gif", "Tools.ico.gif",
+        "setlookandfeel.ico.gif", "membrane.gif", "scissor-icon.gif", "codon.gif", "protein.gif",
+        "matching.gif", "group.gif", "new.ico.gif", "save.ico.gif", "pointer.gif", "move-icon.gif",
+        "zoom.gif", "zoom_in.ico.gif", "zoom_out.ico.gif", "select.ico.gif", "arabidopsis.gif",
+        "PNRtoppic.png"};
     for (const char *n : names)
         EXPECT_FALSE(QPixmap(QStringLiteral(":/icons/") + QLatin1String(n)).isNull()) << n;
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/documentation/overlay.html")));
@@ -786,8 +744,7 @@ TEST_F(MenusTest, GelCursorsOfTheMouseModes)
     EXPECT_EQ(zoom->shape(), Qt::CrossCursor);
 }
 
-namespace
-{
+namespace {
 
 // Runs action, whose command shows a modal dialog, and hands that dialog to
 // inspect once it shows; returns whether a dialog showed.
@@ -816,16 +773,14 @@ TEST_F(MenusTest, SettingsAndExportEntriesOpenTheirDialogsOverTheWindow)
         const char *title;
         const char *type;
     };
-    const Case cases[] = {
-        {"File", "Export", "Export", "pelnora::Export_Dialog"},
-        {"Settings", "Preferences...", "Gel Settings", "pelnora::Settings_Dialog"},
-        {"Settings", "Set pH/MW", "Format Axis", "pelnora::Axis_Setting"},
-        {"Settings", "Set Look&&Feel", "Look & Feel", "pelnora::LookAndFeelDialog"}};
+    const Case cases[] = {{"File", "Export", "Export", "pelnora::Export_Dialog"},
+                          {"Settings", "Preferences...", "Gel Settings", "pelnora::Settings_Dialog"},
+                          {"Settings", "Set pH/MW", "Format Axis", "pelnora::Axis_Setting"},
+                          {"Settings", "Set Look&&Feel", "Look & Feel", "pelnora::LookAndFeelDialog"}};
     const QString styleBefore = QApplication::style()->name();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item);
-        QAction *a =
-            findAction(findMenu(window->Main_Menu, QLatin1String(c.menu)), QLatin1String(c.item));
+        QAction *a = findAction(findMenu(window->Main_Menu, QLatin1String(c.menu)), QLatin1String(c.item));
         ASSERT_NE(a, nullptr);
         const bool shown = withModalDialog(a, [&](QDialog *d) {
             EXPECT_EQ(d->windowTitle(), QLatin1String(c.title));
@@ -846,8 +801,7 @@ TEST_F(MenusTest, SettingsAndExportEntriesOpenTheirDialogsOverTheWindow)
 TEST_F(MenusTest, AxisDialogOfTheWindowResetsTheRunningTime)
 {
     window->setSlider(250);
-    QAction *a = findAction(findMenu(window->Main_Menu, QStringLiteral("Settings")),
-                            QStringLiteral("Set pH/MW"));
+    QAction *a = findAction(findMenu(window->Main_Menu, QStringLiteral("Settings")), QStringLiteral("Set pH/MW"));
     const bool shown = withModalDialog(a, [](QDialog *d) {
         auto *axis = qobject_cast<Axis_Setting *>(d);
         ASSERT_NE(axis, nullptr);
@@ -871,8 +825,7 @@ TEST_F(MenusTest, TheChosenThemeIsStoredAtExit)
 {
     const QString styleBefore = QApplication::style()->name();
     const QPalette paletteBefore = QApplication::palette();
-    QAction *a = findAction(findMenu(window->Main_Menu, QStringLiteral("Settings")),
-                            QStringLiteral("Set Look&&Feel"));
+    QAction *a = findAction(findMenu(window->Main_Menu, QStringLiteral("Settings")), QStringLiteral("Set Look&&Feel"));
     const bool shown = withModalDialog(a, [](QDialog *d) {
         auto *laf = qobject_cast<LookAndFeelDialog *>(d);
         ASSERT_NE(laf, nullptr);
@@ -891,8 +844,7 @@ TEST_F(MenusTest, TheChosenThemeIsStoredAtExit)
 TEST_F(MenusTest, GelSizeOfThePreferencesMakesTheGelViewScroll)
 {
     window->show();
-    QAction *a = findAction(findMenu(window->Main_Menu, QStringLiteral("Settings")),
-                            QStringLiteral("Preferences..."));
+    QAction *a = findAction(findMenu(window->Main_Menu, QStringLiteral("Settings")), QStringLiteral("Preferences..."));
     const bool shown = withModalDialog(a, [](QDialog *d) {
         auto *s = qobject_cast<Settings_Dialog *>(d);
         ASSERT_NE(s, nullptr);
