@@ -171,6 +171,33 @@ void fillColorMenu(QMenu *menu, ProteinGel *window)
     }
 }
 
+// Whether a file that is no readable project still looks like one: its name
+// ends in ".pnr" or it starts like a ZIP archive.
+bool looksLikeProject(const QFileInfo &info)
+{
+    if (info.suffix().compare(QLatin1String("pnr"), Qt::CaseInsensitive) == 0)
+        return true;
+    QFile f(info.filePath());
+    return f.open(QIODevice::ReadOnly) && f.read(2) == QByteArrayLiteral("PK");
+}
+
+// Merges a project that the loader has read; the current project is cleared
+// first when the user agreed to lose it.
+class ProjectReplacement : public Saveable {
+  public:
+    ProjectReplacement(ProteinGel *window, bool clear) : window(window), clear(clear) {}
+    void setSave(const PNRSave &save) override
+    {
+        if (clear)
+            window->clearProject();
+        window->setSave(save);
+    }
+
+  private:
+    ProteinGel *window;
+    bool clear;
+};
+
 // An item for a window that this build does not have yet: shown, disabled.
 QAction *unavailable(QAction *a)
 {
@@ -698,6 +725,7 @@ void ProteinGel::clearProject()
     group->add(allProteins);
     group->updateVisibleProteins();
     allProteins->update();
+    Protein::resetSignalRanges();
     gel_panel->repaint();
     if (windowList)
         windowList->clear();
@@ -726,11 +754,14 @@ void ProteinGel::openFile()
     if (refuseWhileBusy())
         return;
     Prompter &prompter = Prompter::instance();
+    // The current project is cleared only once the chosen file is known to
+    // be one the program can read.
+    bool replace = false;
     if (!allProteins->isEmpty()) {
         if (prompter.question(this, QStringLiteral("Loose all data ?"), QStringLiteral("New Project"),
                               Prompter::Buttons::YesNo, Prompter::Icon::Question) == Prompter::Answer::No)
             return;
-        clearProject();
+        replace = true;
     }
     // "all Pelnora files" comes first so that it is the selected filter.
     const QStringList filters = {
@@ -747,13 +778,24 @@ void ProteinGel::openFile()
     const QFileInfo info(file);
     setRcIn(info.absolutePath());
     const int type = StandardImporter::getFileType(info);
-    if (type == 3) {
+    if (type == StandardImporter::PNR || (type == -1 && looksLikeProject(info))) {
+        // A damaged project goes to the loader too, which reports it; the
+        // project is replaced only when the load succeeds.
+        merges.push_back(std::make_unique<ProjectReplacement>(this, replace));
         monitors.push_back(std::make_unique<QtProgressMonitor>(this, QStringLiteral("Loading..."), QString(), 0, 100));
-        auto load = std::make_shared<BinaryLoad>(this, this, info.absoluteFilePath(), monitors.back().get());
+        auto load = std::make_shared<BinaryLoad>(merges.back().get(), this, info.absoluteFilePath(),
+                                                 monitors.back().get());
         lockGUI(true);
         load->start();
         gel_panel->repaint();
+    } else if (type == -1) {
+        prompter.message(this, QStringLiteral("Unknown file format: ") + QDir::toNativeSeparators(info.absoluteFilePath()),
+                         QStringLiteral("Error"), Prompter::Icon::Error);
     } else {
+        if (replace)
+            clearProject();
+        else
+            Protein::resetSignalRanges();
         auto *d = new ImportDialog(this, info.absoluteFilePath(), true);
         const QPoint c = center();
         const QSize s = d->sizeHint();
