@@ -171,6 +171,22 @@ void fillColorMenu(QMenu *menu, ProteinGel *window)
     }
 }
 
+// Adds the platform's standard keys of a command to action, leaving out any
+// key that an action of window already uses.
+void addStandardKeys(QWidget *window, QAction *action, QKeySequence::StandardKey key)
+{
+    const QList<QAction *> actions = window->findChildren<QAction *>();
+    QList<QKeySequence> keys = action->shortcuts();
+    for (const QKeySequence &k : QKeySequence::keyBindings(key)) {
+        bool used = false;
+        for (const QAction *a : actions)
+            used = used || a->shortcuts().contains(k);
+        if (!used)
+            keys.append(k);
+    }
+    action->setShortcuts(keys);
+}
+
 // Whether a file that is no readable project still looks like one: its name
 // ends in ".pnr" or it starts like a ZIP archive.
 bool looksLikeProject(const QFileInfo &info)
@@ -444,6 +460,19 @@ void ProteinGel::buildMenus()
 
     for (QMenu *m : {menuFile, menuSettings, menuTools})
         m->setToolTipsVisible(true);
+
+    // Platform conventions beside the program's own Alt accelerators: menu
+    // mnemonics on letters that no accelerator uses, and the standard keys of
+    // Open, Save, Print and Quit.
+    const std::pair<QMenu *, const char *> mnemonics[] = {
+        {menuFile, "&File"},   {menuProtein, "&Protein"}, {menuSettings, "Setti&ngs"},
+        {menuTools, "&Tools"}, {menuWindow, "&Window"},   {menuHelp, "&Help"}};
+    for (const auto &[menu, title] : mnemonics)
+        menu->setTitle(QLatin1String(title));
+    addStandardKeys(this, load, QKeySequence::Open);
+    addStandardKeys(this, save, QKeySequence::Save);
+    addStandardKeys(this, print, QKeySequence::Print);
+    addStandardKeys(this, quit, QKeySequence::Quit);
 
     // The protein pop-up menu.
     Protein_Menu = new QMenu();
