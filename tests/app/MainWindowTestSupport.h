@@ -5,10 +5,14 @@
 #include "app/ProteinGelListener.h"
 #include "io/ProteinImport.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
 #include <vector>
+
+// A menu title as shown: without its mnemonic mark ("&File" shows "File").
+inline QString shownTitle(const QAction *a) { return QString(a->text()).remove(QLatin1Char('&')); }
 
 // An import source over a fixed list.
 struct ListSource : pelnora::ProteinImport {

@@ -59,9 +59,6 @@ QAction *findAction(QMenu *menu, const QString &text)
     return nullptr;
 }
 
-// The menu titles carry mnemonics ("&File"); text is the title as shown.
-QString shownTitle(const QAction *a) { return QString(a->text()).remove(QLatin1Char('&')); }
-
 QMenu *findMenu(QMenuBar *bar, const QString &text)
 {
     for (QAction *a : bar->actions())
