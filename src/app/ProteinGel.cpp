@@ -8,6 +8,9 @@
 #include "base/GuiThread.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
+#include "dialogs/LookAndFeel.h"
+#include "dialogs/ProteinGroupDialog.h"
+#include "dialogs/ProteinInfoDialog.h"
 #include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "dialogs/pKsMWSettings.h"
@@ -176,8 +179,7 @@ void ProteinGel::readSettings()
         if (const auto laf = settings.getLaf(); laf && !laf->isEmpty()) {
             // A style this build does not have is skipped; the settings
             // after it are still applied.
-            if (QStyle *style = QStyleFactory::create(*laf)) {
-                QApplication::setStyle(style);
+            if (LookAndFeel::install(*laf)) {
                 update();
             } else {
                 std::fprintf(stderr, "Look and feel not available: %s\n", qPrintable(*laf));
@@ -333,6 +335,7 @@ void ProteinGel::newGroup(const QString &name, const std::vector<ProteinPtr> &li
     }
     allProteins->addAll(list);
     group->add(g);
+    ProteinGroupDialog::open(group.get(), this, this, name);
     group->updateVisibleProteins();
 }
 
@@ -369,7 +372,13 @@ QString ProteinGel::getRcOut() const { return rcoutPath(); }
 
 QString ProteinGel::getRcIn() const { return rcinPath(); }
 
-void ProteinGel::setProteinInfo(const ProteinPtr &protein, QObject *) { setProteinInfo(protein); }
+void ProteinGel::setProteinInfo(const ProteinPtr &protein, QObject *detail)
+{
+    setProteinInfo(protein);
+    // A second argument asks for the details window too (a double click on the gel).
+    if (detail && protein)
+        ProteinInfoDialog::open(this, this, protein);
+}
 
 void ProteinGel::lockGUI(bool on)
 {
@@ -455,16 +464,7 @@ void ProteinGel::setSave(const PNRSave &save)
         }
     }
     // Rebuild the visible list from the visible groups.
-    std::vector<ProteinPtr> visible;
-    detail::PointerSet collected;
-    for (const auto &g : *group) {
-        if (!g->isVisible())
-            continue;
-        for (const ProteinPtr &p : *g)
-            if (p->isVisible() && collected.insert(p.get()))
-                visible.push_back(p);
-    }
-    sortProteins(visible);
+    const std::vector<ProteinPtr> visible = group->visibleMembers();
     Proteins->clearList();
     Proteins->addAll(visible);
     Proteins->update();
@@ -726,7 +726,7 @@ void ProteinGel::exit()
     }
     try {
         ProteinGelSettings settings(rcinPath(), rcoutPath(), gel_panel->getGelSettings());
-        settings.setLaf(QApplication::style() ? QApplication::style()->name() : QString());
+        settings.setLaf(LookAndFeel::currentId());
         settings.writeXML(ProteinGelSettings::config_file);
     } catch (const std::exception &e) {
         printError(e.what());

@@ -14,6 +14,8 @@
 
 #include "app/ProteinGelListener.h"
 #include "dialogs/CreateGroupDialog.h"
+#include "dialogs/DialogRegistry.h"
+#include "dialogs/GelDialogMaster.h"
 #include "dialogs/ProteinSettingsMaster.h"
 #include "io/PNRSave.h"
 #include "model/ColorMap.h"
@@ -81,7 +83,9 @@ class ProteinGel : public QMainWindow,
                    public GUINETMaster,
                    public Saveable,
                    public GroupCreator,
-                   public ProteinSettingsMaster {
+                   public ProteinSettingsMaster,
+                   public GelDialogMaster,
+                   public DialogRegistry {
     Q_OBJECT
 
   public:
@@ -128,7 +132,7 @@ class ProteinGel : public QMainWindow,
     void newGroup(QObject *parent, const std::vector<ProteinPtr> &list) override;
 
     // Window list.
-    void addDialog(QWidget *w);
+    void addDialog(QWidget *w) override;
     void removeDialog(QWidget *w) override;
     WindowList *getWindowList() const { return windowList; }
 
@@ -146,7 +150,7 @@ class ProteinGel : public QMainWindow,
     bool isMembraneFunctionsActive() const { return membranecolorbarvisible; }
     bool isSignalFunctionsActive() const override { return signalcolorbarvisible; }
     bool isCAIFunctionsActive() const { return caicolorbarvisible; }
-    ColorBar *getColorbar() const { return colorbar; }
+    ColorBar *getColorbar() const override { return colorbar; }
 
     // Forwarders to the gel component.
     void setSpotSizeVisualisationMethod(std::int16_t method, std::int16_t baseSize) override;
@@ -159,7 +163,7 @@ class ProteinGel : public QMainWindow,
     void setArrayExperiment2Enabled(bool on) override;
 
     // Running-time slider.
-    void setSlider(int value);
+    void setSlider(int value) override;
     // A new progress monitor owned by this window: empty message and note,
     // range 0 to 100.
     ProgressMonitor *getProgressMonitor();
