@@ -155,8 +155,10 @@ void ProteinGel::init()
     allProteins->setColor(QColor());
     allProteins->setTransparency(1.0f);
     group->add(allProteins);
-    connect(Proteins.get(), &QAbstractItemModel::modelReset, this, [this] { dropGoneProteinInfo(); });
-    connect(allProteins.get(), &QAbstractItemModel::modelReset, this, [this] { dropGoneProteinInfo(); });
+    connect(Proteins.get(), &QAbstractItemModel::modelReset, this,
+            [this] { dropGoneProteinInfo(); });
+    connect(allProteins.get(), &QAbstractItemModel::modelReset, this,
+            [this] { dropGoneProteinInfo(); });
     event->setZoominCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomin_cursor.gif")), 14, 12));
     event->setZoomoutCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomout_cursor.gif")), 14, 12));
     event->setZoomCursor(QCursor(Qt::CrossCursor));

@@ -206,7 +206,8 @@ bool looksLikeProject(const QFileInfo &info)
 
 // Merges a project that the loader has read; the current project is cleared
 // first when the user agreed to lose it.
-class ProjectReplacement : public Saveable {
+class ProjectReplacement : public Saveable
+{
   public:
     ProjectReplacement(ProteinGel *window, bool clear) : window(window), clear(clear) {}
     void setSave(const PNRSave &save) override
@@ -832,7 +833,9 @@ void ProteinGel::openFile()
         load->start();
         gel_panel->repaint();
     } else if (type == -1) {
-        prompter.message(this, QStringLiteral("Unknown file format: ") + QDir::toNativeSeparators(info.absoluteFilePath()),
+        prompter.message(this,
+                         QStringLiteral("Unknown file format: ") +
+                             QDir::toNativeSeparators(info.absoluteFilePath()),
                          QStringLiteral("Error"), Prompter::Icon::Error);
     } else {
         if (replace)

@@ -394,7 +394,8 @@ void ImportDialog::importEnded(StandardImporter *imp)
     jProgressBar1->setValue(0);
     jProgressBar1->setFormat(QStringLiteral("%p%"));
     setWaiting(false);
-    Prompter::instance().message(this, QStringLiteral("No proteins could be imported from file ") + file,
+    Prompter::instance().message(this,
+                                 QStringLiteral("No proteins could be imported from file ") + file,
                                  QStringLiteral("Protein Import"), Prompter::Icon::Error);
 }
 

@@ -4,9 +4,9 @@
 
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QKeyEvent>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -40,7 +40,8 @@ QMessageBox::Icon boxIcon(Prompter::Icon icon)
 // A question box that tells a close without a button (the window's close
 // button or Escape) from a click on No. A plain message box takes its No
 // button as the escape button, so closing it would read as No.
-class QuestionBox : public QMessageBox {
+class QuestionBox : public QMessageBox
+{
   public:
     using QMessageBox::QMessageBox;
     bool closedWithoutButton() const { return closed; }

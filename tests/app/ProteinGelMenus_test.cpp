@@ -1,7 +1,5 @@
 // The main window's menus, tool bar, protein commands and file commands.
 
-#include "gel/CombiListSorter.h"
-#include "gel/DragDropProtList.h"
 #include "app/ProteinGel.h"
 #include "app/WindowList.h"
 #include "base/Prompter.h"
@@ -12,6 +10,8 @@
 #include "dialogs/LookAndFeelDialog.h"
 #include "dialogs/QtPrompter.h"
 #include "dialogs/Settings_Dialog.h"
+#include "gel/CombiListSorter.h"
+#include "gel/DragDropProtList.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
 #include "gel/gel.h"
@@ -31,17 +31,15 @@
 #include <QFile>
 #include <QImage>
 #include <QKeySequence>
-#include <QPrintDialog>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QWidgetAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QStyle>
@@ -52,6 +50,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <gtest/gtest.h>
 
 #include "MainWindowTestSupport.h"
@@ -736,10 +735,12 @@ TEST_F(MenusTest, OpeningAFileThatCannotBeReadKeepsTheProject)
     } cases[] = {
         {"picture", png, false},
         {"empty file", write("empty.txt", ""), false},
-        {"text of no known kind", write("notes.dat", "just some notes\nwithout any header\n"), false},
+        {"text of no known kind", write("notes.dat", "just some notes\nwithout any header\n"),
+         false},
         {"damaged project", damaged, true},
         {"project cut short", write("short.pnr", archive.left(archive.size() / 2)), true},
-        {"archive without a project", write("other.zip", QByteArray("PK\x03\x04", 4) + QByteArray(40, '\0')), true},
+        {"archive without a project",
+         write("other.zip", QByteArray("PK\x03\x04", 4) + QByteArray(40, '\0')), true},
     };
     const auto ps = load({"keep1", "keep2"});
     window->newGroup(QStringLiteral("kept group"), std::vector<ProteinPtr>{ps[0]});
@@ -749,15 +750,19 @@ TEST_F(MenusTest, OpeningAFileThatCannotBeReadKeepsTheProject)
         prompter->answers = {Prompter::Answer::Yes};
         prompter->files = {c.file};
         window->openFile();
-        ASSERT_TRUE(waitFor([&] { return window->getLock() == 0 && !prompter->shown.isEmpty() &&
-                                         prompter->shown.last().kind == QLatin1String("message"); }));
+        ASSERT_TRUE(waitFor([&] {
+            return window->getLock() == 0 && !prompter->shown.isEmpty() &&
+                   prompter->shown.last().kind == QLatin1String("message");
+        }));
         const auto &box = prompter->shown.last();
         if (c.project) {
             EXPECT_EQ(box.title, QStringLiteral("I/O-Error"));
-            EXPECT_EQ(box.text, QStringLiteral("Error reading File: ") + QFileInfo(c.file).fileName());
+            EXPECT_EQ(box.text,
+                      QStringLiteral("Error reading File: ") + QFileInfo(c.file).fileName());
         } else {
             EXPECT_EQ(box.title, QStringLiteral("Error"));
-            EXPECT_EQ(box.text, QStringLiteral("Unknown file format: ") + QDir::toNativeSeparators(c.file));
+            EXPECT_EQ(box.text,
+                      QStringLiteral("Unknown file format: ") + QDir::toNativeSeparators(c.file));
         }
         EXPECT_EQ(window->getAllProteins()->proteins(), ps);
         EXPECT_EQ(window->getVisibleProteins()->size(), 2);
@@ -794,7 +799,9 @@ TEST_F(MenusTest, NewAndOpenStartFromFreshSignalRanges)
     prompter->files = {project};
     listener.texts.clear();
     window->openFile();
-    ASSERT_TRUE(waitFor([&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0; }));
+    ASSERT_TRUE(waitFor([&] {
+        return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0;
+    }));
     EXPECT_FLOAT_EQ(Protein::getMinSignal(), 0.4f);
     EXPECT_FLOAT_EQ(Protein::getMaxSignal(), 0.6f);
     EXPECT_EQ(Protein::getMaxSignal(QStringLiteral("Array Experiment 2")), -1.0f);
@@ -828,15 +835,20 @@ TEST_F(MenusTest, InfoPanelForgetsAProteinThatLeavesTheModel)
     } cases[] = {
         {"Remove", false, [&] { window->removeSelected(); }, false},
         {"Remove, kept by another group", true, [&] { window->removeSelected(); }, true},
-        {"New", false, [&] { prompter->answers = {Prompter::Answer::Yes}; window->newProject(); }, false},
-        {"Open",
-         false,
+        {"New", false,
+         [&] {
+             prompter->answers = {Prompter::Answer::Yes};
+             window->newProject();
+         },
+         false},
+        {"Open", false,
          [&] {
              prompter->answers = {Prompter::Answer::Yes};
              prompter->files = {project};
              listener.texts.clear();
              window->openFile();
-             ASSERT_TRUE(waitFor([&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")); }));
+             ASSERT_TRUE(
+                 waitFor([&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")); }));
          },
          false},
     };
@@ -879,8 +891,7 @@ TEST_F(MenusTest, ClosingAQuestionBoxGoesOnWhereTheCommandSaysSo)
         std::function<bool()> wentOn;
     } cases[] = {
         {"New", [&] { window->newProject(); }, [&] { return window->getAllProteins()->isEmpty(); }},
-        {"Open",
-         [&] { window->openFile(); },
+        {"Open", [&] { window->openFile(); },
          [&] { return boxes->shown.size() == 2 && boxes->shown[1].kind == QLatin1String("file"); }},
         {"Overwrite",
          [&] {
@@ -893,13 +904,16 @@ TEST_F(MenusTest, ClosingAQuestionBoxGoesOnWhereTheCommandSaysSo)
              window->lockGUI(true);
              window->exit();
          },
-         [&] { return boxes->shown.size() == 2 && boxes->shown[1].title == QLatin1String("Exit"); }},
+         [&] {
+             return boxes->shown.size() == 2 && boxes->shown[1].title == QLatin1String("Exit");
+         }},
     };
     QFile(existing).open(QIODevice::WriteOnly);
     // Every question box is closed with the window's close button.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && box->isVisible())
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            box && box->isVisible())
             box->close();
     });
     closer.start(10);
@@ -952,7 +966,8 @@ TEST_F(MenusTest, MenuMnemonicsAndStandardKeysBesideTheAccelerators)
     for (const auto &m : menus) {
         SCOPED_TRACE(m.what);
         QTest::keyClick(window.get(), m.key, Qt::AltModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == m.menu; }, 2000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activePopupWidget() == m.menu; }, 2000));
         // Escape closes the menu, a second one leaves the menu bar.
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
         QTest::keyClick(window->Main_Menu, Qt::Key_Escape);
@@ -994,7 +1009,8 @@ TEST_F(MenusTest, MenuMnemonicsAndStandardKeysBesideTheAccelerators)
     EXPECT_TRUE(printDialog);
 }
 
-namespace {
+namespace
+{
 
 // Runs action, whose command shows a modal dialog, and hands that dialog to
 // inspect once it shows; returns whether a dialog showed.

@@ -16,7 +16,10 @@ inline QAction *findAction(const QMenu *menu, const QString &text)
 }
 
 // A menu title as shown: without its mnemonic mark ("&File" shows "File").
-inline QString shownTitle(const QAction *a) { return QString(a->text()).remove(QLatin1Char('&')); }
+inline QString shownTitle(const QAction *a)
+{
+    return QString(a->text()).remove(QLatin1Char('&'));
+}
 
 // The menu of the menu bar with that title as shown, or null.
 inline QMenu *findMenu(const QMenuBar *bar, const QString &text)

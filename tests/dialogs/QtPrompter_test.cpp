@@ -2,9 +2,9 @@
 #include "dialogs/QtPrompter.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -101,15 +101,20 @@ TEST(QtPrompter, ClosingAQuestionWithoutAButtonAnswersClosed)
 
 TEST(QtPrompter, FileBoxesOfferAllFilesAfterTheOwnFilters)
 {
-    const QStringList own = {"all Pelnora files (*.pnr *.embl *.gbk *.fasta)", "*.pnr PNR-Data (*.pnr)"};
+    const QStringList own = {"all Pelnora files (*.pnr *.embl *.gbk *.fasta)",
+                             "*.pnr PNR-Data (*.pnr)"};
     const struct {
         Prompter::FileMode mode;
         QStringList filters;
         QStringList shown;
     } cases[] = {
         {Prompter::FileMode::Open, own, own + QStringList{"All files (*)"}},
-        {Prompter::FileMode::Save, {"*.pnr PNR-Data (*.pnr)"}, {"*.pnr PNR-Data (*.pnr)", "All files (*)"}},
-        {Prompter::FileMode::Open, {"Everything (*)", "All files (*)"}, {"Everything (*)", "All files (*)"}},
+        {Prompter::FileMode::Save,
+         {"*.pnr PNR-Data (*.pnr)"},
+         {"*.pnr PNR-Data (*.pnr)", "All files (*)"}},
+        {Prompter::FileMode::Open,
+         {"Everything (*)", "All files (*)"},
+         {"Everything (*)", "All files (*)"}},
     };
     QtPrompter prompter;
     for (const auto &c : cases) {

@@ -789,17 +789,18 @@ TEST_F(PrintTest, OnlyPageZeroExists)
 class PageOriginPanel : public PrintableGelPanel
 {
   public:
-    using PrintableGelPanel::PrintableGelPanel;
     using PrintableGelPanel::print;
+    using PrintableGelPanel::PrintableGelPanel;
     int print(QPainter &g, const PageFormat &pf, int pageIndex) override
     {
         // Device pixels of the painter start at the paper's corner in full-page
         // mode and at the printable area otherwise.
         const double res = printer->resolution();
         const QPointF device = g.combinedTransform().map(QPointF(pf.imageableX, pf.imageableY));
-        const QPointF start = printer->fullPage()
-                                  ? QPointF()
-                                  : QPointF(printer->pageLayout().paintRectPixels(static_cast<int>(res)).topLeft());
+        const QPointF start =
+            printer->fullPage()
+                ? QPointF()
+                : QPointF(printer->pageLayout().paintRectPixels(static_cast<int>(res)).topLeft());
         origin = (device + start) * 72.0 / res;
         return PrintableGelPanel::print(g, pf, pageIndex);
     }

@@ -252,7 +252,8 @@ TEST_F(GelTest, ProteinWithoutCaiKeepsTheNormalSpotBesideCaiSizedOnes)
         g->repaint();
         const QPoint at_ = at(6.5f, 24495.0f);
         EXPECT_EQ(runWidth(paint(), at_), 5) << c.what;
-        EXPECT_EQ(g->getSelectedProteins(at_.x() - 2, at_.y() - 2, at_.x() + 2, at_.y() + 2).size(), 1u)
+        EXPECT_EQ(g->getSelectedProteins(at_.x() - 2, at_.y() - 2, at_.x() + 2, at_.y() + 2).size(),
+                  1u)
             << c.what;
     }
     // The CAI range is still in use: a protein at its minimum has no size.
