@@ -195,13 +195,16 @@ void addStandardKeys(QWidget *window, QAction *action, QKeySequence::StandardKey
 }
 
 // Whether a file that is no readable project still looks like one: its name
-// ends in ".pnr" or it starts like a ZIP archive.
+// ends in ".pnr" or it starts with the signature of a ZIP archive.
 bool looksLikeProject(const QFileInfo &info)
 {
     if (info.suffix().compare(QLatin1String("pnr"), Qt::CaseInsensitive) == 0)
         return true;
     QFile f(info.filePath());
-    return f.open(QIODevice::ReadOnly) && f.read(2) == QByteArrayLiteral("PK");
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray magic = f.read(4);
+    return magic == QByteArray("PK\x03\x04", 4) || magic == QByteArray("PK\x05\x06", 4);
 }
 
 // Merges a project that the loader has read; the current project is cleared
