@@ -274,6 +274,8 @@ class ProteinGel : public QMainWindow,
     void time_slider_stateChanged(int v);
     void releaseMonitors();
     bool refuseWhileBusy();
+    // Clears the info panel when the protein it shows has left the model.
+    void dropGoneProteinInfo();
 
     // Model, in the order of creation.
     std::shared_ptr<CombiList> Proteins;
@@ -308,6 +310,11 @@ class ProteinGel : public QMainWindow,
 
     // Monitors of running loads and saves; released once nothing runs.
     std::vector<std::unique_ptr<ProgressMonitor>> monitors;
+    // The project merges of running loads; released with the monitors.
+    std::vector<std::unique_ptr<Saveable>> merges;
+    // The protein of the info panel, while the panel shows one.
+    std::weak_ptr<Protein> infoProtein;
+    bool infoShown = false;
     // Monitors handed out by getProgressMonitor; they live with the window.
     std::vector<std::unique_ptr<ProgressMonitor>> ownedMonitors;
 };

@@ -180,6 +180,53 @@ void fillColorMenu(QMenu *menu, ProteinGel *window)
     }
 }
 
+// Adds the platform's standard keys of a command to action, leaving out any
+// key that an action of window already uses.
+void addStandardKeys(QWidget *window, QAction *action, QKeySequence::StandardKey key)
+{
+    const QList<QAction *> actions = window->findChildren<QAction *>();
+    QList<QKeySequence> keys = action->shortcuts();
+    for (const QKeySequence &k : QKeySequence::keyBindings(key)) {
+        bool used = false;
+        for (const QAction *a : actions)
+            used = used || a->shortcuts().contains(k);
+        if (!used)
+            keys.append(k);
+    }
+    action->setShortcuts(keys);
+}
+
+// Whether a file that is no readable project still looks like one: its name
+// ends in ".pnr" or it starts with the signature of a ZIP archive.
+bool looksLikeProject(const QFileInfo &info)
+{
+    if (info.suffix().compare(QLatin1String("pnr"), Qt::CaseInsensitive) == 0)
+        return true;
+    QFile f(info.filePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray magic = f.read(4);
+    return magic == QByteArray("PK\x03\x04", 4) || magic == QByteArray("PK\x05\x06", 4);
+}
+
+// Merges a project that the loader has read; the current project is cleared
+// first when the user agreed to lose it.
+class ProjectReplacement : public Saveable
+{
+  public:
+    ProjectReplacement(ProteinGel *window, bool clear) : window(window), clear(clear) {}
+    void setSave(const PNRSave &save) override
+    {
+        if (clear)
+            window->clearProject();
+        window->setSave(save);
+    }
+
+  private:
+    ProteinGel *window;
+    bool clear;
+};
+
 // An item for a window that this build does not have yet: shown, disabled.
 QAction *unavailable(QAction *a)
 {
@@ -442,6 +489,19 @@ void ProteinGel::buildMenus()
 
     for (QMenu *m : {menuFile, menuSettings, menuTools})
         m->setToolTipsVisible(true);
+
+    // Platform conventions beside the program's own Alt accelerators: menu
+    // mnemonics on letters that no accelerator uses, and the standard keys of
+    // Open, Save, Print and Quit.
+    const std::pair<QMenu *, const char *> mnemonics[] = {
+        {menuFile, "&File"},   {menuProtein, "&Protein"}, {menuSettings, "Setti&ngs"},
+        {menuTools, "&Tools"}, {menuWindow, "&Window"},   {menuHelp, "&Help"}};
+    for (const auto &[menu, title] : mnemonics)
+        menu->setTitle(QLatin1String(title));
+    addStandardKeys(this, load, QKeySequence::Open);
+    addStandardKeys(this, save, QKeySequence::Save);
+    addStandardKeys(this, print, QKeySequence::Print);
+    addStandardKeys(this, quit, QKeySequence::Quit);
 
     // The protein pop-up menu.
     Protein_Menu = new QMenu();
@@ -723,6 +783,7 @@ void ProteinGel::clearProject()
     group->add(allProteins);
     group->updateVisibleProteins();
     allProteins->update();
+    Protein::resetSignalRanges();
     gel_panel->repaint();
     if (windowList)
         windowList->clear();
@@ -751,11 +812,14 @@ void ProteinGel::openFile()
     if (refuseWhileBusy())
         return;
     Prompter &prompter = Prompter::instance();
+    // The current project is cleared only once the chosen file is known to
+    // be one the program can read.
+    bool replace = false;
     if (!allProteins->isEmpty()) {
         if (prompter.question(this, QStringLiteral("Loose all data ?"), QStringLiteral("New Project"),
                               Prompter::Buttons::YesNo, Prompter::Icon::Question) == Prompter::Answer::No)
             return;
-        clearProject();
+        replace = true;
     }
     // "all Pelnora files" comes first so that it is the selected filter.
     const QStringList filters = {
@@ -772,13 +836,26 @@ void ProteinGel::openFile()
     const QFileInfo info(file);
     setRcIn(info.absolutePath());
     const int type = StandardImporter::getFileType(info);
-    if (type == 3) {
+    if (type == StandardImporter::PNR || (type == -1 && looksLikeProject(info))) {
+        // A damaged project goes to the loader too, which reports it; the
+        // project is replaced only when the load succeeds.
+        merges.push_back(std::make_unique<ProjectReplacement>(this, replace));
         monitors.push_back(std::make_unique<QtProgressMonitor>(this, QStringLiteral("Loading..."), QString(), 0, 100));
-        auto load = std::make_shared<BinaryLoad>(this, this, info.absoluteFilePath(), monitors.back().get());
+        auto load = std::make_shared<BinaryLoad>(merges.back().get(), this, info.absoluteFilePath(),
+                                                 monitors.back().get());
         lockGUI(true);
         load->start();
         gel_panel->repaint();
+    } else if (type == -1) {
+        prompter.message(this,
+                         QStringLiteral("Unknown file format: ") +
+                             QDir::toNativeSeparators(info.absoluteFilePath()),
+                         QStringLiteral("Error"), Prompter::Icon::Error);
     } else {
+        if (replace)
+            clearProject();
+        else
+            Protein::resetSignalRanges();
         auto *d = new ImportDialog(this, info.absoluteFilePath(), true);
         const QPoint c = center();
         const QSize s = d->sizeHint();

@@ -299,6 +299,7 @@ void ImportDialog::button_OK_actionPerformed()
     auto *relay = new Relay(this);
     auto *imp = new StandardImporter(relay, QFileInfo(file));
     connect(imp, &QThread::finished, relay, &QObject::deleteLater);
+    connect(imp, &QThread::finished, this, [this, imp] { importEnded(imp); });
     connect(imp, &QThread::finished, imp, &QObject::deleteLater);
     importer = imp;
 
@@ -319,6 +320,22 @@ void ImportDialog::button_OK_actionPerformed()
 
     setWaiting(true);
     imp->start(QThread::LowestPriority);
+}
+
+void ImportDialog::importEnded(StandardImporter *imp)
+{
+    // An import that delivered its proteins has closed the dialog; one that
+    // was cancelled or replaced is no longer ours.
+    if (closing || proteins || importer.data() != imp)
+        return;
+    importer = nullptr;
+    jProgressBar1->setRange(0, 100);
+    jProgressBar1->setValue(0);
+    jProgressBar1->setFormat(QStringLiteral("%p%"));
+    setWaiting(false);
+    Prompter::instance().message(this,
+                                 QStringLiteral("No proteins could be imported from file ") + file,
+                                 QStringLiteral("Protein Import"), Prompter::Icon::Error);
 }
 
 void ImportDialog::setWaiting(bool b)

@@ -97,6 +97,8 @@ class ImportDialog : public QDialog,
     void jbInit();
     void initGUI();
     void startPreScan();
+    // The import thread has ended; without a result the dialog is usable again.
+    void importEnded(StandardImporter *imp);
 
     GUIMaster *master;
     QString file;
