@@ -1,0 +1,18 @@
+#pragma once
+// Two older ways of starting the desktop program, kept beside the real
+// start-up (PNRStarter): each builds the main window marked as standalone
+// and puts it into a plain 800 x 600 frame. The frame is deleted when it is
+// closed.
+
+class QWidget;
+
+namespace pelnora {
+
+class Start {
+  public:
+    // Shows the splash "/icons/pelnoralogo.png" while the main window is
+    // built, then the frame; closes the splash.
+    static QWidget *main();
+};
+
+} // namespace pelnora
