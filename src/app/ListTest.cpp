@@ -7,7 +7,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 
-namespace pelnora {
+namespace pelnora
+{
 
 test::test(const std::vector<ProteinPtr> &proteins, QWidget *parent)
     : QWidget(parent), model1(std::make_unique<CombiList>(proteins)),

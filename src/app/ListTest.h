@@ -9,12 +9,14 @@
 #include <memory>
 #include <vector>
 
-namespace pelnora {
+namespace pelnora
+{
 
 class CombiList;
 class DragDropProtList;
 
-class test : public QWidget {
+class test : public QWidget
+{
     Q_OBJECT
 
   public:

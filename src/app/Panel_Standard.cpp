@@ -9,7 +9,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
-namespace pelnora {
+namespace pelnora
+{
 
 Panel_Standard::Panel_Standard(ProteinGel *m, QWidget *parent) : QWidget(parent), master(m)
 {

@@ -11,11 +11,13 @@
 class QLabel;
 class QPushButton;
 
-namespace pelnora {
+namespace pelnora
+{
 
 class ProteinGel;
 
-class Panel_Standard : public QWidget, public ProteinGelListener {
+class Panel_Standard : public QWidget, public ProteinGelListener
+{
     Q_OBJECT
 
   public:

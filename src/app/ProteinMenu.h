@@ -4,16 +4,16 @@
 
 #include <QMenu>
 
-namespace pelnora {
+namespace pelnora
+{
 
-class ProteinMenu : public QMenu {
+class ProteinMenu : public QMenu
+{
     Q_OBJECT
 
   public:
     explicit ProteinMenu(QWidget *parent = nullptr) : QMenu(parent) {}
-    explicit ProteinMenu(const QString &title, QWidget *parent = nullptr) : QMenu(title, parent)
-    {
-    }
+    explicit ProteinMenu(const QString &title, QWidget *parent = nullptr) : QMenu(title, parent) {}
     // A menu that can be torn off when tearOff is set.
     ProteinMenu(const QString &title, bool tearOff, QWidget *parent = nullptr)
         : QMenu(title, parent)

@@ -9,9 +9,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 QWidget *frameAround(ProteinGel *window)
 {

@@ -6,9 +6,11 @@
 
 class QWidget;
 
-namespace pelnora {
+namespace pelnora
+{
 
-class Start {
+class Start
+{
   public:
     // Shows the splash "/icons/pelnoralogo.png" while the main window is
     // built, then the frame; closes the splash.

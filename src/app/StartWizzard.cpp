@@ -14,13 +14,16 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 // A rich-text label beside a radio button: a click on the text chooses the
 // button.
-class ChoiceLabel : public QLabel {
+class ChoiceLabel : public QLabel
+{
   public:
     ChoiceLabel(const QString &html, QRadioButton *button, QWidget *parent)
         : QLabel(html, parent), button(button)

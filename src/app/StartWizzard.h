@@ -15,9 +15,11 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 
-namespace pelnora {
+namespace pelnora
+{
 
-class StartWizzard : public QWidget {
+class StartWizzard : public QWidget
+{
     Q_OBJECT
 
   public:

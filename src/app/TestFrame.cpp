@@ -3,7 +3,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-namespace pelnora {
+namespace pelnora
+{
 
 QWidget *showInTestFrame(QWidget *content, const QString &title)
 {

@@ -5,7 +5,8 @@
 
 class QWidget;
 
-namespace pelnora {
+namespace pelnora
+{
 
 // Puts content into a new frame with the title, shows the frame and returns
 // it. The frame owns the content and is deleted when it is closed.

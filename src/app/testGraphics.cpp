@@ -4,7 +4,8 @@
 
 #include <QPainter>
 
-namespace pelnora {
+namespace pelnora
+{
 
 testGraphics::testGraphics(QWidget *parent) : QWidget(parent)
 {

@@ -5,9 +5,11 @@
 
 #include <QWidget>
 
-namespace pelnora {
+namespace pelnora
+{
 
-class testGraphics : public QWidget {
+class testGraphics : public QWidget
+{
     Q_OBJECT
 
   public:

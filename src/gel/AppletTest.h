@@ -9,7 +9,8 @@
 #include <functional>
 
 // The panel.
-class test : public QWidget {
+class test : public QWidget
+{
     Q_OBJECT
 
   public:
@@ -29,7 +30,8 @@ class test : public QWidget {
 
 // The frame of the test: closing it ends the program (or calls end, when
 // given).
-class testFrame : public QWidget {
+class testFrame : public QWidget
+{
     Q_OBJECT
 
   public:

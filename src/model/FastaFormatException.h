@@ -4,9 +4,11 @@
 #include <QString>
 #include <stdexcept>
 
-namespace pelnora {
+namespace pelnora
+{
 
-class FastaFormatException : public std::runtime_error {
+class FastaFormatException : public std::runtime_error
+{
   public:
     FastaFormatException() : std::runtime_error(std::string()) {}
     explicit FastaFormatException(const QString &message)

@@ -2,9 +2,11 @@
 // A mapping between a value and a vertical pixel position, in both
 // directions.
 
-namespace pelnora {
+namespace pelnora
+{
 
-class Formula {
+class Formula
+{
   public:
     virtual ~Formula() = default;
     virtual int getPixelPositionY(float value) = 0;

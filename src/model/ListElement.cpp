@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace pelnora {
+namespace pelnora
+{
 
 ListElement::ListElement(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -45,9 +46,8 @@ QString ListElement::getElementAt(int i) const
 void ListElement::sort()
 {
     std::vector<ProteinPtr> array = data_;
-    std::stable_sort(array.begin(), array.end(), [](const ProteinPtr &a, const ProteinPtr &b) {
-        return a->compareTo(*b) < 0;
-    });
+    std::stable_sort(array.begin(), array.end(),
+                     [](const ProteinPtr &a, const ProteinPtr &b) { return a->compareTo(*b) < 0; });
     beginResetModel();
     data_ = std::move(array);
     endResetModel();

@@ -8,9 +8,11 @@
 #include <QAbstractListModel>
 #include <vector>
 
-namespace pelnora {
+namespace pelnora
+{
 
-class ListElement : public QAbstractListModel {
+class ListElement : public QAbstractListModel
+{
     Q_OBJECT
 
   public:

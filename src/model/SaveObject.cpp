@@ -6,7 +6,8 @@
 
 #include <unordered_map>
 
-namespace pelnora {
+namespace pelnora
+{
 
 void SaveObject::createSaveProteins(const std::vector<ProteinPtr> &list)
 {

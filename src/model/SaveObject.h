@@ -10,13 +10,15 @@
 #include <memory>
 #include <vector>
 
-namespace pelnora {
+namespace pelnora
+{
 
 class CombiList;
 class ProteinGroup;
 class ProteinGroupElement;
 
-class SaveObject {
+class SaveObject
+{
   public:
     using IndexList = std::vector<std::int32_t>;
 

@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-namespace pelnora {
+namespace pelnora
+{
 
 StringTokenizer2::StringTokenizer2(const QString &text, const QString &delim)
     : string(text), delim(delim)

@@ -8,11 +8,13 @@
 
 #include <QString>
 
-namespace pelnora {
+namespace pelnora
+{
 
 class ProgressMonitor;
 
-class StringTokenizer2 {
+class StringTokenizer2
+{
   public:
     StringTokenizer2(const QString &text, const QString &delim);
     // Also sets the monitor's maximum to the text length.

@@ -6,14 +6,15 @@
 
 #include <QTextStream>
 
-namespace pelnora {
+namespace pelnora
+{
 
-const QString Vantel::sequence = QStringLiteral(
-    "MKWVTFISLLLLFSSAYSRGVFRRDTHKSEIAHRFKDLGEEHFKGLVLIA"
-    "FSQYLQQCPFDEHVKLVNELTEFAKTCVADESHAGCEKSLHTLFGDELCK"
-    "VASLRETYGDMADCCEKQEP");
+const QString Vantel::sequence = QStringLiteral("MKWVTFISLLLLFSSAYSRGVFRRDTHKSEIAHRFKDLGEEHFKGLVLIA"
+                                                "FSQYLQQCPFDEHVKLVNELTEFAKTCVADESHAGCEKSLHTLFGDELCK"
+                                                "VASLRETYGDMADCCEKQEP");
 
-namespace {
+namespace
+{
 
 void appendLine(QString &out, qsizetype removed, const QString &rest)
 {

@@ -7,9 +7,11 @@
 
 class QTextStream;
 
-namespace pelnora {
+namespace pelnora
+{
 
-class Vantel {
+class Vantel
+{
   public:
     // The first 120 residues of bovine serum albumin (UniProt P02769).
     static const QString sequence;

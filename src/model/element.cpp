@@ -1,6 +1,7 @@
 #include "model/element.h"
 
-namespace pelnora {
+namespace pelnora
+{
 
 int element::compareTo(const element &other) const
 {

@@ -4,9 +4,11 @@
 #include <QString>
 #include <any>
 
-namespace pelnora {
+namespace pelnora
+{
 
-class element {
+class element
+{
   public:
     element(const QString &name, const QString &nr) : name(name), nr(nr) {}
 

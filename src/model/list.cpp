@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-namespace pelnora {
+namespace pelnora
+{
 
 list::list(QObject *parent) : QAbstractListModel(parent) {}
 

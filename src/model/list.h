@@ -7,9 +7,11 @@
 #include <QVariant>
 #include <vector>
 
-namespace pelnora {
+namespace pelnora
+{
 
-class list : public QAbstractListModel {
+class list : public QAbstractListModel
+{
     Q_OBJECT
 
   public:

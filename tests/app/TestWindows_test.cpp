@@ -8,8 +8,8 @@
 #include "app/ProteinGel.h"
 #include "app/ProteinMenu.h"
 #include "app/Start.h"
-#include "app/StartWizzard.h"
 #include "app/StartWindow.h"
+#include "app/StartWizzard.h"
 #include "app/testGraphics.h"
 #include "base/Prompter.h"
 #include "gel/DragDropProtList.h"
@@ -35,7 +35,8 @@
 
 using namespace pelnora;
 
-namespace {
+namespace
+{
 
 // Runs the deferred deletions now.
 void deleteLaterNow()
@@ -54,7 +55,8 @@ QStringList shownTexts(const QListView *view)
 
 // A working folder of its own and scripted boxes, for tests that build the
 // main window.
-class MainWindowFolder : public ::testing::Test {
+class MainWindowFolder : public ::testing::Test
+{
   protected:
     void SetUp() override
     {

@@ -29,7 +29,8 @@
 
 using namespace pelnora;
 
-namespace {
+namespace
+{
 
 void deleteLaterNow()
 {
@@ -95,9 +96,8 @@ TEST(ProteinSettingDialogForms, WithoutArgumentsBuildsTheTabsButLaysOutNothing)
     EXPECT_EQ(d.jTabbedPane1, nullptr);
     EXPECT_EQ(d.b_ok, nullptr);
     EXPECT_EQ(d.layout(), nullptr);
-    for (QWidget *tab : std::initializer_list<QWidget *>{d.membraneDialog1, d.signalDialog1,
-                                                         d.pKsMWSettings1, d.panel_cai,
-                                                         d.arrayData}) {
+    for (QWidget *tab : std::initializer_list<QWidget *>{
+             d.membraneDialog1, d.signalDialog1, d.pKsMWSettings1, d.panel_cai, d.arrayData}) {
         EXPECT_EQ(tab->parentWidget(), &d);
         EXPECT_TRUE(tab->isHidden());
     }

@@ -30,7 +30,8 @@
 
 using namespace pelnora;
 
-namespace {
+namespace
+{
 
 // Every token of the text; fails instead of looping for ever.
 QStringList tokens(StringTokenizer2 &t)
@@ -115,8 +116,8 @@ TEST(Element, OrderedByNameAsText)
         int sign;
     };
     const std::vector<Case> cases = {
-        {"alpha", "beta", -1}, {"beta", "alpha", 1}, {"same", "same", 0},
-        {"B", "a", -1}, // upper-case letters come first
+        {"alpha", "beta", -1}, {"beta", "alpha", 1},
+        {"same", "same", 0},   {"B", "a", -1}, // upper-case letters come first
         {"ab", "abc", -1},
     };
     for (const Case &c : cases) {
@@ -249,8 +250,7 @@ TEST(SaveObject, StoresGroupsAsPositionsAndRebuildsThem)
     // A member outside the protein list has no position.
     save.createSaveGroup(ProteinGroupElement(QStringLiteral("g2"), {stranger, b}));
     save.createSaveGroup(ProteinGroupElement(QStringLiteral("empty")));
-    EXPECT_EQ(save.getGroupIndices(),
-              (std::vector<SaveObject::IndexList>{{2, 0}, {1}, {}}));
+    EXPECT_EQ(save.getGroupIndices(), (std::vector<SaveObject::IndexList>{{2, 0}, {1}, {}}));
 
     const std::unique_ptr<ProteinGroup> groups = save.getGroups();
     ASSERT_EQ(groups->size(), 3);
@@ -296,10 +296,16 @@ TEST(Vantel, TableHoldsEveryTruncationFromBothEnds)
                javanum::floatToString(IEPMWCalculator::calcPi(rest)) + u',' +
                javanum::floatToString(IEPMWCalculator::calcMass(rest)) + u',' + rest;
     };
-    const QStringList expected = {
-        QStringLiteral("-AA-left,pI,MW,Sequence"), row(0, "ACDK"), row(1, "CDK"), row(2, "DK"),
-        row(3, "K"), QStringLiteral("-AA-right,pI,MW,Sequence"), row(0, "ACDK"), row(1, "ACD"),
-        row(2, "AC"), row(3, "A")};
+    const QStringList expected = {QStringLiteral("-AA-left,pI,MW,Sequence"),
+                                  row(0, "ACDK"),
+                                  row(1, "CDK"),
+                                  row(2, "DK"),
+                                  row(3, "K"),
+                                  QStringLiteral("-AA-right,pI,MW,Sequence"),
+                                  row(0, "ACDK"),
+                                  row(1, "ACD"),
+                                  row(2, "AC"),
+                                  row(3, "A")};
     EXPECT_EQ(lines, expected);
     // Removing a charged residue moves the pI.
     EXPECT_NE(lines[1].section(u',', 1, 1), lines[4].section(u',', 1, 1));

@@ -13,7 +13,8 @@
 
 class QTextStream;
 
-namespace pelnora::dev {
+namespace pelnora::dev
+{
 
 using Body = std::function<int(const QStringList &args, QTextStream &out, QTextStream &err)>;
 

@@ -27,9 +27,11 @@
 #include <QTextStream>
 #include <QUrl>
 
-namespace pelnora::dev {
+namespace pelnora::dev
+{
 
-namespace {
+namespace
+{
 
 int usage(QTextStream &err, const char *text)
 {
@@ -76,7 +78,8 @@ QString intervalText(const Interval &i)
 }
 
 // Reports every callback of the GenBank reader.
-class TracingGenBankParser : public AbstractGenBankParser {
+class TracingGenBankParser : public AbstractGenBankParser
+{
   public:
     TracingGenBankParser(const QFileInfo &file, QTextStream &out)
         : AbstractGenBankParser(file), out(out)
