@@ -9,6 +9,8 @@
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
 #include "dialogs/LookAndFeel.h"
+#include "dialogs/ProteinGroupDialog.h"
+#include "dialogs/ProteinInfoDialog.h"
 #include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "dialogs/pKsMWSettings.h"
@@ -329,6 +331,7 @@ void ProteinGel::newGroup(const QString &name, const std::vector<ProteinPtr> &li
     }
     allProteins->addAll(list);
     group->add(g);
+    ProteinGroupDialog::open(group.get(), this, this, name);
     group->updateVisibleProteins();
 }
 
@@ -365,7 +368,13 @@ QString ProteinGel::getRcOut() const { return rcoutPath(); }
 
 QString ProteinGel::getRcIn() const { return rcinPath(); }
 
-void ProteinGel::setProteinInfo(const ProteinPtr &protein, QObject *) { setProteinInfo(protein); }
+void ProteinGel::setProteinInfo(const ProteinPtr &protein, QObject *detail)
+{
+    setProteinInfo(protein);
+    // A second argument asks for the details window too (a double click on the gel).
+    if (detail && protein)
+        ProteinInfoDialog::open(this, this, protein);
+}
 
 void ProteinGel::lockGUI(bool on)
 {
@@ -445,16 +454,7 @@ void ProteinGel::setSave(const PNRSave &save)
         }
     }
     // Rebuild the visible list from the visible groups.
-    std::vector<ProteinPtr> visible;
-    detail::PointerSet collected;
-    for (const auto &g : *group) {
-        if (!g->isVisible())
-            continue;
-        for (const ProteinPtr &p : *g)
-            if (p->isVisible() && collected.insert(p.get()))
-                visible.push_back(p);
-    }
-    sortProteins(visible);
+    const std::vector<ProteinPtr> visible = group->visibleMembers();
     Proteins->clearList();
     Proteins->addAll(visible);
     Proteins->update();

@@ -14,6 +14,7 @@
 
 #include "app/ProteinGelListener.h"
 #include "dialogs/CreateGroupDialog.h"
+#include "dialogs/DialogRegistry.h"
 #include "dialogs/GelDialogMaster.h"
 #include "dialogs/ProteinSettingsMaster.h"
 #include "io/PNRSave.h"
@@ -83,7 +84,8 @@ class ProteinGel : public QMainWindow,
                    public Saveable,
                    public GroupCreator,
                    public ProteinSettingsMaster,
-                   public GelDialogMaster {
+                   public GelDialogMaster,
+                   public DialogRegistry {
     Q_OBJECT
 
   public:
@@ -136,7 +138,7 @@ class ProteinGel : public QMainWindow,
     void newGroup(QObject *parent, const std::vector<ProteinPtr> &list) override;
 
     // Window list.
-    void addDialog(QWidget *w);
+    void addDialog(QWidget *w) override;
     void removeDialog(QWidget *w) override;
     WindowList *getWindowList() const { return windowList; }
 

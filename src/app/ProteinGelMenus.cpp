@@ -15,11 +15,14 @@
 #include "dialogs/Export_Dialog.h"
 #include "dialogs/ImportDialog.h"
 #include "dialogs/LookAndFeelDialog.h"
+#include "dialogs/ProteinGroupDialog.h"
+#include "dialogs/ProteinInfoDialog.h"
 #include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "dialogs/Settings_Dialog.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
+#include "gel/MenuColors.h"
 #include "gel/PrintableGelPanel.h"
 #include "gel/gel.h"
 #include "io/ProjectFile.h"
@@ -379,9 +382,10 @@ void ProteinGel::buildMenus()
     Menu_showname->setCheckable(true);
     connect(Menu_showname, &QAction::triggered, this, [this](bool on) { showNames(on); });
     menuProtein->addSeparator();
-    QAction *info = unavailable(menuProtein->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info")));
+    QAction *info = menuProtein->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info"));
     info->setShortcut(alt(Qt::Key_I));
     info->setToolTip(QStringLiteral("open the info window for the selected protein"));
+    connect(info, &QAction::triggered, this, [this] { proteinInfo(); });
     connect(menuProtein, &QMenu::aboutToShow, this, [this] { updateShowNameItem(Menu_showname); });
 
     // Settings
@@ -398,7 +402,10 @@ void ProteinGel::buildMenus()
 
     // Tools
     menuTools = Main_Menu->addMenu(QStringLiteral("Tools"));
-    unavailable(menuTools->addAction(icon("Window-GROUP.ico.gif"), QStringLiteral("Group-Window")));
+    QAction *groupWindow = menuTools->addAction(icon("Window-GROUP.ico.gif"), QStringLiteral("Group-Window"));
+    connect(groupWindow, &QAction::triggered, this, [this] {
+        ProteinGroupDialog::open(group.get(), this, this, QStringLiteral("Protein Group Window"));
+    });
     const struct {
         const char *icon;
         const char *text;
@@ -448,8 +455,9 @@ void ProteinGel::buildMenus()
     MenuProtein_showname->setCheckable(true);
     connect(MenuProtein_showname, &QAction::triggered, this, [this](bool on) { showNames(on); });
     Protein_Menu->addSeparator();
-    QAction *pinfo = unavailable(Protein_Menu->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info")));
+    QAction *pinfo = Protein_Menu->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info"));
     pinfo->setToolTip(QStringLiteral("open the info window for the selected protein"));
+    connect(pinfo, &QAction::triggered, this, [this] { proteinInfo(); });
     Protein_Menu->addSeparator();
     QMenu *view = Protein_Menu->addMenu(QStringLiteral("View"));
     const std::pair<const char *, int> fields[] = {
@@ -499,7 +507,7 @@ void ProteinGel::buildToolBar()
     strut(29);
     QToolButton *binfo = button("Protein-INFO.ico.gif", QStringLiteral("Info about selected Protein"));
     binfo->setObjectName(QStringLiteral("info"));
-    binfo->setEnabled(false);
+    connect(binfo, &QToolButton::clicked, this, [this] { proteinInfo(); });
     QToolButton *bgroup = button("Window-GROUP.ico.gif", QStringLiteral("Create new group from selected proteins"));
     bgroup->setObjectName(QStringLiteral("group"));
     connect(bgroup, &QToolButton::clicked, this, [this] { createGroup(); });
@@ -604,21 +612,15 @@ void ProteinGel::updateShowNameItem(QAction *item)
 
 void ProteinGel::proteinInfo()
 {
-    // The protein details window is not part of this build; nothing opens.
+    const std::vector<ProteinPtr> selected = getSelectedProteins();
+    if (!selected.empty())
+        ProteinInfoDialog::open(this, this, selected.front());
 }
 
 void ProteinGel::colorSelected(const QString &item)
 {
-    QColor c;
-    if (item == QLatin1String("RED"))
-        c = QColor(Qt::red);
-    else if (item == QLatin1String("BLUE"))
-        c = QColor(Qt::blue);
-    else if (item == QLatin1String("BLACK"))
-        c = QColor(Qt::black);
-    else if (item == QLatin1String("GREEN"))
-        c = QColor(Qt::green);
-    else
+    QColor c = menuItemColor(item);
+    if (!c.isValid())
         c = Prompter::instance().color(this, QStringLiteral("Select Color"), QColor());
     for (const ProteinPtr &p : getSelectedProteins())
         p->color = c;

@@ -48,80 +48,16 @@
 #include <gtest/gtest.h>
 
 #include "MainWindowTestSupport.h"
+#include "common/MenuLookup.h"
 #include <memory>
 
 using namespace pelnora;
 
 namespace {
 
-QAction *findAction(QMenu *menu, const QString &text)
-{
-    for (QAction *a : menu->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
-}
-
-QMenu *findMenu(QMenuBar *bar, const QString &text)
-{
-    for (QAction *a : bar->actions())
-        if (a->text() == text)
-            return a->menu();
-    return nullptr;
-}
-
-QStringList texts(QMenu *menu)
-{
-    QStringList out;
-    for (QAction *a : menu->actions())
-        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    return out;
-}
-
-class MenusTest : public ::testing::Test {
+class MenusTest : public MainWindowFixture {
   protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        oldDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        ProteinGel::setTerminator([](int) {});
-        window = std::make_unique<ProteinGel>();
-        window->setListener(&listener);
-        listener.window = window.get();
-        window->resize(800, 600);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        ProteinGel::setTerminator(nullptr);
-        QDir::setCurrent(oldDir);
-    }
-
-    // Loads proteins with these short names.
-    std::vector<ProteinPtr> load(const QStringList &names)
-    {
-        ListSource src;
-        for (const QString &n : names)
-            src.list.push_back(std::make_shared<Protein>(n + QStringLiteral(" protein"), n,
-                                                         QStringLiteral("mkvlaagiiglll")));
-        window->fireImport(&src);
-        return src.list;
-    }
-    void selectRows(const QList<int> &rows)
-    {
-        auto *sel = window->getList()->selectionModel();
-        sel->clearSelection();
-        for (int r : rows)
-            sel->select(window->getList()->model()->index(r, 0), QItemSelectionModel::Select);
-    }
     bool waitFor(const std::function<bool()> &f, int ms = 30000) { return QTest::qWaitFor(f, ms); }
-
-    QTemporaryDir dir;
-    QString oldDir;
-    ScopedScriptedPrompter prompter;
-    RecordingListener listener;
-    std::unique_ptr<ProteinGel> window;
 };
 
 } // namespace
@@ -179,10 +115,10 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
     // The commands whose windows this build does not have are shown disabled.
     EXPECT_FALSE(findAction(import, "TalvenorXML")->isEnabled());
     EXPECT_TRUE(findAction(import, "Array-Data")->isEnabled());
-    EXPECT_FALSE(findAction(findMenu(bar, "Protein"), "Info")->isEnabled());
+    EXPECT_TRUE(findAction(findMenu(bar, "Protein"), "Info")->isEnabled());
     for (QAction *a : findMenu(bar, "Tools")->actions()) {
-        const bool built = QStringList{"Membrane Proteins", "Signal Peptides", "Codon Usage",
-                                       "Protein Settings"}
+        const bool built = QStringList{"Group-Window", "Membrane Proteins", "Signal Peptides",
+                                       "Codon Usage", "Protein Settings"}
                                .contains(a->text());
         EXPECT_EQ(a->isEnabled(), built) << a->text().toStdString();
     }
@@ -395,7 +331,8 @@ TEST_F(MenusTest, NewProjectAsksAndClearsEverything)
     EXPECT_EQ(prompter->shown[0].title, QStringLiteral("New Project"));
     EXPECT_EQ(window->getAllProteins()->size(), 2);
 
-    // Three registered frames are disposed with the project.
+    // The group window that newGroup opened and three registered frames are
+    // disposed with the project.
     std::vector<QPointer<QWidget>> frames;
     for (int i = 0; i < 3; ++i) {
         auto *f = new QWidget(nullptr, Qt::Window);
@@ -403,7 +340,7 @@ TEST_F(MenusTest, NewProjectAsksAndClearsEverything)
         window->addDialog(f);
         frames.emplace_back(f);
     }
-    EXPECT_EQ(window->getWindowList()->size(), 3);
+    EXPECT_EQ(window->getWindowList()->size(), 4);
     prompter->answers = {Prompter::Answer::Closed};
     window->newProject();
     EXPECT_TRUE(window->getAllProteins()->isEmpty());
