@@ -3,11 +3,11 @@
 #include "app/PNRStarter.h"
 #include "app/ProteinGel.h"
 #include "app/StartWindow.h"
+#include "app/TestFrame.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace pelnora
 {
@@ -15,14 +15,10 @@ namespace pelnora
 namespace
 {
 
-QWidget *frameAround(ProteinGel *window)
+// The window in a plain frame of the program's start-up size.
+QWidget *mainWindowFrame(ProteinGel *window)
 {
-    auto *frame = new QWidget;
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->setWindowTitle(window->windowTitle());
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(window);
+    QWidget *frame = frameAround(window, window->windowTitle());
     frame->resize(PNRStarter::WIDTH, PNRStarter::HEIGHT);
     return frame;
 }
@@ -34,7 +30,7 @@ QWidget *Start::main()
     auto *splash = new StartWindow(QStringLiteral(":/icons/pelnoralogo.png"), true);
     splash->run();
     QCoreApplication::processEvents();
-    QWidget *frame = frameAround(new ProteinGel(true));
+    QWidget *frame = mainWindowFrame(new ProteinGel(true));
     frame->show();
     splash->closeWindow();
     return frame;
@@ -43,7 +39,7 @@ QWidget *Start::main()
 QWidget *ProteinGel::main()
 {
     // The window builds itself completely (init included) when it is made.
-    QWidget *frame = frameAround(new ProteinGel(true));
+    QWidget *frame = mainWindowFrame(new ProteinGel(true));
     QScreen *s = QGuiApplication::primaryScreen();
     const QSize screen = s ? s->size() : frame->size();
     frame->move(PNRStarter::centredPosition(screen, frame->size()));

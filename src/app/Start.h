@@ -1,8 +1,8 @@
 #pragma once
 // Two older ways of starting the desktop program, kept beside the real
-// start-up (PNRStarter): each builds the main window marked as standalone
-// and puts it into a plain 800 x 600 frame. The frame is deleted when it is
-// closed.
+// start-up (PNRStarter): Start::main and ProteinGel::main (defined in
+// Start.cpp) each build the main window marked as standalone and put it into
+// a plain 800 x 600 frame. The frame is deleted when it is closed.
 
 class QWidget;
 

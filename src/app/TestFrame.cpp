@@ -6,7 +6,7 @@
 namespace pelnora
 {
 
-QWidget *showInTestFrame(QWidget *content, const QString &title)
+QWidget *frameAround(QWidget *content, const QString &title)
 {
     auto *frame = new QWidget;
     frame->setAttribute(Qt::WA_DeleteOnClose);
@@ -14,6 +14,12 @@ QWidget *showInTestFrame(QWidget *content, const QString &title)
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
+    return frame;
+}
+
+QWidget *showInTestFrame(QWidget *content, const QString &title)
+{
+    QWidget *frame = frameAround(content, title);
     frame->adjustSize();
     frame->show();
     return frame;

@@ -1,5 +1,6 @@
 #pragma once
-// The plain frame in which the developer test windows show their content.
+// The plain frame in which the test windows and the older entry points show
+// their content.
 
 #include <QString>
 
@@ -8,8 +9,11 @@ class QWidget;
 namespace pelnora
 {
 
-// Puts content into a new frame with the title, shows the frame and returns
-// it. The frame owns the content and is deleted when it is closed.
+// A new plain frame with the title, filled by content; the frame owns the
+// content and is deleted when it is closed. Not shown yet.
+QWidget *frameAround(QWidget *content, const QString &title);
+
+// frameAround, sized to its content and shown.
 QWidget *showInTestFrame(QWidget *content, const QString &title = QStringLiteral("test"));
 
 } // namespace pelnora
