@@ -207,6 +207,8 @@ class ProteinGel : public QMainWindow,
     void colorSelected(const QString &item);
     void showNames(bool on);
     void createGroup();
+    // Opens the web-service import dialog.
+    void webImport();
     void removeSelected();
     void setListField(int code);
     void fullRange();

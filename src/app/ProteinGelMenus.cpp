@@ -15,11 +15,13 @@
 #include "dialogs/Export_Dialog.h"
 #include "dialogs/ImportDialog.h"
 #include "dialogs/LookAndFeelDialog.h"
+#include "dialogs/NetworkSettings.h"
 #include "dialogs/ProteinGroupDialog.h"
 #include "dialogs/ProteinInfoDialog.h"
 #include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "dialogs/Settings_Dialog.h"
+#include "dialogs/XMLImportDialog2.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/MenuColors.h"
@@ -346,7 +348,8 @@ void ProteinGel::buildMenus()
     connect(save, &QAction::triggered, this, [this] { saveFile(); });
     menuFile->addSeparator();
     QMenu *import = menuFile->addMenu(icon("import.ico.gif"), QStringLiteral("Import"));
-    unavailable(import->addAction(icon("network.ico.gif"), QStringLiteral("TalvenorXML")));
+    QAction *talvenor = import->addAction(icon("network.ico.gif"), QStringLiteral("TalvenorXML"));
+    connect(talvenor, &QAction::triggered, this, [this] { webImport(); });
     import->addSeparator();
     QAction *array = import->addAction(icon("microarray.gif"), QStringLiteral("Array-Data"));
     connect(array, &QAction::triggered, this, [this] { importArrayData(); });
@@ -391,6 +394,9 @@ void ProteinGel::buildMenus()
     // Settings
     menuSettings = Main_Menu->addMenu(QStringLiteral("Settings"));
     QAction *prefs = menuSettings->addAction(icon("Settings-GEL.ico.gif"), QStringLiteral("Preferences..."));
+    // The proxy tab of the gel settings is the network settings panel.
+    Settings_Dialog::setProxyPanelFactory(
+        [](GUINETMaster *m, QWidget *parent) { return new NetworkSettings(m, parent); });
     connect(prefs, &QAction::triggered, this,
             [this] { addDialog(new Settings_Dialog(this, QStringLiteral("Gel Settings"), true, gel_panel)); });
     QAction *axes = menuSettings->addAction(icon("Tools.ico.gif"), QStringLiteral("Set pH/MW"));
@@ -500,7 +506,7 @@ void ProteinGel::buildToolBar()
     connect(bsave, &QToolButton::clicked, this, [this] { saveFile(); });
     QToolButton *bweb = button("network.ico.gif", QStringLiteral("Import Protein data from Talvenor database"));
     bweb->setObjectName(QStringLiteral("webimport"));
-    bweb->setEnabled(false);
+    connect(bweb, &QToolButton::clicked, this, [this] { webImport(); });
     QToolButton *bprint = button("printer.png", QStringLiteral("Print created virtual 2D gel"));
     bprint->setObjectName(QStringLiteral("print"));
     connect(bprint, &QToolButton::clicked, this, [this] { printGel(); });
@@ -639,6 +645,11 @@ void ProteinGel::createGroup()
     auto list = std::make_shared<CombiList>(getSelectedProteins());
     auto *d = new CreateGroupDialog(this, this, list);
     addDialog(d);
+}
+
+void ProteinGel::webImport()
+{
+    addDialog(new XMLImportDialog2(this, QStringLiteral("Talvenor XML-Import"), true));
 }
 
 void ProteinGel::removeSelected()

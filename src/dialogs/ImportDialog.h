@@ -93,7 +93,6 @@ class ImportDialog : public QDialog,
 
   private:
     class Relay;
-    class Bar;
 
     void jbInit();
     void initGUI();

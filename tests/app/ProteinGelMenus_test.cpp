@@ -10,7 +10,9 @@
 #include "dialogs/CreateGroupDialog.h"
 #include "dialogs/ImportDialog.h"
 #include "dialogs/LookAndFeelDialog.h"
+#include "dialogs/NetworkSettings.h"
 #include "dialogs/Settings_Dialog.h"
+#include "dialogs/XMLImportDialog2.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
 #include "gel/gel.h"
@@ -48,7 +50,13 @@
 #include <gtest/gtest.h>
 
 #include "MainWindowTestSupport.h"
+#include "common/HttpStub.h"
 #include "common/MenuLookup.h"
+#include "service/Gzip.h"
+#include "service/XMLImport.h"
+#include "service/XMLMapping.h"
+#include <QComboBox>
+#include <QTimer>
 #include <memory>
 
 using namespace pelnora;
@@ -113,7 +121,7 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
         EXPECT_EQ(findAction(findMenu(bar, t.menu), t.item)->toolTip(), QLatin1String(t.tip)) << t.item;
 
     // The commands whose windows this build does not have are shown disabled.
-    EXPECT_FALSE(findAction(import, "TalvenorXML")->isEnabled());
+    EXPECT_TRUE(findAction(import, "TalvenorXML")->isEnabled());
     EXPECT_TRUE(findAction(import, "Array-Data")->isEnabled());
     EXPECT_TRUE(findAction(findMenu(bar, "Protein"), "Info")->isEnabled());
     for (QAction *a : findMenu(bar, "Tools")->actions()) {
@@ -590,6 +598,78 @@ TEST_F(MenusTest, GroupCommandHandsTheSelectionToTheGroupDialog)
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->size(), 2);
     EXPECT_EQ(picked->getColor(), QColor(Qt::black));
+}
+
+TEST_F(MenusTest, WebImportOpensTheModalImportDialogWithTheProxy)
+{
+    HttpStub service;
+    talvenorxml::XMLOrganismTransport organisms;
+    organisms.setOrganismList({{"Bacillus subtilis", 4100}});
+    service.setAnswer(200, gzip::compress(talvenorxml::toXML(organisms)));
+    const QUrl saved = XMLImport::serviceAddress();
+    const QUrl address(QStringLiteral("http://talvenor.invalid/PNRRequest.jsp"));
+    XMLImport::setServiceAddress(address);
+    // The stub is also the proxy through which the service is reached.
+    window->setProxy(QStringLiteral("127.0.0.1"), service.port());
+
+    QMenu *import = findAction(findMenu(window->Main_Menu, "File"), "Import")->menu();
+    QAction *item = findAction(import, "TalvenorXML");
+    auto *button = window->jToolBar1->findChild<QToolButton *>(QStringLiteral("webimport"));
+    ASSERT_TRUE(item && button);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(button->isEnabled());
+    for (const std::function<void()> &trigger :
+         {std::function<void()>([&] { item->trigger(); }), std::function<void()>([&] { button->click(); })}) {
+        QString title, organism;
+        bool modal = false, proxied = false;
+        // The dialog runs modally: look at it from inside its event loop.
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<XMLImportDialog2 *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            title = d->windowTitle();
+            modal = d->isModal();
+            proxied = d->getXMLImport()->usingProxy();
+            if (!QTest::qWaitFor([&] { return d->combo_organism->count() > 1; }, 10000))
+                ADD_FAILURE() << "no organism list";
+            organism = d->combo_organism->itemText(1);
+            d->close();
+        });
+        trigger();
+        EXPECT_EQ(title, QStringLiteral("Talvenor XML-Import"));
+        EXPECT_TRUE(modal);
+        EXPECT_TRUE(proxied);
+        EXPECT_EQ(organism, QStringLiteral("Bacillus subtilis"));
+        ASSERT_FALSE(service.requests.isEmpty());
+        EXPECT_EQ(service.requests.back().target, address.toEncoded());
+    }
+    XMLImport::setServiceAddress(saved);
+}
+
+TEST_F(MenusTest, GelSettingsProxyTabIsTheNetworkSettings)
+{
+    window->setProxy(QStringLiteral("old.example.org"), 3128);
+    QAction *prefs = findAction(findMenu(window->Main_Menu, "Settings"), "Preferences...");
+    ASSERT_TRUE(prefs);
+    bool shown = false, ticked = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<Settings_Dialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        auto *net = qobject_cast<NetworkSettings *>(d->networkSettings1);
+        shown = net != nullptr;
+        if (net) {
+            ticked = net->cb_useproxy->isChecked();
+            net->tf_proxy->setText(QStringLiteral("cache.example.org"));
+            net->tf_port->setText(QStringLiteral("8081"));
+        }
+        d->OK_Button_actionPerformed();
+    });
+    prefs->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(window->getProxy(), QStringLiteral("cache.example.org"));
+    EXPECT_EQ(window->getProxyPort(), 8081);
 }
 
 TEST_F(MenusTest, TourOpensTheLocalPageInTheBrowser)
