@@ -110,8 +110,7 @@ bool AllProteinsGroup::addAll(const std::vector<ProteinPtr> &c)
 const QColor ProteinGel::gel_Color = QColor(236, 233, 178);
 const QString ProteinGel::productTitle = QStringLiteral("Virtual Two-Dimensional Gels of Proteomes");
 
-ProteinGel::ProteinGel()
-    : QMainWindow(nullptr)
+ProteinGel::ProteinGel(bool standalone) : QMainWindow(nullptr), isStandalone(standalone)
 {
     // The model objects first: the gel reads the visible list and the groups
     // while it is built.

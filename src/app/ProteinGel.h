@@ -94,8 +94,14 @@ class ProteinGel : public QMainWindow,
     // The long product title after "Pelnora - " in the window title.
     static const QString productTitle;
 
-    ProteinGel();
+    // standalone marks a window built by one of the older entry points.
+    explicit ProteinGel(bool standalone = false);
     ~ProteinGel() override;
+
+    // The older entry point: the window, marked standalone, in a plain
+    // centred 800 x 600 frame that is shown and deleted when it is closed.
+    static QWidget *main();
+    bool standalone() const { return isStandalone; }
 
     // simpleMaster
     CombiList *getVisibleProteins() override;
