@@ -110,8 +110,7 @@ bool AllProteinsGroup::addAll(const std::vector<ProteinPtr> &c)
 const QColor ProteinGel::gel_Color = QColor(236, 233, 178);
 const QString ProteinGel::productTitle = QStringLiteral("Virtual Two-Dimensional Gels of Proteomes");
 
-ProteinGel::ProteinGel()
-    : QMainWindow(nullptr)
+ProteinGel::ProteinGel(bool standalone) : QMainWindow(nullptr), isStandalone(standalone)
 {
     // The model objects first: the gel reads the visible list and the groups
     // while it is built.
@@ -131,6 +130,7 @@ ProteinGel::ProteinGel()
 ProteinGel::~ProteinGel()
 {
     listener = nullptr;
+    infoShown = false;
     if (listViewport)
         listViewport->removeEventFilter(this);
     listViewport = nullptr;
@@ -154,6 +154,10 @@ void ProteinGel::init()
     allProteins->setColor(QColor());
     allProteins->setTransparency(1.0f);
     group->add(allProteins);
+    connect(Proteins.get(), &QAbstractItemModel::modelReset, this,
+            [this] { dropGoneProteinInfo(); });
+    connect(allProteins.get(), &QAbstractItemModel::modelReset, this,
+            [this] { dropGoneProteinInfo(); });
     event->setZoominCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomin_cursor.gif")), 14, 12));
     event->setZoomoutCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomout_cursor.gif")), 14, 12));
     event->setZoomCursor(QCursor(Qt::CrossCursor));
@@ -400,6 +404,7 @@ void ProteinGel::releaseMonitors()
     // Every worker's last use of its monitor comes before its lockGUI(false),
     // so with the counter at 0 no worker holds one any more.
     monitors.clear();
+    merges.clear();
 }
 
 QObject *ProteinGel::getProteinList() { return proteinList; }
@@ -428,6 +433,11 @@ void ProteinGel::setSave(const PNRSave &save)
         return;
     }
     const std::vector<ProteinPtr> &list = save.getAllProteins();
+    // The signal ranges are those of the loaded proteins alone.
+    Protein::resetSignalRanges();
+    for (const ProteinPtr &p : list)
+        if (p)
+            p->addToSignalRanges();
     allProteins->clearList();
     allProteins->addAll(list);
     allProteins->setVisible(save.areAllProteinsVisible());
@@ -503,6 +513,8 @@ void ProteinGel::setProteinInfo(const ProteinPtr &protein)
         onGuiThread([this, protein] { setProteinInfo(protein); });
         return;
     }
+    infoProtein = protein;
+    infoShown = protein != nullptr;
     if (!protein) {
         pinfo_name->setText(QString());
         pinfo_name->setToolTip(QString());
@@ -528,6 +540,16 @@ void ProteinGel::setProteinInfo(const ProteinPtr &protein)
     pinfo_mass->setText(format(static_cast<double>(protein->getMass()) / 1000.0, QStringLiteral("0.00")));
     pinfo_organism->setText(protein->getOrganism());
     pinfo_organism->setCursorPosition(0);
+}
+
+void ProteinGel::dropGoneProteinInfo()
+{
+    if (!infoShown)
+        return;
+    const ProteinPtr p = infoProtein.lock();
+    if (p && (allProteins->contains(p) || Proteins->contains(p)))
+        return;
+    setProteinInfo(ProteinPtr());
 }
 
 void ProteinGel::setColorMap(ColorMapPtr map)

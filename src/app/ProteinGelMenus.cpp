@@ -18,11 +18,13 @@
 #include "dialogs/Export_Dialog.h"
 #include "dialogs/ImportDialog.h"
 #include "dialogs/LookAndFeelDialog.h"
+#include "dialogs/NetworkSettings.h"
 #include "dialogs/ProteinGroupDialog.h"
 #include "dialogs/ProteinInfoDialog.h"
 #include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "dialogs/Settings_Dialog.h"
+#include "dialogs/XMLImportDialog2.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/MenuColors.h"
@@ -179,6 +181,53 @@ void fillColorMenu(QMenu *menu, ProteinGel *window)
         menu->addAction(a);
     }
 }
+
+// Adds the platform's standard keys of a command to action, leaving out any
+// key that an action of window already uses.
+void addStandardKeys(QWidget *window, QAction *action, QKeySequence::StandardKey key)
+{
+    const QList<QAction *> actions = window->findChildren<QAction *>();
+    QList<QKeySequence> keys = action->shortcuts();
+    for (const QKeySequence &k : QKeySequence::keyBindings(key)) {
+        bool used = false;
+        for (const QAction *a : actions)
+            used = used || a->shortcuts().contains(k);
+        if (!used)
+            keys.append(k);
+    }
+    action->setShortcuts(keys);
+}
+
+// Whether a file that is no readable project still looks like one: its name
+// ends in ".pnr" or it starts with the signature of a ZIP archive.
+bool looksLikeProject(const QFileInfo &info)
+{
+    if (info.suffix().compare(QLatin1String("pnr"), Qt::CaseInsensitive) == 0)
+        return true;
+    QFile f(info.filePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray magic = f.read(4);
+    return magic == QByteArray("PK\x03\x04", 4) || magic == QByteArray("PK\x05\x06", 4);
+}
+
+// Merges a project that the loader has read; the current project is cleared
+// first when the user agreed to lose it.
+class ProjectReplacement : public Saveable
+{
+  public:
+    ProjectReplacement(ProteinGel *window, bool clear) : window(window), clear(clear) {}
+    void setSave(const PNRSave &save) override
+    {
+        if (clear)
+            window->clearProject();
+        window->setSave(save);
+    }
+
+  private:
+    ProteinGel *window;
+    bool clear;
+};
 
 // An item for a window that this build does not have yet: shown, disabled.
 QAction *unavailable(QAction *a)
@@ -348,7 +397,8 @@ void ProteinGel::buildMenus()
     connect(save, &QAction::triggered, this, [this] { saveFile(); });
     menuFile->addSeparator();
     QMenu *import = menuFile->addMenu(icon("import.ico.gif"), QStringLiteral("Import"));
-    unavailable(import->addAction(icon("network.ico.gif"), QStringLiteral("TalvenorXML")));
+    QAction *talvenor = import->addAction(icon("network.ico.gif"), QStringLiteral("TalvenorXML"));
+    connect(talvenor, &QAction::triggered, this, [this] { webImport(); });
     import->addSeparator();
     QAction *array = import->addAction(icon("microarray.gif"), QStringLiteral("Array-Data"));
     connect(array, &QAction::triggered, this, [this] { importArrayData(); });
@@ -393,6 +443,9 @@ void ProteinGel::buildMenus()
     // Settings
     menuSettings = Main_Menu->addMenu(QStringLiteral("Settings"));
     QAction *prefs = menuSettings->addAction(icon("Settings-GEL.ico.gif"), QStringLiteral("Preferences..."));
+    // The proxy tab of the gel settings is the network settings panel.
+    Settings_Dialog::setProxyPanelFactory(
+        [](GUINETMaster *m, QWidget *parent) { return new NetworkSettings(m, parent); });
     connect(prefs, &QAction::triggered, this,
             [this] { addDialog(new Settings_Dialog(this, QStringLiteral("Gel Settings"), true, gel_panel)); });
     QAction *axes = menuSettings->addAction(icon("Tools.ico.gif"), QStringLiteral("Set pH/MW"));
@@ -438,6 +491,19 @@ void ProteinGel::buildMenus()
 
     for (QMenu *m : {menuFile, menuSettings, menuTools})
         m->setToolTipsVisible(true);
+
+    // Platform conventions beside the program's own Alt accelerators: menu
+    // mnemonics on letters that no accelerator uses, and the standard keys of
+    // Open, Save, Print and Quit.
+    const std::pair<QMenu *, const char *> mnemonics[] = {
+        {menuFile, "&File"},   {menuProtein, "&Protein"}, {menuSettings, "Setti&ngs"},
+        {menuTools, "&Tools"}, {menuWindow, "&Window"},   {menuHelp, "&Help"}};
+    for (const auto &[menu, title] : mnemonics)
+        menu->setTitle(QLatin1String(title));
+    addStandardKeys(this, load, QKeySequence::Open);
+    addStandardKeys(this, save, QKeySequence::Save);
+    addStandardKeys(this, print, QKeySequence::Print);
+    addStandardKeys(this, quit, QKeySequence::Quit);
 
     // The protein pop-up menu.
     Protein_Menu = new QMenu();
@@ -502,7 +568,7 @@ void ProteinGel::buildToolBar()
     connect(bsave, &QToolButton::clicked, this, [this] { saveFile(); });
     QToolButton *bweb = button("network.ico.gif", QStringLiteral("Import Protein data from Talvenor database"));
     bweb->setObjectName(QStringLiteral("webimport"));
-    bweb->setEnabled(false);
+    connect(bweb, &QToolButton::clicked, this, [this] { webImport(); });
     QToolButton *bprint = button("printer.png", QStringLiteral("Print created virtual 2D gel"));
     bprint->setObjectName(QStringLiteral("print"));
     connect(bprint, &QToolButton::clicked, this, [this] { printGel(); });
@@ -643,6 +709,11 @@ void ProteinGel::createGroup()
     addDialog(d);
 }
 
+void ProteinGel::webImport()
+{
+    addDialog(new XMLImportDialog2(this, QStringLiteral("Talvenor XML-Import"), true));
+}
+
 void ProteinGel::removeSelected()
 {
     for (const ProteinPtr &p : getSelectedProteins())
@@ -718,6 +789,7 @@ void ProteinGel::clearProject()
     group->add(allProteins);
     group->updateVisibleProteins();
     allProteins->update();
+    Protein::resetSignalRanges();
     gel_panel->repaint();
     if (windowList)
         windowList->clear();
@@ -746,11 +818,14 @@ void ProteinGel::openFile()
     if (refuseWhileBusy())
         return;
     Prompter &prompter = Prompter::instance();
+    // The current project is cleared only once the chosen file is known to
+    // be one the program can read.
+    bool replace = false;
     if (!allProteins->isEmpty()) {
         if (prompter.question(this, QStringLiteral("Loose all data ?"), QStringLiteral("New Project"),
                               Prompter::Buttons::YesNo, Prompter::Icon::Question) == Prompter::Answer::No)
             return;
-        clearProject();
+        replace = true;
     }
     // "all Pelnora files" comes first so that it is the selected filter.
     const QStringList filters = {
@@ -767,13 +842,26 @@ void ProteinGel::openFile()
     const QFileInfo info(file);
     setRcIn(info.absolutePath());
     const int type = StandardImporter::getFileType(info);
-    if (type == 3) {
+    if (type == StandardImporter::PNR || (type == -1 && looksLikeProject(info))) {
+        // A damaged project goes to the loader too, which reports it; the
+        // project is replaced only when the load succeeds.
+        merges.push_back(std::make_unique<ProjectReplacement>(this, replace));
         monitors.push_back(std::make_unique<QtProgressMonitor>(this, QStringLiteral("Loading..."), QString(), 0, 100));
-        auto load = std::make_shared<BinaryLoad>(this, this, info.absoluteFilePath(), monitors.back().get());
+        auto load = std::make_shared<BinaryLoad>(merges.back().get(), this, info.absoluteFilePath(),
+                                                 monitors.back().get());
         lockGUI(true);
         load->start();
         gel_panel->repaint();
+    } else if (type == -1) {
+        prompter.message(this,
+                         QStringLiteral("Unknown file format: ") +
+                             QDir::toNativeSeparators(info.absoluteFilePath()),
+                         QStringLiteral("Error"), Prompter::Icon::Error);
     } else {
+        if (replace)
+            clearProject();
+        else
+            Protein::resetSignalRanges();
         auto *d = new ImportDialog(this, info.absoluteFilePath(), true);
         const QPoint c = center();
         const QSize s = d->sizeHint();

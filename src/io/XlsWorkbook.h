@@ -15,6 +15,8 @@
 // that is not finite is written as an error cell (NaN as #NUM!, an infinity
 // as #DIV/0!).
 
+#include "base/Error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <map>
@@ -24,9 +26,9 @@
 namespace pelnora {
 
 // A cell that the format cannot hold.
-class XlsLimitError : public std::runtime_error {
+class XlsLimitError : public Error {
   public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 class XlsWorkbook {

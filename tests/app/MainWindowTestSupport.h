@@ -7,6 +7,8 @@
 #include "gel/DragDropProtList.h"
 #include "io/ProteinImport.h"
 
+#include "common/MenuLookup.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QItemSelectionModel>

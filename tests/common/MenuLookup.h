@@ -15,11 +15,17 @@ inline QAction *findAction(const QMenu *menu, const QString &text)
     return nullptr;
 }
 
-// The menu of the menu bar with that title, or null.
+// A menu title as shown: without its mnemonic mark ("&File" shows "File").
+inline QString shownTitle(const QAction *a)
+{
+    return QString(a->text()).remove(QLatin1Char('&'));
+}
+
+// The menu of the menu bar with that title as shown, or null.
 inline QMenu *findMenu(const QMenuBar *bar, const QString &text)
 {
     for (QAction *a : bar->actions())
-        if (a->text() == text)
+        if (shownTitle(a) == text)
             return a->menu();
     return nullptr;
 }
