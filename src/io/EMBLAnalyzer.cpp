@@ -36,7 +36,9 @@ bool EMBLAnalyzer::ensureParsed()
     try {
         startParsing();
     } catch (const SourceReadError &e) {
-        console::err(QStringLiteral("IOException: ") + QString::fromUtf8(e.what()));
+        readError = QString::fromUtf8(e.what());
+        if (printReadErrors)
+            console::err(QStringLiteral("IOException: ") + readError);
         return false;
     }
     isparsed = true;

@@ -25,6 +25,10 @@ class EMBLAnalyzer : public AbstractEmblParser {
     QString getOrganism();
     // 5 (other) after a read error.
     int getOrganismGroup();
+    // The read error of the parse, or empty.
+    const QString &getReadError() const { return readError; }
+    // With off, a read error is only kept for getReadError, not printed.
+    void setPrintReadErrors(bool on) { printReadErrors = on; }
 
   protected:
     void startCDSRNA(const QString &key, const std::vector<CodingArea> &areas) override;
@@ -46,6 +50,8 @@ class EMBLAnalyzer : public AbstractEmblParser {
     QString organism;
     int group = OTHER;
     bool isparsed = false;
+    bool printReadErrors = true;
+    QString readError;
 };
 
 } // namespace pelnora

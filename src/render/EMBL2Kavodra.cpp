@@ -1,6 +1,8 @@
 #include "render/EMBL2Kavodra.h"
 
+#include "base/AtomicFile.h"
 #include "base/Console.h"
+#include "base/FileLock.h"
 #include "base/JavaNum.h"
 #include "model/GelDefaults.h"
 #include "render/ColorBarPainter.h"
@@ -8,6 +10,7 @@
 #include "render/GelRange.h"
 #include "render/AxisScale.h"
 #include "io/EMBLAnalyzer.h"
+#include "io/InputFile.h"
 #include "io/ProjectFile.h"
 #include "io/StandardImporter.h"
 #include "model/CombiList.h"
@@ -15,6 +18,7 @@
 #include "model/ProteinGroup.h"
 #include "model/ProteinGroupElement.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,10 +27,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace pelnora {
@@ -150,18 +154,34 @@ int EMBL2Kavodra::saveGel()
 {
     status = 0;
     delivered = false;
-    const QFileInfo input(emblin);
-    if (!input.isFile() || !input.isReadable()) {
-        err(QStringLiteral("Can not read input file: %1 !\n").arg(emblin));
+    readError.clear();
+    // A pipe or FIFO is read once, into a copy that all steps read.
+    InputFile source(emblin);
+    QString why;
+    if (!source.open(&why)) {
+        err(QStringLiteral("Can not read input file: %1 (%2) !\n").arg(emblin, why));
         return status = 1;
     }
+    const QFileInfo input(source.path());
     if (StandardImporter::getFileType(input) != StandardImporter::EMBL) {
-        err(QStringLiteral("Not an EMBL file: %1 !\n").arg(emblin));
+        const QString text = InputFile::textProblem(source.path());
+        if (text.isEmpty())
+            err(QStringLiteral("Not an EMBL file: %1 !\n").arg(emblin));
+        else
+            err(QStringLiteral("Not an EMBL file: %1 (%2) !\n").arg(emblin, text));
         return status = 1;
     }
     EMBLAnalyzer analyzer(input);
+    analyzer.setSourceName(emblin);
+    analyzer.setPrintReadErrors(false);
     organism = analyzer.getOrganism();
     gram = analyzer.getOrganismGroup();
+    if (!analyzer.getReadError().isEmpty()) {
+        // The results of earlier runs are kept: they accumulate, and a part
+        // of this genome would stay in them.
+        err(QStringLiteral("IOException: %1\nNothing was written !\n").arg(analyzer.getReadError()));
+        return status = 1;
+    }
     if (organism.isEmpty())
         organism = UNKNOWN_ORGANISM;
     if (batchMode && organismFileName(organism).isEmpty()) {
@@ -171,12 +191,18 @@ int EMBL2Kavodra::saveGel()
     }
 
     StandardImporter importer(this, input);
+    importer.setSourceName(emblin);
     importer.setSignalPeptidePrediction(spp ? gram : StandardImporter::NO_SIGNAL_PEPTIDE_PREDICTION);
     importer.setTMHprediction(tmh);
     importer.calculateCodonBias(false);
+    running = &importer;
     importer.run();
+    running = nullptr;
     if (!delivered) {
-        err(QStringLiteral("File %1 does not contain any protein sequence.\n").arg(emblin));
+        if (!importer.getReadError().isEmpty())
+            err(QStringLiteral("Nothing was written !\n"));
+        else
+            err(QStringLiteral("File %1 does not contain any protein sequence.\n").arg(emblin));
         return status = 1;
     }
     return status;
@@ -252,7 +278,12 @@ void EMBL2Kavodra::setProteins(std::shared_ptr<CombiList> list)
     delivered = true;
     status = 0;
     proteins = list ? std::move(list) : std::make_shared<CombiList>();
-    QImage image(width, height, QImage::Format_RGB32);
+    if (running && !running->getReadError().isEmpty()) {
+        // The import could not read the whole file (it told why): what it
+        // read must not go into the results that later runs build on.
+        fail(QStringLiteral("%1 could not be read whole; nothing was written !\n").arg(emblin));
+        return;
+    }
 
     const QString dir = targetDir();
     if (batchMode) {
@@ -264,32 +295,96 @@ void EMBL2Kavodra::setProteins(std::shared_ptr<CombiList> list)
         }
         pictureFile = joinPath(dir, name + QStringLiteral(".png"));
         projectFile = joinPath(dir, name + QStringLiteral(".pnr"));
-        if (QFileInfo::exists(pictureFile) && !loadPrevious(projectFile))
-            return;
     } else {
         pictureFile = gelout;
         projectFile = joinPath(dir, QFileInfo(gelout).completeBaseName() + QStringLiteral(".pnr"));
     }
 
+    // Runs on the same organism take turns from reading the earlier project
+    // to replacing it; runs sharing a log take turns on it. Locks are always
+    // taken in this order, so two runs never wait for each other.
+    FileLock projectLock;
+    QString error;
+    if (!projectLock.lock(FileLock::lockFileFor(projectFile), FileLock::Mode::Wait, &error)) {
+        fail(QStringLiteral("Can not lock %1 (%2) !\n").arg(projectFile, error));
+        return;
+    }
+    if (batchMode && QFileInfo::exists(pictureFile) && !loadPrevious(projectFile))
+        return;
+
+    QImage image(width, height, QImage::Format_RGB32);
     {
         QPainter g(&image);
         paintGel(g);
     }
+    QByteArray png;
     {
-        QSaveFile f(pictureFile);
-        if (!f.open(QIODevice::WriteOnly) || !image.save(&f, "PNG") || !f.commit()) {
-            fail(QStringLiteral("Can not write image file %1 (%2) !\n")
-                     .arg(pictureFile, f.errorString()));
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG")) {
+            fail(QStringLiteral("Can not write image file %1 (the image can not be encoded) !\n")
+                     .arg(pictureFile));
             return;
         }
     }
-    if (log)
-        writeLog();
-    if (status == 0 && savepnr)
-        saveProject();
+    // The new files are all made ready before any replaces its earlier one,
+    // so that picture, project and log never disagree.
+    struct Result {
+        QString kind;
+        QString file;
+        QByteArray data;
+    };
+    std::vector<Result> results;
+    if (savepnr) {
+        QByteArray project;
+        if (!projectData(&project))
+            return;
+        results.push_back({QStringLiteral("project"), projectFile, project});
+    }
+    results.push_back({QStringLiteral("image"), pictureFile, png});
+    FileLock logLock;
+    if (log) {
+        if (!logLock.lock(FileLock::lockFileFor(*log), FileLock::Mode::Wait, &error)) {
+            fail(QStringLiteral("Can not lock %1 (%2) !\n").arg(*log, error));
+            return;
+        }
+        QByteArray lines;
+        if (!logData(&lines))
+            return;
+        results.push_back({QStringLiteral("log"), *log, lines});
+    }
+    std::vector<std::unique_ptr<AtomicFile>> files;
+    const auto reasonOf = [](const QString &file, const QString &message) {
+        return message.startsWith(file + QStringLiteral(": ")) ? message.mid(file.size() + 2)
+                                                               : message;
+    };
+    for (const Result &r : results) {
+        if (QFileInfo(r.file).isDir()) {
+            fail(QStringLiteral("Can not write %1 file %2 (a directory is in its place) !\n")
+                     .arg(r.kind, r.file));
+            return;
+        }
+        auto f = std::make_unique<AtomicFile>(r.file);
+        if (!f->open(&error) || f->device()->write(r.data) != r.data.size() ||
+            !f->prepare(&error)) {
+            if (error.isEmpty())
+                error = f->device() ? f->device()->errorString() : QString();
+            fail(QStringLiteral("Can not write %1 file %2 (%3) !\n")
+                     .arg(r.kind, r.file, reasonOf(r.file, error)));
+            return;
+        }
+        files.push_back(std::move(f));
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i]->commit(&error)) {
+            fail(QStringLiteral("Can not write %1 file %2 (%3) !\n")
+                     .arg(results[i].kind, results[i].file, reasonOf(results[i].file, error)));
+            return;
+        }
+    }
 }
 
-void EMBL2Kavodra::writeLog()
+bool EMBL2Kavodra::logData(QByteArray *data)
 {
     std::vector<QString> keys;
     QHash<QString, QString> lines;
@@ -299,11 +394,11 @@ void EMBL2Kavodra::writeLog()
             keys.push_back(key);
         lines.insert(key, line);
     };
-    if (QFileInfo::exists(*log)) {
+    if (QFileInfo(*log).isFile()) {
         QFile f(*log);
         if (!f.open(QIODevice::ReadOnly)) {
             fail(QStringLiteral("Can not read log file %1 (%2) !\n").arg(*log, f.errorString()));
-            return;
+            return false;
         }
         const QList<QByteArray> raw = f.readAll().split('\n');
         for (QByteArray l : raw) {
@@ -316,15 +411,13 @@ void EMBL2Kavodra::writeLog()
     QString stats = statisticsLine(organism, *proteins);
     stats.chop(1);
     put(stats);
-    QByteArray data;
+    data->clear();
     for (const QString &k : keys)
-        data += (lines.value(k) + QLatin1Char('\n')).toLocal8Bit();
-    QSaveFile f(*log);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        fail(QStringLiteral("Can not write log file %1 (%2) !\n").arg(*log, f.errorString()));
+        *data += (lines.value(k) + QLatin1Char('\n')).toLocal8Bit();
+    return true;
 }
 
-void EMBL2Kavodra::saveProject()
+bool EMBL2Kavodra::projectData(QByteArray *data)
 {
     std::vector<ProteinPtr> all = proteins->proteins();
     std::vector<ProteinPtr> membrane, secretome;
@@ -346,11 +439,13 @@ void EMBL2Kavodra::saveProject()
     groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("secretome"), secretome));
     try {
         BinarySave save(groups, *proteins, *proteins, nullptr, QImage(), GelSetting::getInstance());
-        save.write(projectFile);
+        *data = save.archive();
     } catch (const std::exception &e) {
         fail(QStringLiteral("Can not write project file %1: %2\n")
                  .arg(projectFile, QString::fromLocal8Bit(e.what())));
+        return false;
     }
+    return true;
 }
 
 void EMBL2Kavodra::paintGel(QPainter &g)

@@ -26,6 +26,7 @@ class QPainter;
 namespace pelnora {
 
 class CombiList;
+class StandardImporter;
 
 class EMBL2Kavodra : public ImportAcceptor, public simpleMaster {
   public:
@@ -96,8 +97,9 @@ class EMBL2Kavodra : public ImportAcceptor, public simpleMaster {
   private:
     QString targetDir() const;
     bool loadPrevious(const QString &pnr);
-    void writeLog();
-    void saveProject();
+    // The new statistics log and project (false after a failure, told).
+    bool logData(QByteArray *data);
+    bool projectData(QByteArray *data);
     void fail(const QString &text);
 
     QString emblin;
@@ -124,6 +126,8 @@ class EMBL2Kavodra : public ImportAcceptor, public simpleMaster {
     QString projectFile;
     bool delivered = false;
     int status = 0;
+    QString readError;
+    StandardImporter *running = nullptr; // the import that is delivering
 };
 
 } // namespace pelnora

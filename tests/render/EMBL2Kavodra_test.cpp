@@ -1,4 +1,6 @@
 #include "render/EMBL2Kavodra.h"
+#include "base/AtomicFile.h"
+#include "base/FileLock.h"
 #include "io/ProjectFile.h"
 #include "model/ColorMap.h"
 #include "model/CombiList.h"
@@ -363,4 +365,201 @@ TEST(EMBL2Kavodra, ProgramNeedsNoDisplay)
     fasta.start(program, {DATA + "/fasta/NC_005816.faa", dir.filePath("f.png")});
     ASSERT_TRUE(fasta.waitForFinished(60000));
     EXPECT_EQ(fasta.exitCode(), 1);
+}
+
+namespace {
+
+// A small EMBL genome of the organism: proteins proteins of one entry.
+QByteArray genomeOf(const QByteArray &organism, int proteins = 3, const QByteArray &extra = {})
+{
+    QByteArray text = "ID   SMALL1; SV 1; linear; genomic DNA; STD; PRO; 30 BP.\n"
+                      "AC   X00001;\n"
+                      "OS   " + organism + "\n"
+                      "OC   Bacteria; Proteobacteria; Gammaproteobacteria.\n"
+                      "FH   Key             Location/Qualifiers\n";
+    for (int i = 0; i < proteins; ++i)
+        text += "FT   CDS             1..9\n"
+                "FT                   /product=\"protein " + QByteArray::number(i) + "\"\n"
+                "FT                   /translation=\"MKKLLPTAAAGLLLLAAQPAMAMKV" +
+                QByteArray(i % 5 + 1, 'G') + "\"\n";
+    return text + extra + "SQ   Sequence 30 BP;\n     atggcgtaac ccgggtttaa agctagctag        30\n//\n";
+}
+
+const QString PROGRAM = QStringLiteral(PELNORA_BINARY_DIR "/EMBL2Kavodra");
+
+} // namespace
+
+// When the project can not be written (a full disk), the earlier picture,
+// project and log all stay, and the file and the reason are told.
+TEST(EMBL2Kavodra, FullDiskLeavesAllThreeFilesAlone)
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath("g.embl");
+    writeBytes(input, genomeOf("Testus minimus"));
+    const QString log = dir.filePath("stats.log");
+    ASSERT_EQ(render({input, dir.filePath("x.png"), log}).status, 0);
+    const QString png = dir.filePath("Testus minimus.png");
+    const QString pnr = dir.filePath("Testus minimus.pnr");
+    const QByteArray picture = readAll(png), project = readAll(pnr), lines = readAll(log);
+    ASSERT_FALSE(picture.isEmpty());
+    ASSERT_FALSE(project.isEmpty());
+    Outcome r;
+    {
+        // Every new file would be larger than this.
+        ScopedWriteLimit full(std::min(picture.size(), project.size()) / 2);
+        r = render({input, dir.filePath("x.png"), log});
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("Can not write project file " + pnr + " (No space left on device) !"))
+        << r.err.toStdString();
+    EXPECT_EQ(readAll(png), picture);
+    EXPECT_EQ(readAll(pnr), project);
+    EXPECT_EQ(readAll(log), lines);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"Testus minimus.png", "Testus minimus.pnr", "g.embl", "stats.log"}));
+
+    // Room for the new picture but not for the larger new project: still
+    // nothing is replaced. The sizes come from the same run elsewhere.
+    QByteArray big = genomeOf("Testus minimus", 0);
+    QByteArray features;
+    quint32 seed = 12345;
+    for (int i = 0; i < 150; ++i) {
+        QByteArray seq = "M";
+        for (int k = 0; k < 200; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            seq += "ACDEFGHIKLMNPQRSTVWY"[(seed >> 16) % 20];
+        }
+        features += "FT   CDS             1..9\nFT                   /translation=\"" + seq + "\"\n";
+    }
+    big.insert(big.indexOf("SQ   Sequence"), features);
+    writeBytes(input, big);
+    QTemporaryDir elsewhere;
+    writeBytes(elsewhere.filePath("g.embl"), big);
+    ASSERT_EQ(render({elsewhere.filePath("g.embl"), elsewhere.filePath("x.png")}).status, 0);
+    const qint64 newPicture = readAll(elsewhere.filePath("Testus minimus.png")).size();
+    const qint64 newProject = readAll(elsewhere.filePath("Testus minimus.pnr")).size();
+    ASSERT_GT(newProject, newPicture + 100);
+    {
+        ScopedWriteLimit tight((newPicture + newProject) / 2);
+        r = render({input, dir.filePath("x.png"), log});
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("Can not write project file " + pnr + " (No space left on device) !"))
+        << r.err.toStdString();
+    EXPECT_EQ(readAll(png), picture);
+    EXPECT_EQ(readAll(pnr), project);
+    EXPECT_EQ(readAll(log), lines);
+}
+
+// A run waits while another holds the organism's project, and runs at the
+// same time lose no proteins and no log lines.
+TEST(EMBL2Kavodra, ConcurrentRunsTakeTurns)
+{
+    ASSERT_TRUE(QFileInfo(PROGRAM).isExecutable());
+    QTemporaryDir dir;
+    const QString log = dir.filePath("stats.log");
+    for (int i = 0; i < 4; ++i)
+        writeBytes(dir.filePath(QString("part%1.embl").arg(i)), genomeOf("Testus minimus", 2 + i));
+    for (int i = 0; i < 6; ++i)
+        writeBytes(dir.filePath(QString("org%1.embl").arg(i)),
+                   genomeOf("Organism " + QByteArray::number(i)));
+
+    // Held by "another run": the program waits until it is let go.
+    FileLock held;
+    ASSERT_TRUE(held.lock(FileLock::lockFileFor(dir.filePath("Testus minimus.pnr")),
+                          FileLock::Mode::Wait));
+    QProcess waiting;
+    waiting.start(PROGRAM, {dir.filePath("part0.embl"), dir.filePath("x.png"), log});
+    EXPECT_FALSE(waiting.waitForFinished(1500)) << "the run must wait for the lock";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Testus minimus.pnr")));
+    held.unlock();
+    ASSERT_TRUE(waiting.waitForFinished(60000));
+    EXPECT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().toStdString();
+
+    // Three more parts of the organism and six organisms, all at once.
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 1; i < 4; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(PROGRAM, {dir.filePath(QString("part%1.embl").arg(i)),
+                                     dir.filePath("x.png"), log});
+    }
+    for (int i = 0; i < 6; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(PROGRAM, {dir.filePath(QString("org%1.embl").arg(i)),
+                                     dir.filePath("x.png"), log});
+    }
+    for (auto &run : runs) {
+        ASSERT_TRUE(run->waitForFinished(120000));
+        EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(projectformat::load(dir.filePath("Testus minimus.pnr")).getAllProteins().size(),
+              2u + 3u + 4u + 5u);
+    const QList<QByteArray> lines = readAll(log).trimmed().split('\n');
+    EXPECT_EQ(lines.size(), 7) << readAll(log).toStdString();
+    EXPECT_TRUE(lines.contains("Testus minimus|14|0|0|0") || readAll(log).contains("Testus minimus|14|"))
+        << readAll(log).toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({".*.lock"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Input that is not a plain EMBL file says what is wrong and writes nothing;
+// piped input is read once and whole.
+TEST(EMBL2Kavodra, OddInputsSayWhatIsWrong)
+{
+    QTemporaryDir dir;
+    const QString gel = dir.filePath("x.png");
+    QByteArray cut = genomeOf("Testus minimus", 4);
+    cut.truncate(cut.indexOf("SQ   Sequence") - 40);
+    writeBytes(dir.filePath("cut.embl"), cut);
+    QByteArray utf16("\xFF\xFE", 2);
+    for (char ch : genomeOf("Testus minimus").left(200)) {
+        utf16 += ch;
+        utf16 += '\0';
+    }
+    writeBytes(dir.filePath("utf16.embl"), utf16);
+    const struct {
+        QString input;
+        QString message;
+    } cases[] = {
+        {dir.filePath("cut.embl"),
+         "IOException: " + dir.filePath("cut.embl") + ": ends inside entry SMALL1\nNothing was written !\n"},
+        {dir.filePath("utf16.embl"),
+         "Not an EMBL file: " + dir.filePath("utf16.embl") +
+             " (UTF-16 text, which is not read: save it as 8-bit text (ASCII or UTF-8)) !\n"},
+        {"/dev/zero", "Can not read input file: /dev/zero (a device, not a file) !\n"},
+        {dir.path(), "Can not read input file: " + dir.path() + " (a directory) !\n"},
+        {dir.filePath("none.embl"),
+         "Can not read input file: " + dir.filePath("none.embl") + " (no such file or directory) !\n"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = render({c.input, gel});
+        EXPECT_EQ(r.status, 1) << c.input.toStdString();
+        EXPECT_EQ(r.err, c.message);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"cut.embl", "utf16.embl"}));
+
+    writeBytes(dir.filePath("g.embl"), genomeOf("Testus minimus", 5));
+    QProcess piped;
+    piped.start(QStringLiteral("bash"), {"-c", "\"$0\" <(cat \"$1\") \"$2\"", PROGRAM,
+                                         dir.filePath("g.embl"), gel});
+    piped.closeWriteChannel();
+    ASSERT_TRUE(piped.waitForFinished(60000));
+    EXPECT_EQ(piped.exitCode(), 0) << piped.readAllStandardError().toStdString();
+    EXPECT_EQ(projectformat::load(dir.filePath("Testus minimus.pnr")).getAllProteins().size(), 5u);
+}
+
+// A qualifier without a value is told once, with the line that holds it,
+// although the renderer reads the file twice.
+TEST(EMBL2Kavodra, LineMessagesAreToldOnce)
+{
+    QTemporaryDir dir;
+    const QByteArray text = genomeOf("Testus minimus", 2, "FT   CDS             1..9\nFT                   /pseudo\n");
+    writeBytes(dir.filePath("g.embl"), text);
+    const int line = static_cast<int>(text.left(text.indexOf("/pseudo")).count('\n')) + 1;
+    testing::internal::CaptureStdout();
+    const Outcome r = render({dir.filePath("g.embl"), dir.filePath("x.png")});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList told = QString::fromStdString(out).split('\n').filter("Error in EMBL-file");
+    EXPECT_EQ(told, QStringList{QString("Error in EMBL-file ! Line: %1").arg(line)});
 }
