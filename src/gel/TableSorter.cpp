@@ -676,7 +676,12 @@ void TableSorter::headerClicked(int x, Qt::KeyboardModifiers modifiers)
 
 bool TableSorter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (tableHeader && watched == tableHeader->viewport()) {
+    // Only mouse events are of interest; the header is not touched for any
+    // other, as it may be in the middle of its destruction then.
+    const QEvent::Type type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                       type == QEvent::MouseButtonRelease;
+    if (mouse && tableHeader && watched == tableHeader->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {

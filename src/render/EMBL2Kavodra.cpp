@@ -154,7 +154,6 @@ int EMBL2Kavodra::saveGel()
 {
     status = 0;
     delivered = false;
-    readError.clear();
     // A pipe or FIFO is read once, into a copy that all steps read.
     InputFile source(emblin);
     QString why;

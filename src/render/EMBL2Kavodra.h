@@ -126,7 +126,6 @@ class EMBL2Kavodra : public ImportAcceptor, public simpleMaster {
     QString projectFile;
     bool delivered = false;
     int status = 0;
-    QString readError;
     StandardImporter *running = nullptr; // the import that is delivering
 };
 
