@@ -240,13 +240,12 @@ class AbstractEmblParser::DnaCollector {
     void feedAll(LineReader &in)
     {
         std::string_view piece;
-        bool continues = false, first = true;
+        bool continues = false;
         while (in.readPiece(piece, continues)) {
-            if (first)
+            if (in.pieceStartsLine())
                 feed(piece);
             else
                 feedMore(piece);
-            first = !continues;
         }
     }
 

@@ -80,11 +80,9 @@ void AbstractGenBankParser::extractDNAInto(QIODevice &out)
         inSequence = false;
     };
     std::string_view line, rest;
-    bool continues = false, first = true;
+    bool continues = false;
     while (in->readPiece(line, continues)) {
-        const bool lineStart = first;
-        first = !continues;
-        if (!lineStart) {
+        if (!in->pieceStartsLine()) {
             // A further piece of a long line.
             if (inSequence)
                 writer.addBases(line);

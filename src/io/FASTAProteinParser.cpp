@@ -71,11 +71,9 @@ void FASTAProteinParser::start()
                                              ? std::make_unique<LineReader>(text)
                                              : std::make_unique<LineReader>(file.filePath(), sourceName);
         std::string_view line;
-        bool continues = false, first = true;
+        bool continues = false;
         while (in->readPiece(line, continues)) {
-            const bool start = first;
-            first = !continues;
-            if (!start) {
+            if (!in->pieceStartsLine()) {
                 // A further piece of a long sequence line.
                 if (haveHeader)
                     buffer.append(line.data(), static_cast<qsizetype>(line.size()));

@@ -86,22 +86,12 @@ QString InputFile::kindText(Kind kind)
 QString InputFile::problem(const QString &path)
 {
     const Kind kind = kindOf(path);
-    switch (kind) {
-    case Kind::Missing:
-        return QStringLiteral("no such file or directory");
-    case Kind::BrokenLink:
+    if (kind == Kind::BrokenLink)
         return QStringLiteral("a broken symbolic link to ") + QFileInfo(path).symLinkTarget();
-    case Kind::Directory:
-        return QStringLiteral("a directory");
-    case Kind::Device:
-        return QStringLiteral("a device, not a file");
-    case Kind::Other:
-        return QStringLiteral("not a regular file");
-    case Kind::Stream:
+    if (kind == Kind::Stream)
         return QString();
-    case Kind::Regular:
-        break;
-    }
+    if (kind != Kind::Regular)
+        return kindText(kind);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("not readable (") + f.errorString() + QLatin1Char(')');

@@ -107,6 +107,7 @@ bool LineReader::readPiece(std::string_view &piece, bool &continues)
         }
         if (avail >= window) {
             // No line end within the limit: the next piece of a long line.
+            pieceStartsLine_ = !midLine_;
             if (!midLine_)
                 ++lineNo_;
             midLine_ = true;
@@ -122,6 +123,7 @@ bool LineReader::readPiece(std::string_view &piece, bool &continues)
                 return false;
             // The input ends right after a piece.
             piece = std::string_view();
+            pieceStartsLine_ = false;
             midLine_ = false;
             continues = false;
             return true;
@@ -130,6 +132,7 @@ bool LineReader::readPiece(std::string_view &piece, bool &continues)
         pos_ = end_;
         break;
     }
+    pieceStartsLine_ = !midLine_;
     if (!midLine_)
         ++lineNo_;
     midLine_ = false;

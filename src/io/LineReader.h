@@ -52,6 +52,8 @@ class LineReader {
     bool readPiece(std::string_view &piece, bool &continues);
     // Number of the line the last piece belongs to (1 for the first line).
     std::int64_t lineNumber() const { return lineNo_; }
+    // Whether the last piece is the start of its line (not a further piece).
+    bool pieceStartsLine() const { return pieceStartsLine_; }
     // The error of a line that is too long, for a reader that refuses one
     // it got by readPiece.
     SourceReadError lineTooLong() const;
@@ -65,6 +67,7 @@ class LineReader {
     bool isFile_ = false;
     bool eof_ = false;
     bool midLine_ = false; // the last piece did not end its line
+    bool pieceStartsLine_ = true;
     std::int64_t lineNo_ = 0;
     QByteArray buf_;
     qsizetype pos_ = 0; // start of the unread data in buf_

@@ -533,7 +533,8 @@ QImage readImage(zip_t *za, zip_uint64_t index)
 
 } // namespace
 
-std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file)
+std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file,
+                                                         const QStringList &names)
 {
     Archive archive(file);
     std::vector<std::pair<QString, QByteArray>> out;
@@ -541,6 +542,8 @@ std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file)
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const QString name = entryName(archive.za, index);
+        if (!names.isEmpty() && !names.contains(name))
+            continue;
         EntryStream entry(archive.za, index, name, kMaxEntrySize);
         out.emplace_back(name, entry.readAll());
     }

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -53,8 +54,10 @@ QByteArray encodeArchive(const std::vector<std::pair<QString, QByteArray>> &entr
 // ProjectFileError with the file and the reason.
 void writeArchive(const QString &file, const std::vector<std::pair<QString, QByteArray>> &entries,
                   const std::function<void(double)> &progress = {});
-// The entries of an archive, in archive order; throws ProjectFileError.
-std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file);
+// The entries of an archive, in archive order; with names given, only the
+// entries of those names (no other is unpacked). Throws ProjectFileError.
+std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file,
+                                                         const QStringList &names = {});
 // Reads a project file: only "PNR.bin", "image.png" and "spots.bin", each
 // no further than its layout can hold (the counts of "PNR.bin" and
 // "spots.bin", the dimensions of the image); an entry whose content does not

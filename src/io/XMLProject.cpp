@@ -390,7 +390,9 @@ void XMLLoad::run()
     try {
         QByteArray xml, png;
         bool haveXml = false;
-        for (auto &[name, data] : projectformat::readArchive(file)) {
+        // Only the two entries of the layout are unpacked.
+        for (auto &[name, data] : projectformat::readArchive(
+                 file, {xmlproject::XML_ENTRY, xmlproject::IMAGE_ENTRY})) {
             if (name == xmlproject::XML_ENTRY) {
                 xml = std::move(data);
                 haveXml = true;

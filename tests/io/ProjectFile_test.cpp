@@ -670,6 +670,10 @@ TEST_F(ProjectFileTest, ReaderUnpacksOnlyWhatTheLayoutHolds)
     EXPECT_EQ(s.getAllProteins().size(), 3u);
     EXPECT_EQ(s.getImage().size(), QSize(40, 30));
     EXPECT_EQ(s.getSpots().size(), 1u);
+    // The same for a reader that names its entries (the older XML project).
+    const auto named = projectformat::readArchive(path("bomb.pnr"), {"PNR.bin", "image.png"});
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named[1].first, "image.png");
 
     // Entries of the layout that claim more than their content holds.
     const auto mainWithZeros = [&] {

@@ -403,18 +403,23 @@ TEST(EMBL2Kavodra, FullDiskLeavesAllThreeFilesAlone)
     const QByteArray picture = readAll(png), project = readAll(pnr), lines = readAll(log);
     ASSERT_FALSE(picture.isEmpty());
     ASSERT_FALSE(project.isEmpty());
-    Outcome r;
-    {
-        // Every new file would be larger than this.
-        ScopedWriteLimit full(std::min(picture.size(), project.size()) / 2);
-        r = render({input, dir.filePath("x.png"), log});
-    }
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains("Can not write project file " + pnr + " (No space left on device) !"))
-        << r.err.toStdString();
-    EXPECT_EQ(readAll(png), picture);
-    EXPECT_EQ(readAll(pnr), project);
-    EXPECT_EQ(readAll(log), lines);
+    // Fails on the project and leaves the three earlier files as they were.
+    const auto failsAndKeepsAll = [&](qint64 limit) {
+        Outcome r;
+        {
+            ScopedWriteLimit full(limit);
+            r = render({input, dir.filePath("x.png"), log});
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(
+            r.err.contains("Can not write project file " + pnr + " (No space left on device) !"))
+            << r.err.toStdString();
+        EXPECT_EQ(readAll(png), picture);
+        EXPECT_EQ(readAll(pnr), project);
+        EXPECT_EQ(readAll(log), lines);
+    };
+    // Every new file would be larger than this.
+    failsAndKeepsAll(std::min(picture.size(), project.size()) / 2);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"Testus minimus.png", "Testus minimus.pnr", "g.embl", "stats.log"}));
 
@@ -439,16 +444,7 @@ TEST(EMBL2Kavodra, FullDiskLeavesAllThreeFilesAlone)
     const qint64 newPicture = readAll(elsewhere.filePath("Testus minimus.png")).size();
     const qint64 newProject = readAll(elsewhere.filePath("Testus minimus.pnr")).size();
     ASSERT_GT(newProject, newPicture + 100);
-    {
-        ScopedWriteLimit tight((newPicture + newProject) / 2);
-        r = render({input, dir.filePath("x.png"), log});
-    }
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains("Can not write project file " + pnr + " (No space left on device) !"))
-        << r.err.toStdString();
-    EXPECT_EQ(readAll(png), picture);
-    EXPECT_EQ(readAll(pnr), project);
-    EXPECT_EQ(readAll(log), lines);
+    failsAndKeepsAll((newPicture + newProject) / 2);
 }
 
 // A run waits while another holds the organism's project, and runs at the

@@ -127,7 +127,15 @@ TEST(PNRserverProgram, LinksNoWidgetsGuiOrNetwork)
     ASSERT_TRUE(readelf.waitForFinished(10000));
     const QString needed = QString::fromLocal8Bit(readelf.readAllStandardOutput());
     ASSERT_TRUE(needed.contains(QStringLiteral("libQt6Core"))) << needed.toStdString();
-    for (const char *lib : {"libQt6Widgets", "libQt6Gui", "libQt6Network"})
+#ifdef PELNORA_SANITIZED
+    // The sanitizers' type checks pull in the type information of model
+    // classes, and with it their uses of Qt Gui: only the normal build can
+    // tell whether the server needs Gui.
+    const char *const libs[] = {"libQt6Widgets", "libQt6Network"};
+#else
+    const char *const libs[] = {"libQt6Widgets", "libQt6Gui", "libQt6Network"};
+#endif
+    for (const char *lib : libs)
         EXPECT_FALSE(needed.contains(QLatin1String(lib))) << lib;
 }
 
