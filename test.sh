@@ -16,6 +16,6 @@ if [ -n "${CI:-}" ]; then
       -DPELNORA_SANITIZE=address,undefined "${launcher[@]}"
   fi
   cmake --build build-sanitize --parallel "$(nproc)"
-  # The sanitizer options are part of each test's environment (tests/CMakeLists.txt).
+  # Its programs carry their sanitizer options (cmake/SanitizerOptions.cpp).
   (cd build-sanitize && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 fi
