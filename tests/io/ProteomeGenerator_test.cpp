@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "common/TestData.h"
 
 using namespace pelnora;
 using generator::ReadResult;
@@ -21,7 +22,10 @@ using generator::ReadResult;
 namespace {
 
 const QString MATRICES = QStringLiteral(PELNORA_SOURCE_DIR "/resources");
-const QString DATA = QStringLiteral(PELNORA_DATA_DIR);
+QString data(const char *relative)
+{
+    return testsupport::testDataFile(QString::fromLatin1(relative));
+}
 const QString YERSINIA = QStringLiteral("Yersinia pestis biovar Microtus str. 91001");
 const QString BARTONELLA = QStringLiteral("Bartonella grahamii as4aup");
 
@@ -93,10 +97,10 @@ struct Fixture {
     Fixture()
     {
         QDir(root.path()).mkdir("in");
-        copyInto(DATA + "/embl/AE017046.embl", in + "/a.embl");
-        copyInto(DATA + "/embl/AE017046.embl", in + "/b.embl");
-        copyInto(DATA + "/embl/BG_plasmid.embl", in + "/c.embl");
-        copyInto(DATA + "/fasta/NC_005816.faa", in + "/d.faa");
+        copyInto(data("embl/AE017046.embl"), in + "/a.embl");
+        copyInto(data("embl/AE017046.embl"), in + "/b.embl");
+        copyInto(data("embl/BG_plasmid.embl"), in + "/c.embl");
+        copyInto(data("fasta/NC_005816.faa"), in + "/d.faa");
         writeText(in + "/e.txt", "no sequences in here\n");
         writeText(in + "/f.faa", ">first\nMKKLLPTAAAGLLLLAAQPAMAMKVLLLAIIFLLVL\n>second\nMSTNPKPQRKTKRNTNRRPQDVKFPGG\n");
     }
@@ -358,7 +362,7 @@ TEST(ProteomeGenerator, ParallelRunEqualsSerialRun)
                              "embl/BG_plasmid.embl", "embl/pro.dat", "embl/inv.dat",
                              "embl/ICEKp8.embl", "embl/ICEKp9.embl", "fasta/crap.fasta",
                              "fasta/wormpep.fa", "embl/pro.crlf.dat"})
-        copyInto(DATA + "/" + name, in + QString("/%1.in").arg(n++, 2, 10, QChar('0')));
+        copyInto(data(name), in + QString("/%1.in").arg(n++, 2, 10, QChar('0')));
 
     QStringList logs[2];
     QString outs[2];

@@ -14,6 +14,7 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include "common/TestData.h"
 
 using namespace pelnora;
 using namespace pelnora::phmm;
@@ -64,7 +65,7 @@ QString rep(const char *s, int n)
 
 std::vector<QString> fastaProteins(int max)
 {
-    QFile f(QStringLiteral(PELNORA_DATA_DIR "/fasta/Staphylococcus.prokka.faa"));
+    QFile f(testsupport::testDataFile(QStringLiteral("fasta/Staphylococcus.prokka.faa")));
     std::vector<QString> out;
     if (!f.open(QIODevice::ReadOnly))
         return out;

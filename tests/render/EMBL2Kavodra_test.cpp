@@ -12,12 +12,16 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "common/TestData.h"
 
 using namespace pelnora;
 
 namespace {
 
-const QString DATA = QStringLiteral(PELNORA_DATA_DIR);
+QString data(const char *relative)
+{
+    return testsupport::testDataFile(QString::fromLatin1(relative));
+}
 const QString YERSINIA = QStringLiteral("Yersinia pestis biovar Microtus str. 91001");
 const QColor GEL(236, 233, 178);
 
@@ -54,7 +58,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 // when os is null).
 QString yersiniaAs(const QTemporaryDir &dir, const QString &file, const QString &os)
 {
-    QByteArray text = readAll(DATA + "/embl/AE017046.embl");
+    QByteArray text = readAll(data("embl/AE017046.embl"));
     const QByteArray line = "OS   " + YERSINIA.toLatin1() + "\n";
     EXPECT_TRUE(text.contains(line));
     text.replace(line, os.isNull() ? QByteArray() : "OS   " + os.toLatin1() + "\n");
@@ -116,7 +120,7 @@ TEST(EMBL2Kavodra, UnusableInputsFailWithAMessageAndWriteNothing)
     EXPECT_EQ(extra.status, 1);
     EXPECT_TRUE(extra.err.contains("none.embl")) << extra.err.toStdString();
 
-    const QStringList inputs = {DATA + "/fasta/NC_005816.faa", DATA + "/embl/ICEKp8.embl",
+    const QStringList inputs = {data("fasta/NC_005816.faa"), data("embl/ICEKp8.embl"),
                                 dir.path()};
     for (const QString &input : inputs) {
         const Outcome r = render({input, gel});
@@ -159,7 +163,7 @@ TEST(EMBL2Kavodra, RendersPictureProjectAndLog)
     QTemporaryDir dir;
     const QString log = dir.filePath("stats.log");
     writeBytes(log, "Other organism|5|1|2|3\n");
-    const Outcome r = render({DATA + "/embl/AE017046.embl", dir.filePath("ignored.png"), log});
+    const Outcome r = render({data("embl/AE017046.embl"), dir.filePath("ignored.png"), log});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("ignored.png")));
 
@@ -349,7 +353,7 @@ TEST(EMBL2Kavodra, ProgramNeedsNoDisplay)
 
     QProcess run;
     run.setProcessEnvironment(env);
-    run.start(program, {"-t", "-m", "5000", "150000", DATA + "/embl/BG_plasmid.embl",
+    run.start(program, {"-t", "-m", "5000", "150000", data("embl/BG_plasmid.embl"),
                         dir.filePath("gel.png"), dir.filePath("stats.log")});
     ASSERT_TRUE(run.waitForFinished(120000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
@@ -360,7 +364,7 @@ TEST(EMBL2Kavodra, ProgramNeedsNoDisplay)
 
     QProcess fasta;
     fasta.setProcessEnvironment(env);
-    fasta.start(program, {DATA + "/fasta/NC_005816.faa", dir.filePath("f.png")});
+    fasta.start(program, {data("fasta/NC_005816.faa"), dir.filePath("f.png")});
     ASSERT_TRUE(fasta.waitForFinished(60000));
     EXPECT_EQ(fasta.exitCode(), 1);
 }

@@ -1,0 +1,21 @@
+#pragma once
+// Paths of the files the tests read.
+//
+// testDataFile() names a file of tests/data by its path there ("embl/pro.dat").
+// Large files are kept gzip-compressed as <name>.gz; the first request unpacks
+// one into a folder that lives as long as the test program, under the same
+// relative path, so the file keeps its name.
+//
+// PELNORA_DATA_DIR is the optional folder of large data sets (the CMake cache
+// variable PELNORA_SHARED_DATA) for long checks; such a check skips with
+// GTEST_SKIP() and a message naming the folder when it is absent.
+
+#include <QString>
+
+namespace pelnora::testsupport {
+
+// The readable path of tests/data/<relative>; an unknown name gives a path
+// that does not exist (and the failure message says so).
+QString testDataFile(const QString &relative);
+
+} // namespace pelnora::testsupport
