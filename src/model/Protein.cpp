@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace pelnora {
 
@@ -13,6 +14,9 @@ namespace {
 
 struct ClassState {
     std::atomic<std::int64_t> idstart{QDateTime::currentMSecsSinceEpoch()};
+    // Guards the signal ranges: workers widen them (codon usage of an import,
+    // a project load) while the GUI thread paints from them.
+    std::mutex signalLock;
     float minsignal = -1.0f;
     float maxsignal = -1.0f;
     QHash<QString, float> minsignal_ht;
@@ -54,6 +58,7 @@ void Protein::resetClassState(std::int64_t next)
 {
     auto &s = state();
     s.idstart = next;
+    std::lock_guard<std::mutex> guard(s.signalLock);
     s.minsignal = -1.0f;
     s.maxsignal = -1.0f;
     s.minsignal_ht.clear();
@@ -195,14 +200,17 @@ void Protein::setSignal(const QString &key, float value)
     if (std::isnan(value))
         return; // an undefined value never widens the range
     auto &s = state();
-    if (!s.minsignal_ht.contains(key))
+    std::lock_guard<std::mutex> guard(s.signalLock);
+    auto min = s.minsignal_ht.find(key);
+    if (min == s.minsignal_ht.end())
         s.minsignal_ht.insert(key, value);
-    if (!s.maxsignal_ht.contains(key))
+    else if (value < *min)
+        *min = value;
+    auto max = s.maxsignal_ht.find(key);
+    if (max == s.maxsignal_ht.end())
         s.maxsignal_ht.insert(key, value);
-    if (value < s.minsignal_ht.value(key))
-        s.minsignal_ht.insert(key, value);
-    if (value > s.maxsignal_ht.value(key))
-        s.maxsignal_ht.insert(key, value);
+    else if (value > *max)
+        *max = value;
 }
 
 void Protein::setSignal(float value)
@@ -211,6 +219,7 @@ void Protein::setSignal(float value)
     if (std::isnan(value))
         return; // an undefined value (a gene without usable codons) never widens the range
     auto &s = state();
+    std::lock_guard<std::mutex> guard(s.signalLock);
     const float oldMin = s.minsignal;
     if (s.minsignal == -1.0f)
         s.minsignal = value;
@@ -232,9 +241,28 @@ int Protein::compareTo(const Protein &other) const
 std::shared_ptr<DiskCache> Protein::getCache() { return state().dc; }
 void Protein::setCache(std::shared_ptr<DiskCache> cache) { state().dc = std::move(cache); }
 
-float Protein::getMaxSignal(const QString &key) { return state().maxsignal_ht.value(key, -1.0f); }
-float Protein::getMaxSignal() { return state().maxsignal; }
-float Protein::getMinSignal(const QString &key) { return state().minsignal_ht.value(key, -1.0f); }
-float Protein::getMinSignal() { return state().minsignal; }
+float Protein::getMaxSignal(const QString &key)
+{
+    std::lock_guard<std::mutex> guard(state().signalLock);
+    return state().maxsignal_ht.value(key, -1.0f);
+}
+
+float Protein::getMaxSignal()
+{
+    std::lock_guard<std::mutex> guard(state().signalLock);
+    return state().maxsignal;
+}
+
+float Protein::getMinSignal(const QString &key)
+{
+    std::lock_guard<std::mutex> guard(state().signalLock);
+    return state().minsignal_ht.value(key, -1.0f);
+}
+
+float Protein::getMinSignal()
+{
+    std::lock_guard<std::mutex> guard(state().signalLock);
+    return state().minsignal;
+}
 
 } // namespace pelnora
