@@ -36,15 +36,10 @@ FeaturePredictor::~FeaturePredictor()
 {
     // A worker destroyed while it runs would leave its thread behind. On the
     // GUI thread the worker may be waiting for a box or the hand-over there,
-    // so events are served while waiting.
+    // so those steps run while waiting.
     if (isRunning()) {
         stopPrediction();
-        if (isGuiThread() && QCoreApplication::instance()) {
-            while (!wait(20))
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        } else {
-            wait();
-        }
+        waitForThread(this);
     }
 }
 
