@@ -63,6 +63,9 @@ struct Table {
     Letters rows = kDefaults;
     // Raised on every change, so that cached powers of the old table go.
     std::atomic<std::uint64_t> version{1};
+    // The table version whose recalculation was applied last (GUI thread):
+    // a recalculation of an older table that ends later is dropped.
+    std::uint64_t applied = 0;
 };
 
 Table &table()
@@ -356,8 +359,12 @@ IEPMWCalculator::IEPMWCalculator(simpleMaster *master, ProgressMonitor *monitor,
 void IEPMWCalculator::run()
 {
     // The shared list is read and changed on the GUI thread only; the new
-    // values are computed here in between.
-    std::vector<ProteinPtr> proteins = callOnGuiThread([this] {
+    // values are computed here in between, from the table as it was when the
+    // list was taken.
+    std::uint64_t version = 0;
+    Letters rows;
+    std::vector<ProteinPtr> proteins = callOnGuiThread([&] {
+        rows = snapshot(&version);
         std::vector<ProteinPtr> v;
         if (auto *list = master_->getAllProteins()) {
             v.reserve(list->size());
@@ -373,8 +380,6 @@ void IEPMWCalculator::run()
         float iep, mass, ciep, cmass;
         bool cleaved;
     };
-    std::uint64_t version = 0;
-    const Letters rows = snapshot(&version);
     std::vector<Values> values;
     values.reserve(proteins.size());
     for (std::size_t i = 0; i < proteins.size(); ++i) {
@@ -396,6 +401,9 @@ void IEPMWCalculator::run()
     }
 
     onGuiThread([&] {
+        if (version < table().applied)
+            return; // a newer table's values are in place already
+        table().applied = version;
         for (std::size_t i = 0; i < proteins.size(); ++i) {
             Protein &p = *proteins[i];
             p.setIEP(values[i].iep);

@@ -55,8 +55,10 @@ class IEPMWCalculator : public QThread {
     void setMonitor(ProgressMonitor *monitor) { monitor_ = monitor; }
     void setPbar(ProgressBar *bar) { pbar_ = bar; }
 
-    // Computes the new values of all proteins on this thread, then applies
-    // them and repaints the gel on the GUI thread.
+    // Computes the new values of all proteins on this thread from the table
+    // as it was when the list was taken, then applies them and repaints the
+    // gel on the GUI thread; values of a table older than the one last
+    // applied are dropped.
     void run() override;
 
   private:

@@ -151,6 +151,9 @@ TEST_F(CalculatorTest, BadEditorCellsChangeNothing)
 #include "model/ProteinGroupElement.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <functional>
 
 namespace {
 class FakeMaster : public simpleMaster {
@@ -199,6 +202,60 @@ TEST_F(CalculatorTest, WorkerRecalculatesEveryProteinAndRepaintsOnTheGuiThread)
     EXPECT_EQ(monitor.progress, 1);
     EXPECT_EQ(master.repaints, 1);
     EXPECT_TRUE(master.repaintOnGui);
+}
+
+namespace {
+
+// Holds its worker at the first progress report until released.
+class GateMonitor : public RecordingProgressMonitor {
+  public:
+    void setProgress(int v) override
+    {
+        RecordingProgressMonitor::setProgress(v);
+        arrived = true;
+        while (!open)
+            QThread::msleep(1);
+    }
+    std::atomic<bool> arrived{false}, open{false};
+};
+
+void serveUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+TEST_F(CalculatorTest, ARecalculationOfAnOlderTableNeverOverwritesANewerOne)
+{
+    FakeMaster master;
+    auto lys = std::make_shared<Protein>("lys", "KKKKGG");
+    master.all.add(lys);
+    auto table = IEPMWCalculator::getpKsMW();
+    table[8][1] = 9.0f; // lysine pK of the first table
+    IEPMWCalculator::setpKsMW(table);
+    GateMonitor gate;
+    IEPMWCalculator older(&master, &gate);
+    older.start();
+    serveUntil([&] { return gate.arrived.load(); }); // computing with the first table
+
+    table[8][1] = 11.0f; // the newest table
+    IEPMWCalculator::setpKsMW(table);
+    const float newest = IEPMWCalculator::calcPi("KKKKGG");
+    IEPMWCalculator newer(&master);
+    newer.start();
+    serveUntil([&] { return newer.isFinished(); });
+    EXPECT_EQ(lys->getIEP(), newest);
+
+    gate.open = true; // the older worker ends last
+    serveUntil([&] { return older.isFinished(); });
+    older.wait();
+    newer.wait();
+    EXPECT_EQ(lys->getIEP(), newest);
+    EXPECT_EQ(master.repaints, 1);
 }
 
 TEST_F(CalculatorTest, ResultsDoNotDependOnWhatWasComputedBefore)
