@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -183,6 +185,25 @@ TEST(EMBL2Kavodra, RendersPictureProjectAndLog)
     EXPECT_EQ(image.pixelColor(620, 25), map.getColorElement(map.size() - 1));
     EXPECT_EQ(image.pixelColor(620, 470), map.getColorElement(0));
     EXPECT_EQ(image.pixelColor(636, 240), GEL);
+    // The bar is 40 wide and H - 20 high at (W - 60, 10): its lines end at
+    // x = W - 20 and its bottom row is H - 10; the "0.00" label sits on that
+    // row with room below it.
+    EXPECT_EQ(image.pixelColor(621, 240), GEL);
+    EXPECT_EQ(image.pixelColor(620, 471), GEL);
+    EXPECT_EQ(image.pixelColor(620, 11), map.getColorElement(map.size() - 1));
+    EXPECT_EQ(image.pixelColor(620, 10), GEL);
+    EXPECT_GT(colouredPixels(image, QRect(580, 455, 25, 19)), 0);
+    EXPECT_EQ(colouredPixels(image, QRect(560, 475, 80, 5)), 0);
+    // The axis labels are 12 points on a 72-dpi picture, 12 pixels: the pH
+    // axis is one 12-pixel font height + 13 high, and the frame starts 10
+    // below it (found on the frame's right edge, where no label is).
+    QFont twelve(QStringLiteral("SansSerif"));
+    twelve.setStyleHint(QFont::SansSerif);
+    twelve.setPixelSize(12);
+    int frameTop = 0;
+    while (frameTop < 480 && image.pixelColor(571, frameTop) != QColor(Qt::black))
+        ++frameTop;
+    EXPECT_EQ(frameTop, QFontMetrics(twelve).height() + 13 + 10);
     // Axis labels above and left of the frame.
     EXPECT_GT(colouredPixels(image, QRect(90, 0, 480, 35)), 20);
     EXPECT_GT(colouredPixels(image, QRect(0, 50, 70, 400)), 20);
@@ -307,7 +328,7 @@ TEST(EMBL2Kavodra, VisibilityAndColouringFollowTheHelixOption)
         const QImage image(gel);
         EXPECT_EQ(image.size(), QSize(320, 240));
         // All four proteins share one position: one spot drawn in both modes.
-        EXPECT_GT(colouredPixels(image, QRect(90, 50, 160, 175)), 0);
+        EXPECT_GT(colouredPixels(image, QRect(80, 40, 170, 185)), 0);
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("gel.pnr")));
     }
     // Nothing to draw: the gel stays empty.
@@ -315,7 +336,7 @@ TEST(EMBL2Kavodra, VisibilityAndColouringFollowTheHelixOption)
     EMBL2Kavodra r("in.embl", dir.filePath("gel.png"), true, true, 320, 240);
     r.setSavePNR(false);
     r.setProteins(std::make_shared<CombiList>(std::vector<ProteinPtr>{protein(1, 0.9f)}));
-    EXPECT_EQ(colouredPixels(QImage(dir.filePath("gel.png")), QRect(90, 50, 160, 175)), 0);
+    EXPECT_EQ(colouredPixels(QImage(dir.filePath("gel.png")), QRect(80, 40, 170, 185)), 0);
 }
 
 TEST(EMBL2Kavodra, UnwritableResultsFail)
