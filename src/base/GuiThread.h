@@ -64,7 +64,7 @@ template <typename F> auto callOnGuiThread(F &&f) -> std::invoke_result_t<F>
     }
 }
 
-// A thread that runs one function; the program's Runnable workers derive
+// A thread that runs one function; the program's workers derive
 // from it or wrap a lambda in it. Deletes nothing by itself.
 class FunctionThread : public QThread {
   public:

@@ -57,7 +57,7 @@ int TransferableProtein::dropInto(CombiList &target, const QMimeData *data)
     try {
         carried = proteinsOf(data);
     } catch (const UnsupportedFlavorException &e) {
-        std::fprintf(stderr, "UnsupportedFlavorException: %s\n", e.what());
+        std::fprintf(stderr, "The dropped data carries no proteins: %s\n", e.what());
         return -1;
     }
     std::vector<ProteinPtr> fresh;

@@ -51,7 +51,8 @@ bool validSignature(const std::string &s, bool allowPrimitive)
     return semi != std::string::npos && semi == s.size() - 1 && semi > i + 1;
 }
 
-// Java's modified UTF-8.
+// The stream's modified UTF-8: NUL as two bytes, characters beyond U+FFFF as
+// two encoded surrogates.
 QString decodeModifiedUtf8(const QByteArray &b)
 {
     QString out;
