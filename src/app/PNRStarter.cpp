@@ -2,6 +2,7 @@
 
 #include "app/ProteinGel.h"
 #include "app/StartWindow.h"
+#include "dialogs/LookAndFeel.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -15,10 +16,8 @@ namespace pelnora {
 
 PNRStarter *PNRStarter::main(int, char **)
 {
-    // The start-up look: the toolkit's cross-platform style.
-    if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion"))) {
-        QApplication::setStyle(style);
-    } else {
+    // The start-up look: the program's "PlasticXP" theme.
+    if (!LookAndFeel::install(LookAndFeel::PLASTIC_XP)) {
         std::fprintf(stderr, "The start-up style is not available; the default style stays.\n");
         std::fflush(stderr);
     }

@@ -8,7 +8,10 @@
 #include "base/GuiThread.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
+#include "dialogs/LookAndFeel.h"
+#include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
+#include "dialogs/pKsMWSettings.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
@@ -171,8 +174,7 @@ void ProteinGel::readSettings()
         if (const auto laf = settings.getLaf(); laf && !laf->isEmpty()) {
             // A style this build does not have is skipped; the settings
             // after it are still applied.
-            if (QStyle *style = QStyleFactory::create(*laf)) {
-                QApplication::setStyle(style);
+            if (LookAndFeel::install(*laf)) {
                 update();
             } else {
                 std::fprintf(stderr, "Look and feel not available: %s\n", qPrintable(*laf));
@@ -471,6 +473,9 @@ void ProteinGel::setSave(const PNRSave &save)
     }
     update();
     repaint();
+    // The project may have brought its own amino-acid table.
+    if (sDialog)
+        sDialog->pKsMWSettings1->reload();
     if (listener)
         listener->operationFinished(QStringLiteral("PNRIMPORT"));
 }
@@ -700,7 +705,7 @@ void ProteinGel::exit()
     }
     try {
         ProteinGelSettings settings(rcinPath(), rcoutPath(), gel_panel->getGelSettings());
-        settings.setLaf(QApplication::style() ? QApplication::style()->name() : QString());
+        settings.setLaf(LookAndFeel::currentId());
         settings.writeXML(ProteinGelSettings::config_file);
     } catch (const std::exception &e) {
         printError(e.what());

@@ -14,6 +14,8 @@
 
 #include "app/ProteinGelListener.h"
 #include "dialogs/CreateGroupDialog.h"
+#include "dialogs/GelDialogMaster.h"
+#include "dialogs/ProteinSettingsMaster.h"
 #include "io/PNRSave.h"
 #include "model/ColorMap.h"
 #include "model/GelSetting.h"
@@ -57,6 +59,8 @@ class PrintableGelPanel;
 class ProgressMonitor;
 class ProteinGroup;
 class ProteinImport;
+class ArrayDataImportDialog;
+class ProteinSettingDialog;
 class WindowList;
 class dockingPanel;
 class extJList;
@@ -74,7 +78,12 @@ class AllProteinsGroup : public ProteinGroupElement {
     bool addAll(const std::vector<ProteinPtr> &c) override;
 };
 
-class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, public GroupCreator {
+class ProteinGel : public QMainWindow,
+                   public GUINETMaster,
+                   public Saveable,
+                   public GroupCreator,
+                   public ProteinSettingsMaster,
+                   public GelDialogMaster {
     Q_OBJECT
 
   public:
@@ -118,7 +127,7 @@ class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, pub
     // form first asks for the name ("Group name").
     void newGroup(const QString &name, const CombiList &list) override;
     void newGroup(const QString &name, const std::vector<ProteinPtr> &list);
-    void newGroup(QObject *parent, const std::vector<ProteinPtr> &list);
+    void newGroup(QObject *parent, const std::vector<ProteinPtr> &list) override;
 
     // Window list.
     void addDialog(QWidget *w);
@@ -128,28 +137,31 @@ class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, pub
     // Protein info panel; null clears it.
     void setProteinInfo(const ProteinPtr &protein);
 
+    // The protein settings dialog and its tabs.
+    GUIMaster *getGUIMaster() override { return this; }
+
     // Colour bar and feature colouring.
-    void setColorMap(ColorMapPtr map);
-    void setMembraneColorBarEnabled(bool on);
-    void setSignalColorBarEnabled(bool on);
-    void setCAIColorBarEnabled(bool on);
+    void setColorMap(ColorMapPtr map) override;
+    void setMembraneColorBarEnabled(bool on) override;
+    void setSignalColorBarEnabled(bool on) override;
+    void setCAIColorBarEnabled(bool on) override;
     bool isMembraneFunctionsActive() const { return membranecolorbarvisible; }
-    bool isSignalFunctionsActive() const { return signalcolorbarvisible; }
+    bool isSignalFunctionsActive() const override { return signalcolorbarvisible; }
     bool isCAIFunctionsActive() const { return caicolorbarvisible; }
-    ColorBar *getColorbar() const { return colorbar; }
+    ColorBar *getColorbar() const override { return colorbar; }
 
     // Forwarders to the gel component.
-    void setSpotSizeVisualisationMethod(std::int16_t method, std::int16_t baseSize);
-    std::int16_t getSpotSizeVisualisationMethod() const;
-    std::int16_t getSpotSizeVisualisationBaseSize() const;
-    void setArrayDataVisualisation(bool on);
-    void setArrayExperiment1Parameter(const QColor &color, float transparency);
-    void setArrayExperiment1Enabled(bool on);
-    void setArrayExperiment2Parameter(const QColor &color, float transparency);
-    void setArrayExperiment2Enabled(bool on);
+    void setSpotSizeVisualisationMethod(std::int16_t method, std::int16_t baseSize) override;
+    std::int16_t getSpotSizeVisualisationMethod() const override;
+    std::int16_t getSpotSizeVisualisationBaseSize() const override;
+    void setArrayDataVisualisation(bool on) override;
+    void setArrayExperiment1Parameter(const QColor &color, float transparency) override;
+    void setArrayExperiment1Enabled(bool on) override;
+    void setArrayExperiment2Parameter(const QColor &color, float transparency) override;
+    void setArrayExperiment2Enabled(bool on) override;
 
     // Running-time slider.
-    void setSlider(int value);
+    void setSlider(int value) override;
     // A new progress monitor owned by this window: empty message and note,
     // range 0 to 100.
     ProgressMonitor *getProgressMonitor();
@@ -193,6 +205,14 @@ class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, pub
     void startTour();
     void showAbout();
     void setMouseMode(int code);
+    // Shows the protein settings dialog (made on first use) at the tab of
+    // the code (ProteinSettingDialog::MEMBRANE, SIGNAL, CAI).
+    void proteinSettings(int code);
+    // Shows the microarray import dialog (made on first use, after a
+    // warning that the feature is in beta stage).
+    void importArrayData();
+    ProteinSettingDialog *getProteinSettingDialog() const { return sDialog; }
+    ArrayDataImportDialog *getArrayDialog() const { return arrayDialog; }
     // The proteins shown at the selected rows of the list, in row order.
     std::vector<ProteinPtr> getSelectedProteins() const;
 
@@ -270,6 +290,8 @@ class ProteinGel : public QMainWindow, public GUINETMaster, public Saveable, pub
     bool caicolorbarvisible = false;
     std::int16_t lock = 0;
     ProteinGelListener *listener = nullptr;
+    ProteinSettingDialog *sDialog = nullptr;
+    ArrayDataImportDialog *arrayDialog = nullptr;
     QString proxy;
     std::int32_t proxy_port = 0;
     std::optional<GelSetting> gelsetting;

@@ -10,9 +10,14 @@
 #include "gel/extJList.h"
 #include "base/Prompter.h"
 #include "dialogs/BrowserControl.h"
+#include "dialogs/Axis_Setting.h"
 #include "dialogs/CreateGroupDialog.h"
+#include "dialogs/Export_Dialog.h"
 #include "dialogs/ImportDialog.h"
+#include "dialogs/LookAndFeelDialog.h"
+#include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
+#include "dialogs/Settings_Dialog.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
@@ -340,9 +345,12 @@ void ProteinGel::buildMenus()
     QMenu *import = menuFile->addMenu(icon("import.ico.gif"), QStringLiteral("Import"));
     unavailable(import->addAction(icon("network.ico.gif"), QStringLiteral("TalvenorXML")));
     import->addSeparator();
-    unavailable(import->addAction(icon("microarray.gif"), QStringLiteral("Array-Data")));
-    QAction *exp = unavailable(menuFile->addAction(icon("File-EXPORT.ico.gif"), QStringLiteral("Export")));
+    QAction *array = import->addAction(icon("microarray.gif"), QStringLiteral("Array-Data"));
+    connect(array, &QAction::triggered, this, [this] { importArrayData(); });
+    QAction *exp = menuFile->addAction(icon("File-EXPORT.ico.gif"), QStringLiteral("Export"));
     exp->setShortcut(alt(Qt::Key_E));
+    connect(exp, &QAction::triggered, this,
+            [this] { addDialog(new Export_Dialog(this, QStringLiteral("Export"), true, gel_panel, this)); });
     menuFile->addSeparator();
     QAction *print = menuFile->addAction(icon("printer.png"), QStringLiteral("Print"));
     print->setToolTip(QStringLiteral("Print created virtual 2D gel"));
@@ -378,17 +386,31 @@ void ProteinGel::buildMenus()
 
     // Settings
     menuSettings = Main_Menu->addMenu(QStringLiteral("Settings"));
-    unavailable(menuSettings->addAction(icon("Settings-GEL.ico.gif"), QStringLiteral("Preferences...")));
-    unavailable(menuSettings->addAction(icon("Tools.ico.gif"), QStringLiteral("Set pH/MW")));
-    unavailable(menuSettings->addAction(icon("setlookandfeel.ico.gif"), QStringLiteral("Set Look&&Feel")));
+    QAction *prefs = menuSettings->addAction(icon("Settings-GEL.ico.gif"), QStringLiteral("Preferences..."));
+    connect(prefs, &QAction::triggered, this,
+            [this] { addDialog(new Settings_Dialog(this, QStringLiteral("Gel Settings"), true, gel_panel)); });
+    QAction *axes = menuSettings->addAction(icon("Tools.ico.gif"), QStringLiteral("Set pH/MW"));
+    connect(axes, &QAction::triggered, this,
+            [this] { addDialog(new Axis_Setting(this, QStringLiteral("Format Axis"), true, gel_panel, this)); });
+    QAction *laf = menuSettings->addAction(icon("setlookandfeel.ico.gif"), QStringLiteral("Set Look&&Feel"));
+    connect(laf, &QAction::triggered, this,
+            [this] { addDialog(new LookAndFeelDialog(this, QStringLiteral("Look & Feel"), true, this)); });
 
     // Tools
     menuTools = Main_Menu->addMenu(QStringLiteral("Tools"));
     unavailable(menuTools->addAction(icon("Window-GROUP.ico.gif"), QStringLiteral("Group-Window")));
-    unavailable(menuTools->addAction(icon("membrane.gif"), QStringLiteral("Membrane Proteins")));
-    unavailable(menuTools->addAction(icon("scissor-icon.gif"), QStringLiteral("Signal Peptides")));
-    unavailable(menuTools->addAction(icon("codon.gif"), QStringLiteral("Codon Usage")));
-    unavailable(menuTools->addAction(icon("protein.gif"), QStringLiteral("Protein Settings")));
+    const struct {
+        const char *icon;
+        const char *text;
+        int code;
+    } settingsItems[] = {{"membrane.gif", "Membrane Proteins", ProteinSettingDialog::MEMBRANE},
+                         {"scissor-icon.gif", "Signal Peptides", ProteinSettingDialog::SIGNAL},
+                         {"codon.gif", "Codon Usage", ProteinSettingDialog::CAI},
+                         {"protein.gif", "Protein Settings", ProteinSettingDialog::SIGNAL}};
+    for (const auto &it : settingsItems) {
+        QAction *a = menuTools->addAction(icon(it.icon), QLatin1String(it.text));
+        connect(a, &QAction::triggered, this, [this, code = it.code] { proteinSettings(code); });
+    }
     unavailable(menuTools->addAction(icon("matching.gif"), QStringLiteral("Matching Exp. and Virt. gel")));
 
     // Window

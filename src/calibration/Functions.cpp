@@ -1,6 +1,7 @@
 #include "calibration/Functions.h"
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 
@@ -71,6 +72,24 @@ std::vector<double> inverse(const std::vector<double> &c, const std::vector<doub
     return each(c, v, f);
 }
 
+bool isExponential(const QString &m) {
+    return m == QLatin1String("exponential") || m == QLatin1String("exponential2");
+}
+
+// The forward form of a named model on one value or on an array.
+template <typename V>
+auto forwardByName(const QString &method, const std::vector<double> &c, const V &v) {
+    if (method == QLatin1String("linear"))
+        return Functions::linear(c, v);
+    if (isExponential(method))
+        return Functions::exponential(c, v);
+    if (method == QLatin1String("logarithmic"))
+        return Functions::logarithmic(c, v);
+    if (method == QLatin1String("polynomial"))
+        return Functions::polynomial(c, v);
+    return Functions::power(c, v);
+}
+
 } // namespace
 
 double Functions::linear(const std::vector<double> &c, double v) { return forward(c, v, lin, true); }
@@ -126,6 +145,27 @@ double Functions::power_inv(const std::vector<double> &c, double v) { return inv
 std::vector<double> Functions::power_inv(const std::vector<double> &c,
                                          const std::vector<double> &v) {
     return inverse(c, v, pwInv);
+}
+
+double Functions::forwardByName(const QString &method, const std::vector<double> &c, double v) {
+    return pelnora::forwardByName(method, c, v);
+}
+
+std::vector<double> Functions::forwardByName(const QString &method, const std::vector<double> &c,
+                                             const std::vector<double> &v) {
+    return pelnora::forwardByName(method, c, v);
+}
+
+double Functions::inverseByName(const QString &method, const std::vector<double> &c, double v) {
+    if (method == QLatin1String("polynomial"))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (isExponential(method))
+        return exponential_inv(c, v);
+    if (method == QLatin1String("linear"))
+        return linear_inv(c, v);
+    if (method == QLatin1String("logarithmic"))
+        return logarithmic_inv(c, v);
+    return power_inv(c, v);
 }
 
 } // namespace pelnora

@@ -7,6 +7,7 @@
 // inverse forms take none. Nothing else is checked: logarithms of values <= 0
 // and divisions by zero give NaN or infinities by floating-point rules.
 
+#include <QString>
 #include <vector>
 
 namespace pelnora {
@@ -50,6 +51,14 @@ class Functions {
     static double power_inv(const std::vector<double> &c, double v);
     static std::vector<double> power_inv(const std::vector<double> &c,
                                          const std::vector<double> &v);
+
+    // The forward form of a model given by its name: "exponential2" is
+    // evaluated as "exponential", a name outside the catalogue as "power".
+    static double forwardByName(const QString &method, const std::vector<double> &c, double v);
+    static std::vector<double> forwardByName(const QString &method, const std::vector<double> &c,
+                                             const std::vector<double> &v);
+    // The inverse form by name; "polynomial" has none and gives NaN.
+    static double inverseByName(const QString &method, const std::vector<double> &c, double v);
 };
 
 } // namespace pelnora

@@ -17,15 +17,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // and any name outside the catalogue as "power".
 std::vector<double> forward(const QString &method, const std::vector<double> &c,
                             const std::vector<double> &v) {
-    if (method == QLatin1String("linear"))
-        return Functions::linear(c, v);
-    if (method == QLatin1String("exponential") || method == QLatin1String("exponential2"))
-        return Functions::exponential(c, v);
-    if (method == QLatin1String("logarithmic"))
-        return Functions::logarithmic(c, v);
-    if (method == QLatin1String("polynomial"))
-        return Functions::polynomial(c, v);
-    return Functions::power(c, v);
+    return Functions::forwardByName(method, c, v);
 }
 
 std::vector<double> fit(const QString &method, int degree, const std::vector<double> &x,

@@ -14,18 +14,6 @@ namespace pelnora
 
 const QColor GelPanel::GEL_COLOR = QColor(236, 233, 178);
 
-namespace
-{
-
-// Size a gel without a size of its own asks for: a one-pixel border plus the gaps of
-// a plain panel.
-constexpr int kGelPreferred = 12;
-// Weights of the axis cells against the gel cell when the panel has space to spare.
-constexpr double kAxisWeight = 0.1;
-constexpr double kGelWeight = 10.0;
-
-} // namespace
-
 GelPanel::GelPanel(simpleMaster *m, QWidget *parent) : QWidget(parent), master(m)
 {
     construct();
@@ -86,10 +74,11 @@ scale *GelPanel::getMWScale() const
 
 QSize GelPanel::sizeHint() const
 {
+    if (preferredSize.isValid())
+        return preferredSize;
     const QSize ys = scaley ? scaley->sizeHint() : QSize(0, 0);
     const QSize xs = scalex ? scalex->sizeHint() : QSize(0, 0);
-    return QSize(INSET + ys.width() + kGelPreferred + INSET,
-                 INSET + xs.height() + kGelPreferred + INSET);
+    return preferredGelPanelSize(ys.width(), xs.height());
 }
 
 QSize GelPanel::minimumSizeHint() const
@@ -97,29 +86,23 @@ QSize GelPanel::minimumSizeHint() const
     return sizeHint();
 }
 
+void GelPanel::setPreferredSize(const QSize &s)
+{
+    preferredSize = s;
+    updateGeometry();
+}
+
 void GelPanel::doLayout()
 {
-    const int W = width();
-    const int H = height();
     const int axisW = scaley ? scaley->sizeHint().width() : 0;
     const int axisH = scalex ? scalex->sizeHint().height() : 0;
-    // Column 0 holds the MW axis, column 1 the gel; row 0 the pH axis, row 1
-    // the gel. Spare space goes to the cells by their weights.
-    const int prefCol0 = INSET + axisW;
-    const int prefCol1 = kGelPreferred + INSET;
-    const int prefRow0 = INSET + axisH;
-    const int prefRow1 = kGelPreferred + INSET;
-    const double share = kAxisWeight / (kAxisWeight + kGelWeight);
-    const int col0 = prefCol0 + static_cast<int>((W - prefCol0 - prefCol1) * share);
-    const int row0 = prefRow0 + static_cast<int>((H - prefRow0 - prefRow1) * share);
-    const int col1 = W - col0;
-    const int row1 = H - row0;
+    const GelPanelCells cells = layoutGelPanel(size(), axisW, axisH);
     if (gel)
-        gel->setGeometry(col0, row0, std::max(0, col1 - INSET), std::max(0, row1 - INSET));
+        gel->setGeometry(cells.gel);
     if (scalex)
-        scalex->setGeometry(col0, INSET, std::max(0, col1 - INSET), std::max(0, row0 - INSET));
+        scalex->setGeometry(cells.phAxis);
     if (scaley)
-        scaley->setGeometry(INSET, row0, std::max(0, col0 - INSET), std::max(0, row1 - INSET));
+        scaley->setGeometry(cells.mwAxis);
 }
 
 void GelPanel::resizeEvent(QResizeEvent *event)

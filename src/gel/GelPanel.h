@@ -4,6 +4,7 @@
 // settings of the dialogs to the gel.
 
 #include "gel/gel.h"
+#include "render/GelPanelPainter.h"
 #include "render/gelSettings.h"
 #include "model/GelSetting.h"
 #include "model/Masters.h"
@@ -30,7 +31,7 @@ class GelPanel : public QWidget
     // Background of the gel.
     static const QColor GEL_COLOR;
     // Insets around the cells of the layout (pixels).
-    static constexpr int INSET = 10;
+    static constexpr int INSET = GEL_PANEL_INSET;
 
     explicit GelPanel(simpleMaster *master, QWidget *parent = nullptr);
     // The same, then events handles the mouse on the gel and on the panel.
@@ -79,6 +80,11 @@ class GelPanel : public QWidget
     void doLayout();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The size the panel asks its layout for (also its least size, so a
+    // scrolling view around it scrolls); an invalid size asks for the room
+    // of the axes only.
+    void setPreferredSize(const QSize &size);
+    QSize getPreferredSize() const { return preferredSize; }
 
   protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -93,6 +99,7 @@ class GelPanel : public QWidget
     simpleMaster *master = nullptr;
     pelnora::gel *gel = nullptr;
     QColor gel_Color;
+    QSize preferredSize;
 };
 
 } // namespace pelnora

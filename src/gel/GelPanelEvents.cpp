@@ -39,7 +39,15 @@ gel *gelOf(const GelMouseEvent &e)
 
 } // namespace
 
-GelPanelEvents::GelPanelEvents(GUIMaster *m, QObject *parent) : QObject(parent), master(m) {}
+GelPanelEvents::GelPanelEvents(GUIMaster *m, QObject *parent)
+    : QObject(parent), master(m),
+      translator({nullptr, [this](const GelMouseEvent &e) { mouseReleased(e); },
+                  [this](const GelMouseEvent &e) { mouseClicked(e); },
+                  [this](const GelMouseEvent &e) { mouseMoved(e); },
+                  [this](const GelMouseEvent &e) { mouseDragged(e); },
+                  [this](const GelMouseEvent &e) { mouseEntered(e); }})
+{
+}
 
 GelPanelEvents::~GelPanelEvents() = default;
 
@@ -53,47 +61,7 @@ void GelPanelEvents::listenTo(QWidget *w)
 
 bool GelPanelEvents::eventFilter(QObject *watched, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        pressed = true;
-        movedSincePress = false;
-        pressPos = me->position().toPoint();
-        pressCount = event->type() == QEvent::MouseButtonDblClick ? 2 : 1;
-        break;
-    }
-    case QEvent::MouseMove: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        GelMouseEvent e{watched, me->position().toPoint(), Qt::NoButton, me->modifiers(), 0};
-        if (me->buttons() != Qt::NoButton) {
-            if (pressed && e.pos != pressPos)
-                movedSincePress = true;
-            mouseDragged(e);
-        } else {
-            mouseMoved(e);
-        }
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        GelMouseEvent e{watched, me->position().toPoint(), me->button(), me->modifiers(),
-                        pressCount};
-        const bool click = pressed && !movedSincePress;
-        pressed = false;
-        mouseReleased(e);
-        if (click)
-            mouseClicked(e);
-        break;
-    }
-    case QEvent::Enter: {
-        GelMouseEvent e{watched, QPoint(), Qt::NoButton, Qt::NoModifier, 0};
-        mouseEntered(e);
-        break;
-    }
-    default:
-        break;
-    }
+    translator.translate(watched, event);
     return QObject::eventFilter(watched, event);
 }
 

@@ -4,11 +4,11 @@
 // selection by click, the pH/MW read-out under the mouse, and the source of
 // the import that turns a rectangle selection into a group.
 //
-// Qt's mouse events are turned into the handler's events by eventFilter: a
-// release without motion since the press is also a click, a double-click
-// event starts a press with click count 2, and motion with a button held is a
-// drag. The handlers can be called directly with a GelMouseEvent.
+// Qt's mouse events are turned into the handler's events by eventFilter
+// through a GelMouseTranslator. The handlers can be called directly with a
+// GelMouseEvent.
 
+#include "gel/GelMouseTranslator.h"
 #include "io/ProteinImport.h"
 #include "model/Masters.h"
 #include "model/Protein.h"
@@ -29,17 +29,6 @@ namespace pelnora
 {
 
 class gel;
-
-// One mouse event as the handlers see it.
-struct GelMouseEvent {
-    // The component the event happened on.
-    QObject *source = nullptr;
-    QPoint pos;
-    // The button that was pressed, released or clicked.
-    Qt::MouseButton button = Qt::LeftButton;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    int clickCount = 1;
-};
 
 class GelPanelEvents : public QObject, public ProteinImport
 {
@@ -126,11 +115,7 @@ class GelPanelEvents : public QObject, public ProteinImport
     std::vector<ProteinPtr> Proteins;
     bool dragging = false;
 
-    // Click synthesis from Qt's press and release.
-    bool pressed = false;
-    bool movedSincePress = false;
-    QPoint pressPos;
-    int pressCount = 1;
+    GelMouseTranslator translator;
 };
 
 } // namespace pelnora

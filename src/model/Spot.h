@@ -1,7 +1,8 @@
 #pragma once
 // A landmark on an experimental gel image: an integer image point tied to
-// the protein it marks. All spots share one image-to-screen transform, the
-// identity until the gel view sets it.
+// the protein it marks. Where it shows on screen depends on the view that
+// draws it: each experimental gel view owns its image-to-screen transform and
+// passes it in, so two views never share one.
 
 #include "model/Protein.h"
 
@@ -19,14 +20,9 @@ class Spot : public QPoint {
     ProteinPtr getProtein() const { return protein; }
     void setProtein(ProteinPtr p) { protein = std::move(p); }
 
-    // The point mapped through the shared transform, each coordinate
-    // rounded as floor(v + 0.5).
-    QPoint getTransformedPoint() const;
-
-    // Replaces the transform shared by all spots. The view calls it again
-    // after every zoom or scroll step.
-    static void setMatrix(const QTransform &transform);
-    static QTransform getMatrix();
+    // The point mapped through a view's image-to-screen transform, each
+    // coordinate rounded as floor(v + 0.5).
+    QPoint getTransformedPoint(const QTransform &matrix) const;
 
     // The same spot: equal point and the same protein object.
     bool operator==(const Spot &other) const {

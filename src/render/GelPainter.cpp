@@ -295,9 +295,19 @@ float GelPainter::plotMass(const Protein &p)
 namespace
 {
 
-// The visible pI and MW bounds of a range, each ordered.
+// The visible pI and MW bounds of a range, each ordered. An axis whose
+// bounds are not both numbers (a calibration without an inverse) limits
+// nothing.
 struct Bounds {
     float pLo, pHi, mLo, mHi;
+    bool pLimits, mLimits;
+
+    bool contains(float iep, float mw) const
+    {
+        if (pLimits && !(iep >= pLo && iep <= pHi))
+            return false;
+        return !mLimits || (mw >= mLo && mw <= mHi);
+    }
 };
 
 Bounds boundsOf(GelRange &range)
@@ -308,8 +318,12 @@ Bounds boundsOf(GelRange &range)
     const float mTop = range.getMass(0);
     const float mBottom = range.getMass(size.height());
     // Both MW bounds are ordered too, so a reversed MW axis still shows its spots.
-    return Bounds{pLeft < pRight ? pLeft : pRight, pLeft < pRight ? pRight : pLeft,
-                  mBottom < mTop ? mBottom : mTop, mBottom < mTop ? mTop : mBottom};
+    return Bounds{pLeft < pRight ? pLeft : pRight,
+                  pLeft < pRight ? pRight : pLeft,
+                  mBottom < mTop ? mBottom : mTop,
+                  mBottom < mTop ? mTop : mBottom,
+                  !std::isnan(pLeft) && !std::isnan(pRight),
+                  !std::isnan(mTop) && !std::isnan(mBottom)};
 }
 
 // The drawn position of p, or none.
@@ -321,7 +335,7 @@ std::optional<QPoint> placeSpot(GelRange &range, PositionCalculator &calc, const
     const float mw = cleaved ? p.getCleavedMW() : p.getMass();
     if (!p.isVisible())
         return std::nullopt;
-    if (!(iep >= b.pLo && iep <= b.pHi) || !(mw >= b.mLo && mw <= b.mHi))
+    if (!b.contains(iep, mw))
         return std::nullopt;
     const QPoint pos = calc.getPosition(iep, lnf(mw));
     const int y = javanum::toInt(static_cast<float>(pos.y()) * correction);

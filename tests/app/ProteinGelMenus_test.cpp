@@ -5,12 +5,16 @@
 #include "app/ProteinGel.h"
 #include "app/WindowList.h"
 #include "base/Prompter.h"
+#include "dialogs/Axis_Setting.h"
 #include "dialogs/BrowserControl.h"
 #include "dialogs/CreateGroupDialog.h"
 #include "dialogs/ImportDialog.h"
+#include "dialogs/LookAndFeelDialog.h"
+#include "dialogs/Settings_Dialog.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
 #include "gel/gel.h"
+#include "io/ProteinGelSettings.h"
 #include "io/ProteinImport.h"
 #include "model/CombiList.h"
 #include "model/ProteinGroup.h"
@@ -19,20 +23,26 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QWidgetAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -169,15 +179,18 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
 
     // The commands whose windows this build does not have are shown disabled.
     EXPECT_FALSE(findAction(import, "TalvenorXML")->isEnabled());
-    EXPECT_FALSE(findAction(import, "Array-Data")->isEnabled());
-    EXPECT_FALSE(findAction(file, "Export")->isEnabled());
+    EXPECT_TRUE(findAction(import, "Array-Data")->isEnabled());
     EXPECT_FALSE(findAction(findMenu(bar, "Protein"), "Info")->isEnabled());
-    for (QAction *a : findMenu(bar, "Settings")->actions())
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    for (QAction *a : findMenu(bar, "Tools")->actions())
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    for (const char *t : {"Load", "Save", "Print", "Quit"})
+    for (QAction *a : findMenu(bar, "Tools")->actions()) {
+        const bool built = QStringList{"Membrane Proteins", "Signal Peptides", "Codon Usage",
+                                       "Protein Settings"}
+                               .contains(a->text());
+        EXPECT_EQ(a->isEnabled(), built) << a->text().toStdString();
+    }
+    for (const char *t : {"Load", "Save", "Export", "Print", "Quit"})
         EXPECT_TRUE(findAction(file, t)->isEnabled()) << t;
+    for (QAction *a : findMenu(bar, "Settings")->actions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 }
 
 TEST_F(MenusTest, PopupMenuItems)
@@ -703,4 +716,123 @@ TEST_F(MenusTest, GelCursorsOfTheMouseModes)
     const auto zoom = e->cursorForMode(GelPanelEvents::ZOOM);
     ASSERT_TRUE(zoom);
     EXPECT_EQ(zoom->shape(), Qt::CrossCursor);
+}
+
+namespace {
+
+// Runs action, whose command shows a modal dialog, and hands that dialog to
+// inspect once it shows; returns whether a dialog showed.
+bool withModalDialog(QAction *action, const std::function<void(QDialog *)> &inspect)
+{
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        shown = true;
+        inspect(d);
+    });
+    action->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return shown;
+}
+
+} // namespace
+
+TEST_F(MenusTest, SettingsAndExportEntriesOpenTheirDialogsOverTheWindow)
+{
+    struct Case {
+        const char *menu;
+        const char *item;
+        const char *title;
+        const char *type;
+    };
+    const Case cases[] = {{"File", "Export", "Export", "pelnora::Export_Dialog"},
+                          {"Settings", "Preferences...", "Gel Settings", "pelnora::Settings_Dialog"},
+                          {"Settings", "Set pH/MW", "Format Axis", "pelnora::Axis_Setting"},
+                          {"Settings", "Set Look&&Feel", "Look & Feel", "pelnora::LookAndFeelDialog"}};
+    const QString styleBefore = QApplication::style()->name();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        QAction *a = findAction(findMenu(window->Main_Menu, QLatin1String(c.menu)), QLatin1String(c.item));
+        ASSERT_NE(a, nullptr);
+        const bool shown = withModalDialog(a, [&](QDialog *d) {
+            EXPECT_EQ(d->windowTitle(), QLatin1String(c.title));
+            EXPECT_STREQ(d->metaObject()->className(), c.type);
+            EXPECT_EQ(d->parentWidget(), window.get());
+            EXPECT_TRUE(d->isModal());
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->text() == QLatin1String("Cancel"))
+                    b->click();
+        });
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    EXPECT_EQ(QApplication::style()->name(), styleBefore);
+    EXPECT_TRUE(prompter->shown.isEmpty());
+}
+
+TEST_F(MenusTest, AxisDialogOfTheWindowResetsTheRunningTime)
+{
+    window->setSlider(250);
+    QAction *a = findAction(findMenu(window->Main_Menu, QStringLiteral("Settings")), QStringLiteral("Set pH/MW"));
+    const bool shown = withModalDialog(a, [](QDialog *d) {
+        auto *axis = qobject_cast<Axis_Setting *>(d);
+        ASSERT_NE(axis, nullptr);
+        axis->ph1->setText(QStringLiteral("4"));
+        axis->ph2->setText(QStringLiteral("9"));
+        axis->mass1->setText(QStringLiteral("10"));
+        axis->mass2->setText(QStringLiteral("200"));
+        axis->OK_Button->click();
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(window->time_slider->value(), 100);
+    EXPECT_EQ(window->time_label->text(), QStringLiteral("Running time: 100 %"));
+    gel *g = window->getGelPanel()->getGel();
+    EXPECT_FLOAT_EQ(g->getPh1(), 4.0f);
+    EXPECT_FLOAT_EQ(g->getPh2(), 9.0f);
+    EXPECT_NEAR(g->getMass2(), 200000.0f, 5.0f);
+    EXPECT_FLOAT_EQ(g->getCorrection(), 1.0f);
+}
+
+TEST_F(MenusTest, TheChosenThemeIsStoredAtExit)
+{
+    const QString styleBefore = QApplication::style()->name();
+    const QPalette paletteBefore = QApplication::palette();
+    QAction *a = findAction(findMenu(window->Main_Menu, QStringLiteral("Settings")), QStringLiteral("Set Look&&Feel"));
+    const bool shown = withModalDialog(a, [](QDialog *d) {
+        auto *laf = qobject_cast<LookAndFeelDialog *>(d);
+        ASSERT_NE(laf, nullptr);
+        laf->Selector->setCurrentText(QStringLiteral("Liquid"));
+        laf->OK_Button->click();
+    });
+    EXPECT_TRUE(shown);
+    prompter->answers = {Prompter::Answer::Yes};
+    window->exit();
+    EXPECT_EQ(ProteinGelSettings::readXML(QStringLiteral("pnr.conf")).getLaf().value_or(QString()),
+              QStringLiteral("Liquid"));
+    QApplication::setStyle(QStyleFactory::create(styleBefore));
+    QApplication::setPalette(paletteBefore);
+}
+
+TEST_F(MenusTest, GelSizeOfThePreferencesMakesTheGelViewScroll)
+{
+    window->show();
+    QAction *a = findAction(findMenu(window->Main_Menu, QStringLiteral("Settings")), QStringLiteral("Preferences..."));
+    const bool shown = withModalDialog(a, [](QDialog *d) {
+        auto *s = qobject_cast<Settings_Dialog *>(d);
+        ASSERT_NE(s, nullptr);
+        s->gel_x->setText(QStringLiteral("1500"));
+        s->gel_y->setText(QStringLiteral("1200"));
+        s->OK_Button->click();
+    });
+    EXPECT_TRUE(shown);
+    QCoreApplication::processEvents();
+    PrintableGelPanel *panel = window->getGelPanel();
+    EXPECT_EQ(panel->sizeHint(), QSize(1500, 1200));
+    EXPECT_GE(panel->width(), 1500);
+    EXPECT_GE(panel->height(), 1200);
+    EXPECT_LT(window->gel_scroll->viewport()->width(), 1500);
+    EXPECT_GT(window->getGelPanel()->getGel()->width(), 1000);
+    window->hide();
 }

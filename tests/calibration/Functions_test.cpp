@@ -75,6 +75,34 @@ TEST(Functions, ForwardValuesAndRoundTrips) {
     }
 }
 
+TEST(Functions, DispatchByModelName) {
+    using F = Functions;
+    struct Case {
+        const char *method;
+        double forward, inverse; // of c = {2, 0.5} at 3 and at 8
+    };
+    const Case cases[] = {
+        {"linear", 2 + 0.5 * 3, (8 - 2) / 0.5},
+        {"exponential", 2 * std::exp(1.5), std::log(4.0) / 0.5},
+        {"exponential2", 2 * std::exp(1.5), std::log(4.0) / 0.5},
+        {"logarithmic", 2 + 0.5 * std::log(3.0), std::exp((8 - 2) / 0.5)},
+        {"power", 2 * std::sqrt(3.0), 16.0},
+        // names are compared exactly; any other name is the power model
+        {"Linear", 2 * std::sqrt(3.0), 16.0},
+    };
+    const Vec c{2, 0.5};
+    for (const Case &k : cases) {
+        EXPECT_NEAR(F::forwardByName(k.method, c, 3.0), k.forward, 1e-12 * k.forward) << k.method;
+        EXPECT_NEAR(F::inverseByName(k.method, c, 8.0), k.inverse, 1e-9 * k.inverse) << k.method;
+        EXPECT_EQ(F::forwardByName(k.method, c, Vec{3.0, 3.0}),
+                  (Vec{F::forwardByName(k.method, c, 3.0), F::forwardByName(k.method, c, 3.0)}))
+            << k.method;
+    }
+    EXPECT_DOUBLE_EQ(F::forwardByName("polynomial", {1, -2, 3}, 2.0), 9.0);
+    EXPECT_TRUE(std::isnan(F::inverseByName("polynomial", {1, 2}, 5.0)));
+    EXPECT_THROW(F::inverseByName("linear", {1}, 5.0), std::out_of_range);
+}
+
 TEST(Functions, PolynomialSumsAscendingPowers) {
     EXPECT_DOUBLE_EQ(Functions::polynomial({1, -2, 3}, 2.0), 1 - 4 + 12);
     EXPECT_DOUBLE_EQ(Functions::polynomial({7}, 123.0), 7.0);

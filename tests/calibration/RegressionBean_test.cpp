@@ -67,10 +67,6 @@ void expectClose(const Vec &expected, const Vec &actual, double relTol, const ch
             << what << " [" << i << "]";
 }
 
-struct SpotMatrixReset {
-    ~SpotMatrixReset() { Spot::setMatrix(QTransform()); }
-};
-
 } // namespace
 
 TEST(RegressionBean, InitialState) {
@@ -421,8 +417,7 @@ TEST(RegressionBean, ReadersNeverSeeAHalfPublishedFit) {
     EXPECT_GT(reads, 0);
 }
 
-TEST(Spot, PointProteinAndSharedTransform) {
-    SpotMatrixReset reset;
+TEST(Spot, PointProteinAndViewTransform) {
     const Spot empty;
     EXPECT_EQ(empty.x(), 0);
     EXPECT_EQ(empty.y(), 0);
@@ -431,7 +426,7 @@ TEST(Spot, PointProteinAndSharedTransform) {
     ProteinPtr p = protein("p", 5, 10000);
     Spot s(10, 20, p);
     EXPECT_EQ(s.getProtein(), p);
-    EXPECT_EQ(s.getTransformedPoint(), QPoint(10, 20));
+    EXPECT_EQ(s.getTransformedPoint(QTransform()), QPoint(10, 20));
     ProteinPtr q = protein("q", 6, 20000);
     s.setProtein(q);
     EXPECT_EQ(s.getProtein(), q);
@@ -448,10 +443,8 @@ TEST(Spot, PointProteinAndSharedTransform) {
         {QTransform::fromScale(0.75, 0.75), {3, 3}, {2, 2}},
     };
     for (const Case &c : cases) {
-        Spot::setMatrix(c.matrix);
-        EXPECT_EQ(Spot(c.point.x(), c.point.y(), p).getTransformedPoint(), c.expected)
+        EXPECT_EQ(Spot(c.point.x(), c.point.y(), p).getTransformedPoint(c.matrix), c.expected)
             << c.point.x() << "," << c.point.y();
-        EXPECT_EQ(Spot::getMatrix(), c.matrix);
     }
     // the stored point itself is unchanged
     EXPECT_EQ(QPoint(s), QPoint(10, 20));

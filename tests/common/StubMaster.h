@@ -1,7 +1,7 @@
 #pragma once
 // A main window stand-in for tests: the model objects of the main window
-// (visible list, groups, "all proteins") and a frame, with every other call
-// doing nothing. Tests derive from it and override what they record.
+// (visible list, groups, "all proteins"), a frame and the proxy settings, with
+// every other call doing nothing. Tests derive from it and override what they record.
 
 #include "model/CombiList.h"
 #include "model/Masters.h"
@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <memory>
 
-class StubMaster : public pelnora::GUIMaster {
+class StubMaster : public pelnora::GUINETMaster {
   public:
     StubMaster()
         : visible(std::make_shared<pelnora::CombiList>()), groups(visible), all("all proteins")
@@ -33,9 +33,18 @@ class StubMaster : public pelnora::GUIMaster {
     QString getRcIn() const override { return {}; }
     QObject *getProteinList() override { return nullptr; }
     QObject *getFrame() override { return &frame; }
+    QString getProxy() const override { return proxy; }
+    std::int32_t getProxyPort() const override { return proxyPort; }
+    void setProxy(const QString &host, std::int32_t port) override
+    {
+        proxy = host;
+        proxyPort = port;
+    }
 
     std::shared_ptr<pelnora::CombiList> visible;
     pelnora::ProteinGroup groups;
     pelnora::ProteinGroupElement all;
     QWidget frame;
+    QString proxy;
+    std::int32_t proxyPort = 0;
 };

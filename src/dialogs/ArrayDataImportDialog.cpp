@@ -1,0 +1,184 @@
+#include "dialogs/ArrayDataImportDialog.h"
+
+#include "base/GuiThread.h"
+#include "dialogs/ExcelAdapter.h"
+#include "dialogs/QtProgressMonitor.h"
+#include "model/Masters.h"
+#include "model/ProteinGroupElement.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace pelnora
+{
+
+namespace
+{
+
+QWidget *frameOf(GUIMaster *master)
+{
+    return master ? qobject_cast<QWidget *>(master->getFrame()) : nullptr;
+}
+
+QStandardItemModel *newTable(QObject *parent)
+{
+    auto *m = new QStandardItemModel(1, 2, parent);
+    m->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Signal")});
+    m->setItem(0, 0, new QStandardItem(QString()));
+    m->setItem(0, 1, new QStandardItem(QString()));
+    return m;
+}
+
+} // namespace
+
+ArrayDataImportDialog::ArrayDataImportDialog(const QString &title, bool modal, GUIMaster *m)
+    : QDialog(frameOf(m)),
+      master(m), items{QStringLiteral("Array Experiment 1"), QStringLiteral("Array Experiment 2")}
+{
+    setWindowTitle(title);
+    setModal(modal);
+    jbInit();
+    cb_experiment_actionPerformed();
+    adjustSize();
+}
+
+ArrayDataImportDialog::~ArrayDataImportDialog()
+{
+    // The workers' last step is queued to the GUI thread, so waiting here
+    // cannot block them.
+    for (const QPointer<QThread> &w : workers)
+        if (w)
+            w->wait();
+}
+
+void ArrayDataImportDialog::jbInit()
+{
+    cb_experiment = new QComboBox(this);
+    cb_experiment->addItems(items);
+    jLabel2 = new QLabel(QStringLiteral("Paste your data here:"), this);
+    jTable1 = new QTableView(this);
+    jTable1->horizontalHeader()->setStretchLastSection(true);
+    adapter = new ExcelAdapter(jTable1);
+    jPopupMenu1 = new QMenu(this);
+    jMenuItem1 = jPopupMenu1->addAction(QStringLiteral("Copy"));
+    jMenuItem2 = jPopupMenu1->addAction(QStringLiteral("Paste"));
+    connect(jMenuItem1, &QAction::triggered, this,
+            [this] { adapter->actionPerformed(QStringLiteral("Copy")); });
+    connect(jMenuItem2, &QAction::triggered, this,
+            [this] { adapter->actionPerformed(QStringLiteral("Paste")); });
+    jTable1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(jTable1, &QTableView::customContextMenuRequested, this, [this](const QPoint &pos) {
+        jPopupMenu1->popup(jTable1->viewport()->mapToGlobal(pos));
+    });
+    b_ok = new QPushButton(QStringLiteral("OK"), this);
+    jButton2 = new QPushButton(QStringLiteral("Cancel"), this);
+    b_ok->setAutoDefault(false);
+    jButton2->setAutoDefault(false);
+    connect(b_ok, &QPushButton::clicked, this, [this] { jButton1_actionPerformed(); });
+    connect(jButton2, &QPushButton::clicked, this, [this] { jButton2_actionPerformed(); });
+    connect(cb_experiment, &QComboBox::activated, this,
+            [this] { cb_experiment_actionPerformed(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(cb_experiment);
+    layout->addWidget(jLabel2);
+    layout->addWidget(jTable1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(b_ok);
+    buttons->addWidget(jButton2);
+    layout->addLayout(buttons);
+}
+
+void ArrayDataImportDialog::cb_experiment_actionPerformed()
+{
+    // The table keeps one clipboard adapter; it works on whichever model
+    // the table shows.
+    QStandardItemModel *&model = cb_experiment->currentText() == items[0] ? model1 : model2;
+    if (!model)
+        model = newTable(this);
+    jTable1->setModel(model);
+}
+
+void ArrayDataImportDialog::jButton2_actionPerformed()
+{
+    hide();
+}
+
+void ArrayDataImportDialog::jButton1_actionPerformed()
+{
+    if (model1)
+        startImport(model1, items[0]);
+    if (model2)
+        startImport(model2, items[1]);
+}
+
+std::vector<ArrayRow> ArrayDataImportDialog::rowsOf(const QStandardItemModel &model)
+{
+    std::vector<ArrayRow> rows(static_cast<std::size_t>(model.rowCount()));
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QStandardItem *id = model.item(r, 0);
+        const QStandardItem *signal = model.item(r, 1);
+        rows[static_cast<std::size_t>(r)] =
+            ArrayRow{id ? id->text() : QString(), signal ? signal->text() : QString()};
+    }
+    return rows;
+}
+
+std::vector<ArrayCandidate>
+ArrayDataImportDialog::candidatesOf(const std::vector<ProteinPtr> &proteins)
+{
+    std::vector<ArrayCandidate> out;
+    out.reserve(proteins.size());
+    for (const ProteinPtr &p : proteins)
+        out.push_back(ArrayCandidate{p->getLocusTag(), p->getShortName(), p->getName()});
+    return out;
+}
+
+void ArrayDataImportDialog::startImport(QStandardItemModel *model, const QString &key)
+{
+    setCursor(Qt::WaitCursor);
+    // Everything the worker needs is copied here, on the GUI thread: the rows
+    // as they stand now (the table stays editable), the proteins and their
+    // names. The values are stored on the proteins back on the GUI thread.
+    std::vector<ArrayRow> rows = rowsOf(*model);
+    std::vector<ProteinPtr> prots;
+    if (ProteinGroupElement *all = master ? master->getAllProteins() : nullptr)
+        prots.assign(all->begin(), all->end());
+    std::vector<ArrayCandidate> names = candidatesOf(prots);
+    auto *monitor = new QtProgressMonitor(this, QStringLiteral("Importing data..."), QString(), 0,
+                                          static_cast<int>(rows.size()) - 1);
+    QPointer<ArrayDataImportDialog> self(this);
+    auto *worker = new FunctionThread([rows, names, prots, monitor, key, self] {
+        const std::vector<ArrayMatch> matches = matchArrayRows(rows, names, monitor);
+        const int matched = static_cast<int>(matches.size());
+        const int unmatched = static_cast<int>(rows.size()) - matched;
+        onGuiThread(
+            [matches, prots, key, self, matched, unmatched] {
+                for (const ArrayMatch &m : matches)
+                    prots[static_cast<std::size_t>(m.candidate)]->setSignal(key, m.value);
+                if (self) {
+                    self->unsetCursor();
+                    self->hide();
+                    emit self->importFinished(key, matched, unmatched);
+                }
+            },
+            Wait::Queued);
+    });
+    connect(worker, &QThread::finished, worker, [worker, monitor] {
+        delete monitor;
+        worker->deleteLater();
+    });
+    std::erase_if(workers, [](const QPointer<QThread> &w) { return w.isNull(); });
+    workers.push_back(QPointer<QThread>(worker));
+    worker->start(QThread::LowestPriority);
+}
+
+} // namespace pelnora

@@ -1,0 +1,82 @@
+#pragma once
+// The modal "Array-Data Import" dialog: one two-column table ("ID",
+// "Signal") per microarray experiment, filled by pasting rows from a
+// spreadsheet. OK matches every row of each experiment's table to a loaded
+// protein on a worker thread and stores the value as the protein's signal
+// "Array Experiment 1" or "Array Experiment 2". The dialog stays open while
+// the workers run and hides when one of them is done.
+
+#include "model/ArrayDataMatcher.h"
+#include "model/Protein.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <QThread>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+
+namespace pelnora
+{
+
+class ExcelAdapter;
+class GUIMaster;
+
+class ArrayDataImportDialog : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    // The owner is the main window's frame.
+    ArrayDataImportDialog(const QString &title, bool modal, GUIMaster *master);
+    // Waits for running workers.
+    ~ArrayDataImportDialog() override;
+
+    // Shows the table of the selected experiment, creating it on first use.
+    void cb_experiment_actionPerformed();
+    // OK: starts one worker for each experiment whose table exists.
+    void jButton1_actionPerformed();
+    // Cancel: hides the dialog; the tables keep their rows.
+    void jButton2_actionPerformed();
+
+    // The rows of a table as they stand (empty cells as empty texts).
+    static std::vector<ArrayRow> rowsOf(const QStandardItemModel &model);
+    // The names by which the proteins are matched.
+    static std::vector<ArrayCandidate> candidatesOf(const std::vector<ProteinPtr> &proteins);
+
+    QStandardItemModel *getModel1() const { return model1; }
+    QStandardItemModel *getModel2() const { return model2; }
+
+    QComboBox *cb_experiment = nullptr;
+    QTableView *jTable1 = nullptr;
+    QMenu *jPopupMenu1 = nullptr;
+    QAction *jMenuItem1 = nullptr;
+    QAction *jMenuItem2 = nullptr;
+    QLabel *jLabel2 = nullptr;
+    QPushButton *b_ok = nullptr;
+    QPushButton *jButton2 = nullptr;
+
+  signals:
+    // The values of one experiment were stored on the proteins (GUI thread):
+    // the signal name, the rows matched and the rows not matched.
+    void importFinished(const QString &key, int matched, int unmatched);
+
+  private:
+    void jbInit();
+    void startImport(QStandardItemModel *model, const QString &key);
+
+    GUIMaster *master;
+    QStringList items;
+    QStandardItemModel *model1 = nullptr;
+    QStandardItemModel *model2 = nullptr;
+    ExcelAdapter *adapter = nullptr;
+    std::vector<QPointer<QThread>> workers;
+};
+
+} // namespace pelnora

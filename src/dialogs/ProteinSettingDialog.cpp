@@ -1,0 +1,140 @@
+#include "dialogs/ProteinSettingDialog.h"
+
+#include "dialogs/ArrayDataPanel.h"
+#include "dialogs/CodonUsagePanel.h"
+#include "dialogs/DialogElement.h"
+#include "dialogs/MembraneDialog.h"
+#include "dialogs/ProteinSettingsMaster.h"
+#include "dialogs/SignalDialog.h"
+#include "dialogs/pKsMWSettings.h"
+#include "model/Masters.h"
+#include "model/Protein.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace pelnora
+{
+
+namespace
+{
+
+QWidget *ownerOf(ProteinSettingsMaster *master)
+{
+    GUIMaster *g = master ? master->getGUIMaster() : nullptr;
+    return g ? qobject_cast<QWidget *>(g->getFrame()) : nullptr;
+}
+
+} // namespace
+
+ProteinSettingDialog::ProteinSettingDialog(const QString &title, bool modal,
+                                           ProteinSettingsMaster *m)
+    : QDialog(ownerOf(m)), master(m)
+{
+    setWindowTitle(title);
+    setModal(modal);
+    membraneDialog1 = new MembraneDialog(master);
+    signalDialog1 = new SignalDialog(master);
+    pKsMWSettings1 = new pKsMWSettings(master ? master->getGUIMaster() : nullptr);
+    panel_cai = new CodonUsagePanel(master);
+    arrayData = new ArrayDataPanel(master);
+    jbInit();
+    adjustSize();
+}
+
+ProteinSettingDialog::~ProteinSettingDialog() = default;
+
+void ProteinSettingDialog::jbInit()
+{
+    jTabbedPane1 = new QTabWidget(this);
+    jTabbedPane1->addTab(membraneDialog1, QStringLiteral("Membrane Proteins"));
+    jTabbedPane1->addTab(signalDialog1, QStringLiteral("Signal Peptides"));
+    jTabbedPane1->addTab(panel_cai, QStringLiteral("Codon Usage"));
+    jTabbedPane1->addTab(arrayData, QStringLiteral("Array Data"));
+    jTabbedPane1->addTab(pKsMWSettings1, QStringLiteral("pKs- / MW-Settings"));
+
+    b_ok = new QPushButton(QIcon(QStringLiteral(":/icons/ok.gif")), QStringLiteral("OK"), this);
+    b_cancel = new QPushButton(QIcon(QStringLiteral(":/icons/cancel.ico.gif")),
+                               QStringLiteral("Cancel"), this);
+    b_apply = new QPushButton(QStringLiteral("Apply"), this);
+    // Enter in a text field of a tab must not press OK.
+    for (QPushButton *b : {b_ok, b_cancel, b_apply})
+        b->setAutoDefault(false);
+    connect(b_ok, &QPushButton::clicked, this, [this] { b_ok_actionPerformed(); });
+    connect(b_cancel, &QPushButton::clicked, this, [this] { b_cancel_actionPerformed(); });
+    connect(b_apply, &QPushButton::clicked, this, [this] { b_apply_actionPerformed(); });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(b_ok);
+    buttons->addWidget(b_cancel);
+    buttons->addWidget(b_apply);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(jTabbedPane1, 1);
+    layout->addLayout(buttons);
+}
+
+void ProteinSettingDialog::setActivePanel(int code)
+{
+    switch (code) {
+    case SIGNAL:
+        jTabbedPane1->setCurrentWidget(signalDialog1);
+        break;
+    case PKSMW:
+        jTabbedPane1->setCurrentWidget(pKsMWSettings1);
+        break;
+    case CAI:
+        jTabbedPane1->setCurrentWidget(panel_cai);
+        break;
+    default:
+        jTabbedPane1->setCurrentWidget(membraneDialog1);
+        break;
+    }
+}
+
+template <typename F> void ProteinSettingDialog::forEachTab(F f)
+{
+    for (int i = 0; i < jTabbedPane1->count(); ++i)
+        if (auto *e = dynamic_cast<DialogElement *>(jTabbedPane1->widget(i)))
+            f(*e);
+}
+
+void ProteinSettingDialog::b_ok_actionPerformed()
+{
+    forEachTab([](DialogElement &e) { e.OK(); });
+    hide();
+}
+
+void ProteinSettingDialog::b_cancel_actionPerformed()
+{
+    forEachTab([](DialogElement &e) { e.Cancel(); });
+    hide();
+}
+
+void ProteinSettingDialog::b_apply_actionPerformed()
+{
+    forEachTab([](DialogElement &e) { e.Apply(); });
+}
+
+void ProteinSettingDialog::this_componentShown()
+{
+    membraneDialog1->maxTMHelices();
+    bool data = false;
+    for (const QString &key : {ArrayDataPanel::EXPERIMENT1, ArrayDataPanel::EXPERIMENT2})
+        if (Protein::getMinSignal(key) != -1.0f || Protein::getMaxSignal(key) != -1.0f)
+            data = true;
+    arrayData->setEnabled(data);
+}
+
+void ProteinSettingDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        this_componentShown();
+}
+
+} // namespace pelnora
