@@ -51,11 +51,11 @@ ArrayDataImportDialog::ArrayDataImportDialog(const QString &title, bool modal, G
 
 ArrayDataImportDialog::~ArrayDataImportDialog()
 {
-    // The workers' last step is queued to the GUI thread, so waiting here
-    // cannot block them.
+    // A worker may be waiting for a step on the GUI thread (a message box):
+    // waitForThread serves it.
     for (const QPointer<QThread> &w : workers)
         if (w)
-            w->wait();
+            waitForThread(w.data());
 }
 
 void ArrayDataImportDialog::jbInit()
