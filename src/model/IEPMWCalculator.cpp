@@ -262,8 +262,10 @@ IEPMWCalculator::PiMass IEPMWCalculator::calcPiMass(const QString &sequence)
     std::uint64_t version = 0;
     const Letters rows = snapshot(&version);
     const Scan sc = scan(rows, sequence);
-    return {piWith(rows, sc.counts, version), sc.mass};
+    return {piWith(rows, sc.counts, version), sc.mass, version};
 }
+
+std::uint64_t IEPMWCalculator::tableVersion() { return table().version.load(); }
 
 float IEPMWCalculator::calcCharge(const QString &sequence, float pH)
 {

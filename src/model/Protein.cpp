@@ -159,6 +159,8 @@ void Protein::setAAsequence(const QString &s)
             out[n++] = QChar(static_cast<char16_t>('a' + k));
     }
     filtered.truncate(n);
+    valuesTable = 0;
+    matureTable = 0;
     if (auto dc = state().dc) {
         stringpos = dc->saveBytes(filtered.toLatin1());
         ASsequence.clear();
@@ -176,20 +178,27 @@ QString Protein::getAAsequence() const
 
 void Protein::recalculate()
 {
-    const auto v = IEPMWCalculator::calcPiMass(getAAsequence());
-    iep = v.pi;
-    mass = v.mass;
+    if (valuesTable != IEPMWCalculator::tableVersion()) {
+        const auto v = IEPMWCalculator::calcPiMass(getAAsequence());
+        iep = v.pi;
+        mass = v.mass;
+        valuesTable = v.table;
+    }
     calcCleavedIEPMW();
 }
 
 void Protein::calcCleavedIEPMW()
 {
+    if (matureTable == IEPMWCalculator::tableVersion() && matureCut == cleavagepos)
+        return;
     const QString seq = getAAsequence();
     if (seq.isEmpty() || cleavagepos <= 0 || cleavagepos > seq.size())
         return;
     const auto v = IEPMWCalculator::calcPiMass(seq.mid(cleavagepos));
     ciep = v.pi;
     cmass = v.mass;
+    matureTable = v.table;
+    matureCut = cleavagepos;
 }
 
 bool Protein::isCleaved() const { return cdata && ciep != -1.0f && cmass != -1.0f; }

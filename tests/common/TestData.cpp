@@ -59,4 +59,28 @@ QString testDataFile(const QString &relative)
     return plain;
 }
 
+std::vector<QString> fastaSequences(const QString &relative, int max)
+{
+    QFile f(testDataFile(relative));
+    std::vector<QString> out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    QString cur;
+    bool inRecord = false;
+    while (!f.atEnd() && int(out.size()) < max) {
+        const QString line = QString::fromLatin1(f.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('>'))) {
+            if (inRecord)
+                out.push_back(cur);
+            cur.clear();
+            inRecord = true;
+        } else {
+            cur += line;
+        }
+    }
+    if (inRecord && int(out.size()) < max)
+        out.push_back(cur);
+    return out;
+}
+
 } // namespace pelnora::testsupport

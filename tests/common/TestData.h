@@ -11,11 +11,16 @@
 // GTEST_SKIP() and a message naming the folder when it is absent.
 
 #include <QString>
+#include <vector>
 
 namespace pelnora::testsupport {
 
 // The readable path of tests/data/<relative>; an unknown name gives a path
 // that does not exist (and the failure message says so).
 QString testDataFile(const QString &relative);
+
+// The first max sequences of a FASTA file of tests/data, each with its lines
+// joined (blanks at the line ends dropped); fewer when the file has fewer.
+std::vector<QString> fastaSequences(const QString &relative, int max);
 
 } // namespace pelnora::testsupport

@@ -1,3 +1,4 @@
+#include "base/Parallel.h"
 #include "io/EmblProteinParser.h"
 #include "io/FASTAProteinParser.h"
 #include "io/ProteomeFile.h"
@@ -366,9 +367,13 @@ TEST(ProteomeGenerator, ParallelRunEqualsSerialRun)
 
     QStringList logs[2];
     QString outs[2];
+    // One file at a time on one thread, against several files at once with
+    // the proteins of each file on every core.
     const int workers[2] = {1, 6};
+    const int threads[2] = {1, 0};
     for (int k = 0; k < 2; ++k) {
         generator::setWorkerCount(workers[k]);
+        setParallelThreads(threads[k]);
         outs[k] = root.filePath(QString("out%1").arg(k));
         QDir(root.path()).mkdir(QString("out%1").arg(k));
         ScriptConsole c;
@@ -378,6 +383,7 @@ TEST(ProteomeGenerator, ParallelRunEqualsSerialRun)
         logs[k] = c.all.replaceInStrings(outs[k], "OUT");
     }
     generator::setWorkerCount(0);
+    setParallelThreads(0);
     EXPECT_EQ(logs[0], logs[1]);
     const QStringList files = entries(outs[0]);
     EXPECT_EQ(files, entries(outs[1]));

@@ -314,3 +314,47 @@ TEST_F(ProteinTest, RecalculateFollowsAChangedSequenceAndTable)
     EXPECT_NE(p.getMass(), gg);
     IEPMWCalculator::resetTable();
 }
+
+TEST_F(ProteinTest, KeptValuesNeverOutliveWhatTheyWereComputedFrom)
+{
+    // pI and MW are kept between recalculations of the same sequence and
+    // table; everything they depend on makes the next one compute again.
+    const QString seq = QStringLiteral("MKKLLPTAAAGLLLLAAQPAMADEKRHHYCST");
+    Protein p("n", seq);
+    const float pi = p.getIEP(), mw = p.getMass();
+    p.recalculate();
+    EXPECT_EQ(p.getIEP(), pi);
+    EXPECT_EQ(p.getMass(), mw);
+
+    // Values set from outside (a loaded file) are replaced.
+    p.setIEP(1.5f);
+    p.setMass(2.5f);
+    p.recalculate();
+    EXPECT_EQ(p.getIEP(), pi);
+    EXPECT_EQ(p.getMass(), mw);
+
+    // The mature form follows the cleavage position and outside values.
+    p.setCleavagePosition(22, 0.9f);
+    p.recalculate();
+    EXPECT_EQ(p.getCleavedIEP(), IEPMWCalculator::calcPi(seq.mid(22)));
+    p.setCleavagePosition(10, 0.9f);
+    p.recalculate();
+    EXPECT_EQ(p.getCleavedMW(), IEPMWCalculator::calcMass(seq.mid(10)));
+    p.setCleavedIEP(3.0f);
+    p.setCleavedMW(4.0f);
+    p.recalculate();
+    EXPECT_EQ(p.getCleavedIEP(), IEPMWCalculator::calcPi(seq.mid(10)));
+    EXPECT_EQ(p.getCleavedMW(), IEPMWCalculator::calcMass(seq.mid(10)));
+
+    // A new table changes both forms.
+    auto t = IEPMWCalculator::getpKsMW();
+    t[8][1] = 9.0f; // lysine
+    IEPMWCalculator::setpKsMW(t);
+    p.recalculate();
+    EXPECT_EQ(p.getIEP(), IEPMWCalculator::calcPi(seq));
+    EXPECT_NE(p.getIEP(), pi);
+    EXPECT_EQ(p.getCleavedIEP(), IEPMWCalculator::calcPi(seq.mid(10)));
+    IEPMWCalculator::resetTable();
+    p.recalculate();
+    EXPECT_EQ(p.getIEP(), pi);
+}

@@ -65,24 +65,7 @@ QString rep(const char *s, int n)
 
 std::vector<QString> fastaProteins(int max)
 {
-    QFile f(testsupport::testDataFile(QStringLiteral("fasta/Staphylococcus.prokka.faa")));
-    std::vector<QString> out;
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    QString cur;
-    while (!f.atEnd() && int(out.size()) < max) {
-        const QString line = QString::fromLatin1(f.readLine()).trimmed();
-        if (line.startsWith('>')) {
-            if (!cur.isEmpty())
-                out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += line;
-        }
-    }
-    if (!cur.isEmpty() && int(out.size()) < max)
-        out.push_back(cur);
-    return out;
+    return testsupport::fastaSequences(QStringLiteral("fasta/Staphylococcus.prokka.faa"), max);
 }
 
 TMHSearch shipped()

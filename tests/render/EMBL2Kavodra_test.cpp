@@ -1,4 +1,5 @@
 #include "render/EMBL2Kavodra.h"
+#include "base/Parallel.h"
 #include "io/ProjectFile.h"
 #include "model/ColorMap.h"
 #include "model/CombiList.h"
@@ -14,6 +15,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
+#include <vector>
 #include "common/TestData.h"
 
 using namespace pelnora;
@@ -229,6 +232,39 @@ TEST(EMBL2Kavodra, RendersPictureProjectAndLog)
         EXPECT_EQ(p->getOrganism(), YERSINIA);
         EXPECT_EQ(p->getTMhelices(), -1) << "no helix prediction without -t";
     }
+}
+
+TEST(EMBL2Kavodra, AllCoresDrawWhatOneThreadDraws)
+{
+    struct Result {
+        Outcome outcome;
+        QByteArray picture;
+        std::vector<std::tuple<float, float, int, float, int>> proteins;
+    };
+    auto renderWith = [](int threads) {
+        setParallelThreads(threads);
+        QTemporaryDir dir;
+        Result r;
+        r.outcome = render({"-t", data("embl/BG_plasmid.embl"), dir.filePath("gel.png")});
+        r.outcome.out.replace(dir.path(), "OUT");
+        r.picture = readAll(dir.filePath("Bartonella grahamii as4aup.png"));
+        const PNRSave save = projectformat::load(dir.filePath("Bartonella grahamii as4aup.pnr"));
+        for (const ProteinPtr &p : save.getAllProteins())
+            r.proteins.emplace_back(p->getIEP(), p->getMass(), p->getTMhelices(),
+                                    p->getCleavageProbability(), p->getCleavagePosition());
+        setParallelThreads(0);
+        return r;
+    };
+    const Result one = renderWith(1);
+    const Result all = renderWith(0);
+    ASSERT_EQ(one.outcome.status, 0) << one.outcome.err.toStdString();
+    EXPECT_EQ(all.outcome.status, 0);
+    EXPECT_EQ(one.outcome.out, all.outcome.out);
+    EXPECT_EQ(one.outcome.err, all.outcome.err);
+    EXPECT_FALSE(one.picture.isEmpty());
+    EXPECT_TRUE(one.picture == all.picture);
+    EXPECT_EQ(one.proteins.size(), 31u);
+    EXPECT_TRUE(one.proteins == all.proteins);
 }
 
 TEST(EMBL2Kavodra, RunsOfOneOrganismAccumulate)
