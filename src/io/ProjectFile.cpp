@@ -255,7 +255,7 @@ zip_t *openArchive(const QString &file, int flags)
 } // namespace
 
 void writeArchive(const QString &file, const std::vector<std::pair<QString, QByteArray>> &entries,
-                  const std::function<void(double)> &progress)
+                  const std::function<void(double)> &progress, int level)
 {
     // libzip writes to a temporary file beside the target and renames it
     // over the target only when the archive is complete.
@@ -276,7 +276,8 @@ void writeArchive(const QString &file, const std::vector<std::pair<QString, QByt
             zip_source_free(src);
             fail("cannot add " + name.toStdString());
         }
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE,
+                                 static_cast<zip_uint32_t>(level));
     }
     ProgressState state{&progress};
     zip_register_progress_callback_with_state(za, 0.01, onZipProgress, nullptr, &state);

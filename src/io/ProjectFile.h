@@ -41,10 +41,15 @@ QByteArray encodeMain(const PNRSave &save);
 void decodeMain(const QByteArray &data, PNRSave &save, ProgressMonitor *monitor = nullptr);
 QByteArray encodeSpots(const std::vector<IDSpot> &spots);
 std::vector<IDSpot> decodeSpots(const QByteArray &data);
-// Writes the entries, in order, as a deflated ZIP archive. The target is
-// replaced only when the whole archive has been written.
+// The deflate level of project files: level 1 writes the 100 000-protein
+// bench project in about a fifth of the time of level 6, 9 % larger
+// (bench/project.cpp, BM_SaveAtLevel).
+constexpr int DEFLATE_LEVEL = 1;
+// Writes the entries, in order, as a deflated ZIP archive (deflate level 1 to
+// 9). The target is replaced only when the whole archive has been written.
 void writeArchive(const QString &file, const std::vector<std::pair<QString, QByteArray>> &entries,
-                  const std::function<void(double)> &progress = {});
+                  const std::function<void(double)> &progress = {},
+                  int level = DEFLATE_LEVEL);
 // The entries of an archive, in archive order; throws ProjectFileError.
 std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file);
 // Reads a whole project file; throws on any error.
