@@ -171,7 +171,7 @@ float chargeWith(const ChargedRows &rows, float pH)
 // the amino-acid table changes; deeper steps compute their powers.
 class BisectionPowers {
   public:
-    static constexpr unsigned kLevels = 14;
+    static constexpr unsigned kLevels = 12;
     static constexpr unsigned kNodes = 1u << kLevels;
 
     void use(const Letters &rows, std::uint64_t version)

@@ -67,12 +67,16 @@ void Protein::resetClassState(std::int64_t next)
 
 Protein::Protein() = default;
 
-Protein::Protein(const QString &name_, const QString &sequence) : id(nextId())
+Protein::Protein(const QString &name_, const QString &sequence) : Protein(name_, sequence, Uncomputed{})
+{
+    recalculate();
+}
+
+Protein::Protein(const QString &name_, const QString &sequence, Uncomputed) : id(nextId())
 {
     name = withoutLineFeeds(name_);
     setAAsequence(sequence);
     shortname = QString();
-    recalculate();
 }
 
 Protein::Protein(const QString &name_, const QString &shortName, const QString &sequence)

@@ -24,6 +24,10 @@ class Protein {
     Protein();
     // Takes the next id; stores name and sequence, then recalculate().
     Protein(const QString &name, const QString &sequence);
+    // The same without recalculate(): a parser that computes the values of
+    // many records at once (on every core) afterwards.
+    struct Uncomputed {};
+    Protein(const QString &name, const QString &sequence, Uncomputed);
     // As Protein(name, sequence), then sets the short name.
     Protein(const QString &name, const QString &shortName, const QString &sequence);
     // Takes the next id; keeps the given pI and MW (nothing recalculated).
