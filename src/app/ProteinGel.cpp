@@ -12,6 +12,8 @@
 #include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "dialogs/pKsMWSettings.h"
+#include "expgel/expGelFrame.h"
+#include "expgel/expGelPanel.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
@@ -129,6 +131,8 @@ ProteinGel::ProteinGel()
 ProteinGel::~ProteinGel()
 {
     listener = nullptr;
+    // The experimental gel window reaches the model through this window.
+    delete expgelframe.data();
     if (listViewport)
         listViewport->removeEventFilter(this);
     listViewport = nullptr;
@@ -445,6 +449,13 @@ void ProteinGel::setSave(const PNRSave &save)
             printError(e.what());
         }
     }
+    // The window of the former project goes.
+    if (expgelframe) {
+        removeDialog(expgelframe);
+        expgelframe->hide();
+        expgelframe->deleteLater();
+        expgelframe = nullptr;
+    }
     // Rebuild the visible list from the visible groups.
     std::vector<ProteinPtr> visible;
     detail::PointerSet collected;
@@ -459,17 +470,20 @@ void ProteinGel::setSave(const PNRSave &save)
     Proteins->clearList();
     Proteins->addAll(visible);
     Proteins->update();
-    // The experimental gel: kept with the project until its window exists.
-    expImage = save.getImage();
-    expSpots.clear();
-    if (!expImage.isNull()) {
+    // The experimental gel comes back in its own window.
+    if (!save.getImage().isNull()) {
+        auto *frame = new expGelFrame(this, save.getImage());
+        expgelframe = frame;
+        QList<Spot> spots;
         for (const IDSpot &s : save.getSpots()) {
             try {
-                expSpots.push_back(s.getSpot(list));
+                spots.append(s.getSpot(list));
             } catch (const std::exception &e) {
                 printError(e.what());
             }
         }
+        frame->getExpGelPanel()->setSpots(spots);
+        addDialog(frame);
     }
     update();
     repaint();
@@ -671,6 +685,15 @@ void ProteinGel::repaint()
     QMainWindow::update();
     if (gel_panel)
         gel_panel->repaint();
+    if (expgelframe)
+        expgelframe->repaint();
+}
+
+expGelFrame *ProteinGel::getExpGelFrame() const { return expgelframe.data(); }
+
+expGelPanel *ProteinGel::getExpGelPanel() const
+{
+    return expgelframe ? expgelframe->getExpGelPanel() : nullptr;
 }
 
 void ProteinGel::setTerminator(std::function<void(int)> f)

@@ -18,6 +18,8 @@
 #include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "dialogs/Settings_Dialog.h"
+#include "expgel/expGelFrame.h"
+#include "expgel/expGelPanel.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
@@ -36,6 +38,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -411,7 +414,8 @@ void ProteinGel::buildMenus()
         QAction *a = menuTools->addAction(icon(it.icon), QLatin1String(it.text));
         connect(a, &QAction::triggered, this, [this, code = it.code] { proteinSettings(code); });
     }
-    unavailable(menuTools->addAction(icon("matching.gif"), QStringLiteral("Matching Exp. and Virt. gel")));
+    QAction *matching = menuTools->addAction(icon("matching.gif"), QStringLiteral("Matching Exp. and Virt. gel"));
+    connect(matching, &QAction::triggered, this, [this] { matchGels(); });
 
     // Window
     menuWindow = Main_Menu->addMenu(QStringLiteral("Window"));
@@ -705,8 +709,12 @@ void ProteinGel::clearProject()
     group->clearList();
     allProteins->clearList();
     Proteins->clearList();
-    expImage = QImage();
-    expSpots.clear();
+    // The experimental gel belongs to the project, also when its window was closed.
+    if (expgelframe) {
+        expgelframe->hide();
+        expgelframe->deleteLater();
+        expgelframe = nullptr;
+    }
     group->add(allProteins);
     group->updateVisibleProteins();
     allProteins->update();
@@ -798,11 +806,68 @@ void ProteinGel::saveFile()
                           Prompter::Buttons::YesNo, Prompter::Icon::Warning) == Prompter::Answer::No)
         return;
     lockGUI(true);
+    // The experimental gel window's image and landmarks go with the project.
+    QImage expImage;
+    std::vector<Spot> expSpots;
+    if (expGelPanel *view = getExpGelPanel()) {
+        expImage = view->getGelImage();
+        const QList<Spot> spots = view->getSpots();
+        expSpots.assign(spots.begin(), spots.end());
+    }
     auto save = std::make_shared<BinarySave>(*group, *allProteins, *Proteins,
                                              expImage.isNull() ? nullptr : &expSpots, expImage,
                                              gel_panel->getGelSettings());
     monitors.push_back(std::make_unique<QtProgressMonitor>(this, QString(), QString(), 0, 100));
     save->startExport(monitors.back().get(), file, this);
+}
+
+void ProteinGel::matchGels()
+{
+    if (windowList) {
+        for (DialogMenu *entry : windowList->getEntries()) {
+            if (qobject_cast<expGelFrame *>(entry->getDialog())) {
+                QWidget *w = entry->getDialog();
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+                w->show();
+                w->raise();
+                w->activateWindow();
+                return;
+            }
+        }
+    }
+    Prompter &prompter = Prompter::instance();
+    if (allProteins->isEmpty()) {
+        prompter.message(this,
+                         QStringLiteral("Please import a proteome first !\nProteomes can be imported via the open "
+                                        "menu (FASTA-, EMBL-, PNR-files) or via the XML-import function of "
+                                        "Pelnora (computer icon on toolbar)."),
+                         QStringLiteral("Error"), Prompter::Icon::Error);
+        return;
+    }
+    QStringList patterns;
+    for (const QByteArray &f : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(f).toLower()
+                 << QStringLiteral("*.") + QString::fromLatin1(f).toUpper();
+    const QString file =
+        prompter.file(this, QStringLiteral("Open"), QString(),
+                      {QStringLiteral("all supported image formats (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')')},
+                      Prompter::FileMode::Open);
+    QImage image;
+    if (!file.isEmpty())
+        image = QImageReader(file).read();
+    if (image.isNull()) {
+        prompter.message(this, QStringLiteral("Error loading image !"), QStringLiteral("Error"),
+                         Prompter::Icon::Error);
+        return;
+    }
+    // A window of an earlier image that the user closed is replaced.
+    if (expgelframe)
+        expgelframe->deleteLater();
+    auto *frame = new expGelFrame(this, image);
+    frame->setWindowTitle(QFileInfo(file).fileName());
+    expgelframe = frame;
+    addDialog(frame);
 }
 
 void ProteinGel::printGel()

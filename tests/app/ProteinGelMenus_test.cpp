@@ -182,7 +182,7 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
     EXPECT_FALSE(findAction(findMenu(bar, "Protein"), "Info")->isEnabled());
     for (QAction *a : findMenu(bar, "Tools")->actions()) {
         const bool built = QStringList{"Membrane Proteins", "Signal Peptides", "Codon Usage",
-                                       "Protein Settings"}
+                                       "Protein Settings", "Matching Exp. and Virt. gel"}
                                .contains(a->text());
         EXPECT_EQ(a->isEnabled(), built) << a->text().toStdString();
     }
