@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
@@ -274,7 +275,13 @@ void expGelFrame::jbInit()
     splitPane->addWidget(buildLeftPanel());
     tabs = new QTabWidget(splitPane);
     tabs->addTab(buildGelTab(), QStringLiteral("Gel"));
-    tabs->addTab(regPanel, QStringLiteral("Regression"));
+    // The regression controls are taller than the tab of an 800 x 600
+    // window: they scroll.
+    auto *regScroll = new QScrollArea(tabs);
+    regScroll->setWidgetResizable(true);
+    regScroll->setFrameShape(QFrame::NoFrame);
+    regScroll->setWidget(regPanel);
+    tabs->addTab(regScroll, QStringLiteral("Regression"));
     tabs->addTab(spotPanel, QStringLiteral("Spots"));
     splitPane->addWidget(tabs);
     splitPane->setStretchFactor(0, 0);
