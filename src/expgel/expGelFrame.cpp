@@ -66,6 +66,12 @@ QLineEdit *readOnlyField(QWidget *parent)
 
 } // namespace
 
+void expGelFrame::allowGelScans()
+{
+    if (QImageReader::allocationLimit() < IMAGE_ALLOCATION_LIMIT_MB)
+        QImageReader::setAllocationLimit(IMAGE_ALLOCATION_LIMIT_MB);
+}
+
 expGelFrame::expGelFrame(GUIMaster *m, const QImage &gelImage, QWidget *parent)
     : QMainWindow(parent), master(m), image(gelImage)
 {

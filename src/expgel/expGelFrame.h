@@ -59,6 +59,14 @@ class expGelFrame : public QMainWindow, public GUIMaster
         double piMin = 0, piMax = 0, mwMin = 0, mwMax = 0;
     };
 
+    // The memory an image read may take (MB): enough for a scan of
+    // 16 000 x 16 000 pixels.
+    static constexpr int IMAGE_ALLOCATION_LIMIT_MB = 1024;
+    // Lets the image reader take gel scans up to that size (its own default
+    // refuses anything above 128 MB, a scan of about 5 800 x 5 800 pixels).
+    // Call at start-up, before any worker reads an image.
+    static void allowGelScans();
+
     // A window over image for the proteins of master. Without an image it
     // asks for a file first; when none can be read it says "Error loading
     // image !", closes and deletes itself (isLoaded() is then false).

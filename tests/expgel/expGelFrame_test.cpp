@@ -19,6 +19,7 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QFile>
+#include <QImageReader>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -565,4 +566,24 @@ TEST(ExpGelFrame, WithoutAnImageItReadsTheChosenFile)
     expGelFrame w(&master, QImage());
     EXPECT_TRUE(w.isLoaded());
     EXPECT_EQ(w.getExpGelPanel()->getGelImage().size(), QSize(300, 200));
+}
+
+TEST(ExpGelFrame, ScansAboveTheReadersDefaultLimitCanBeOpened)
+{
+    // 6000 x 6000 pixels take 144 MB as read, above the reader's 128 MB.
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("scan.png"));
+    {
+        QImage scan(6000, 6000, QImage::Format_RGB32);
+        scan.fill(Qt::white);
+        ASSERT_TRUE(scan.save(png));
+    }
+    expGelFrame::allowGelScans();
+    EXPECT_GE(QImageReader::allocationLimit(), expGelFrame::IMAGE_ALLOCATION_LIMIT_MB);
+    ScopedScriptedPrompter prompter;
+    prompter->files = {png};
+    ExpMaster master;
+    expGelFrame w(&master, QImage());
+    EXPECT_TRUE(w.isLoaded());
+    EXPECT_EQ(w.getExpGelPanel()->getGelImage().size(), QSize(6000, 6000));
 }
