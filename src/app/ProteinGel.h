@@ -14,6 +14,7 @@
 
 #include "app/ProteinGelListener.h"
 #include "dialogs/CreateGroupDialog.h"
+#include "dialogs/DialogRegistry.h"
 #include "dialogs/GelDialogMaster.h"
 #include "dialogs/ProteinSettingsMaster.h"
 #include "io/PNRSave.h"
@@ -85,7 +86,8 @@ class ProteinGel : public QMainWindow,
                    public Saveable,
                    public GroupCreator,
                    public ProteinSettingsMaster,
-                   public GelDialogMaster {
+                   public GelDialogMaster,
+                   public DialogRegistry {
     Q_OBJECT
 
   public:
@@ -94,8 +96,14 @@ class ProteinGel : public QMainWindow,
     // The long product title after "Pelnora - " in the window title.
     static const QString productTitle;
 
-    ProteinGel();
+    // standalone marks a window built by one of the older entry points.
+    explicit ProteinGel(bool standalone = false);
     ~ProteinGel() override;
+
+    // The older entry point: the window, marked standalone, in a plain
+    // centred 800 x 600 frame that is shown and deleted when it is closed.
+    static QWidget *main();
+    bool standalone() const { return isStandalone; }
 
     // simpleMaster
     CombiList *getVisibleProteins() override;
@@ -132,7 +140,7 @@ class ProteinGel : public QMainWindow,
     void newGroup(QObject *parent, const std::vector<ProteinPtr> &list) override;
 
     // Window list.
-    void addDialog(QWidget *w);
+    void addDialog(QWidget *w) override;
     void removeDialog(QWidget *w) override;
     WindowList *getWindowList() const { return windowList; }
 
@@ -201,6 +209,8 @@ class ProteinGel : public QMainWindow,
     void colorSelected(const QString &item);
     void showNames(bool on);
     void createGroup();
+    // Opens the web-service import dialog.
+    void webImport();
     void removeSelected();
     void setListField(int code);
     void fullRange();
@@ -275,6 +285,8 @@ class ProteinGel : public QMainWindow,
     void time_slider_stateChanged(int v);
     void releaseMonitors();
     bool refuseWhileBusy();
+    // Clears the info panel when the protein it shows has left the model.
+    void dropGoneProteinInfo();
 
     // Model, in the order of creation.
     std::shared_ptr<CombiList> Proteins;
@@ -308,6 +320,11 @@ class ProteinGel : public QMainWindow,
 
     // Monitors of running loads and saves; released once nothing runs.
     std::vector<std::unique_ptr<ProgressMonitor>> monitors;
+    // The project merges of running loads; released with the monitors.
+    std::vector<std::unique_ptr<Saveable>> merges;
+    // The protein of the info panel, while the panel shows one.
+    std::weak_ptr<Protein> infoProtein;
+    bool infoShown = false;
     // Monitors handed out by getProgressMonitor; they live with the window.
     std::vector<std::unique_ptr<ProgressMonitor>> ownedMonitors;
 };

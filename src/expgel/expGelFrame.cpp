@@ -3,6 +3,7 @@
 #include "base/GuiThread.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
+#include "dialogs/ProteinInfoDialog.h"
 #include "expgel/ExportDialog.h"
 #include "expgel/GelSettingsDialog.h"
 #include "expgel/RegressionPanel.h"
@@ -15,6 +16,7 @@
 #include "expgel/extendedGel.h"
 #include "gel/CombiListSorter.h"
 #include "gel/DragDropProtList.h"
+#include "gel/MenuColors.h"
 #include "gel/ProteinMenuItems.h"
 #include "gel/dockingPanel.h"
 #include "gel/extJList.h"
@@ -427,8 +429,6 @@ void expGelFrame::buildProteinMenu()
     connect(showNameItem, &QAction::triggered, this, [this](bool on) { showName_actionPerformed(on); });
     infoItem = Protein_Menu->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info"));
     infoItem->setToolTip(QStringLiteral("open the info window for the selected protein"));
-    // The protein details window is not part of this build.
-    infoItem->setEnabled(false);
     connect(infoItem, &QAction::triggered, this, [this] { info_actionPerformed(); });
     QMenu *view = Protein_Menu->addMenu(QStringLiteral("View"));
     const std::pair<const char *, int> fields[] = {
@@ -507,10 +507,9 @@ void expGelFrame::color_actionPerformed(const QString &item)
     const std::vector<ProteinPtr> selected = getSelectedProteins();
     if (selected.empty())
         return;
-    const std::optional<QColor> fixed = colorOfItem(item);
-    const QColor c = fixed ? *fixed
-                           : Prompter::instance().color(this, QStringLiteral("Select Color"),
-                                                        QColor(Qt::white));
+    QColor c = menuItemColor(item);
+    if (!c.isValid())
+        c = Prompter::instance().color(this, QStringLiteral("Select Color"), QColor(Qt::white));
     for (const ProteinPtr &p : selected)
         p->color = c;
     expgel->repaint();
@@ -518,7 +517,9 @@ void expGelFrame::color_actionPerformed(const QString &item)
 
 void expGelFrame::info_actionPerformed()
 {
-    // The protein details window is not part of this build; nothing opens.
+    const std::vector<ProteinPtr> selected = getSelectedProteins();
+    if (!selected.empty())
+        ProteinInfoDialog::open(this, nullptr, selected.front());
 }
 
 void expGelFrame::view_actionPerformed(int code)

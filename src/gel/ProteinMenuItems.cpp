@@ -97,19 +97,6 @@ void fillColorMenu(QMenu *menu, QObject *context, const std::function<void(const
     }
 }
 
-std::optional<QColor> colorOfItem(const QString &item)
-{
-    if (item == QLatin1String("RED"))
-        return QColor(Qt::red);
-    if (item == QLatin1String("BLUE"))
-        return QColor(Qt::blue);
-    if (item == QLatin1String("BLACK"))
-        return QColor(Qt::black);
-    if (item == QLatin1String("GREEN"))
-        return QColor(Qt::green);
-    return std::nullopt;
-}
-
 void ProteinInfoFields::show(const ProteinPtr &protein) const
 {
     if (!protein) {

@@ -8,7 +8,6 @@
 #include <QColor>
 #include <QString>
 #include <functional>
-#include <optional>
 
 class QLineEdit;
 class QMenu;
@@ -20,10 +19,6 @@ namespace pelnora {
 // first three drawn in their colour) and "Other" to menu. Choosing one calls
 // chosen with the item's text; context ends the connections.
 void fillColorMenu(QMenu *menu, QObject *context, const std::function<void(const QString &)> &chosen);
-
-// The colour of a colour item's text; none for "Other" and any other text,
-// which ask the user for a colour.
-std::optional<QColor> colorOfItem(const QString &item);
 
 // The fields of a protein info panel.
 struct ProteinInfoFields {

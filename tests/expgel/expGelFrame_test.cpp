@@ -6,6 +6,7 @@
 
 #include "base/Prompter.h"
 #include "dialogs/LabeledSlider.h"
+#include "dialogs/ProteinInfoDialog.h"
 #include "expgel/ExportDialog.h"
 #include "expgel/GelSettingsDialog.h"
 #include "expgel/RegressionPanel.h"
@@ -367,6 +368,20 @@ TEST(ExpGelFrame, ContextMenuItemsActOnTheSelectedProteins)
     EXPECT_TRUE(two[1]->isPaintText());
     EXPECT_FALSE(f.proteins[1]->isPaintText());
 
+    // "Info" opens the details of the first selected protein over the window.
+    EXPECT_TRUE(w.infoItem->isEnabled());
+    w.infoItem->trigger();
+    ProteinInfoDialog *info = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<ProteinInfoDialog *>(top); d && d->isVisible())
+            info = d;
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->getProtein(), two[0]);
+    EXPECT_EQ(info->windowTitle(), two[0]->getShortName());
+    EXPECT_FALSE(info->isModal());
+    EXPECT_EQ(info->parentWidget(), &w);
+    info->close();
+
     // Without a selection nothing happens.
     w.getList()->selectionModel()->clearSelection();
     f.prompter->shown.clear();
@@ -374,6 +389,9 @@ TEST(ExpGelFrame, ContextMenuItemsActOnTheSelectedProteins)
     EXPECT_TRUE(f.prompter->shown.isEmpty());
     w.Protein_Menu_popupMenuWillBecomeVisible();
     EXPECT_FALSE(w.showNameItem->isChecked());
+    const int windows = QApplication::topLevelWidgets().size();
+    w.infoItem->trigger();
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
 
     // The view items choose the field the list shows and sorts by.
     QMenu *view = w.Protein_Menu->actions()[3]->menu();
