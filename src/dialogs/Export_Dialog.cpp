@@ -12,9 +12,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <exception>
-#include <iostream>
-#include <new>
 
 namespace pelnora
 {
@@ -109,46 +106,25 @@ GelPanelPicture Export_Dialog::picture(int resolutionDpi) const
     return p;
 }
 
-bool Export_Dialog::exportImage(const QString &name, QString *error)
+QImage Export_Dialog::paintPicture(QString *error) const
 {
-    try {
-        // Fonts are measured at the screen's resolution: the look is
-        // already scaled for the picture's.
-        QImage image = makeCanvas(resX, resY, error);
-        if (image.isNull())
-            return false;
-        const GelPanelPicture p = picture(dpi);
-        if (draw_axis->isChecked())
-            paintGelPanelPicture(image, p);
-        else
-            paintGelPicture(image, p);
-        return writeImage(name, image, error);
-    } catch (const std::bad_alloc &) {
-        *error = QStringLiteral("not enough memory for an image of %1 x %2 pixels")
-                     .arg(javanum::format(resX, QStringLiteral("0")),
-                          javanum::format(resY, QStringLiteral("0")));
-    } catch (const std::exception &e) {
-        *error = QString::fromLocal8Bit(e.what());
-    }
-    return false;
+    // Fonts are measured at the screen's resolution: the look is already
+    // scaled for the picture's.
+    QImage image = makeCanvas(resX, resY, error);
+    if (image.isNull())
+        return image;
+    const GelPanelPicture p = picture(dpi);
+    if (draw_axis->isChecked())
+        paintGelPanelPicture(image, p);
+    else
+        paintGelPicture(image, p);
+    return image;
 }
 
 void Export_Dialog::Export_Button_actionPerformed()
 {
-    if (!readSize())
+    if (!exportPicture(Overwrite::OnlyYes, [this](QString *error) { return paintPicture(error); }))
         return;
-    const QString name = outputFile();
-    if (QFileInfo::exists(name) &&
-        Prompter::instance().question(this, QStringLiteral("Overwrite existing file ?"),
-                                      QStringLiteral("Warning"), Prompter::Buttons::YesNo,
-                                      Prompter::Icon::Warning) != Prompter::Answer::Yes)
-        return;
-    QString error;
-    if (!exportImage(name, &error)) {
-        std::cerr << error.toLocal8Bit().constData() << std::endl;
-        errorBox(QStringLiteral("Error saving Image !"));
-        return;
-    }
     if (master)
         master->removeDialog(this);
     hide();

@@ -51,8 +51,8 @@ class Export_Dialog : public ImageExportForm
     GelPanelPicture picture(int dpi) const;
 
   private:
-    // Paints and writes name; false with the reason in error.
-    bool exportImage(const QString &name, QString *error);
+    // The picture at the size read; null with the reason in error.
+    QImage paintPicture(QString *error) const;
 
     GelPanel *gel_panel;
     pelnora::gel *gel;

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <exception>
+#include <iostream>
 #include <new>
 
 namespace pelnora
@@ -242,6 +244,36 @@ bool ImageExportForm::writeImage(const QString &name, const QImage &image, QStri
             return false;
         },
         error);
+}
+
+bool ImageExportForm::exportPicture(Overwrite rule, const std::function<QImage(QString *)> &paint)
+{
+    if (!readSize())
+        return false;
+    const QString name = outputFile();
+    if (QFileInfo::exists(name)) {
+        const Prompter::Answer a = Prompter::instance().question(
+            this, QStringLiteral("Overwrite existing file ?"), QStringLiteral("Warning"),
+            Prompter::Buttons::YesNo, Prompter::Icon::Warning);
+        if (rule == Overwrite::OnlyYes ? a != Prompter::Answer::Yes : a == Prompter::Answer::No)
+            return false;
+    }
+    QString error;
+    bool written = false;
+    try {
+        const QImage picture = paint(&error);
+        written = !picture.isNull() && writeImage(name, picture, &error);
+    } catch (const std::bad_alloc &) {
+        error = QStringLiteral("not enough memory for an image of %1 x %2 pixels")
+                    .arg(decimal(resX), decimal(resY));
+    } catch (const std::exception &e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    if (!written) {
+        std::cerr << error.toLocal8Bit().constData() << std::endl;
+        errorBox(QStringLiteral("Error saving Image !"));
+    }
+    return written;
 }
 
 } // namespace pelnora

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -74,6 +75,9 @@ class ImageExportForm : public QDialog
     QPushButton *Cancel_Button = nullptr;
 
   protected:
+    // Which answers to "Overwrite existing file ?" let the export go on.
+    enum class Overwrite { OnlyYes, AllButNo };
+
     // Builds the widgets; the buttons call the handlers.
     ImageExportForm(QWidget *owner, const QString &title, bool modal);
 
@@ -87,6 +91,11 @@ class ImageExportForm : public QDialog
     // Writes image to name in the chosen format, replacing the file only
     // once the whole picture is on disk; false with the reason in error.
     bool writeImage(const QString &name, const QImage &image, QString *error) const;
+    // The export: reads the size, asks before replacing an existing output
+    // file, paints the picture (a null one with the reason in error when it
+    // cannot be made) and writes it. A failure shows "Error saving Image !"
+    // and writes its reason to standard error. True when the file is written.
+    bool exportPicture(Overwrite rule, const std::function<QImage(QString *error)> &paint);
     // The "Error" box with the error icon over this dialog.
     void errorBox(const QString &text);
 

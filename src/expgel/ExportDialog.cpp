@@ -10,9 +10,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
-#include <exception>
-#include <iostream>
-#include <new>
 
 namespace pelnora
 {
@@ -86,78 +83,57 @@ QImage ExportDialog::render(QString *error) const
         *error = QStringLiteral("there is no gel view to export");
         return QImage();
     }
-    try {
-        if (!draw_axis->isChecked()) {
-            QImage canvas = makeCanvas(resX, resY, error);
-            if (canvas.isNull())
-                return canvas;
-            QPainter g(&canvas);
-            paintViewInto(g, *gel_panel, QRect(0, 0, resX, resY));
-            return canvas;
-        }
-        if (!checkImageSize(resX, resY, error))
-            return QImage();
-        // The axes, measured on a picture of the export's resolution.
-        const QFont font = axisBaseFont();
-        AxisScale phAxis;
-        phAxis.setOrientation(AxisScale::HORIZONTAL);
-        phAxis.setLogarithmic(false);
-        phAxis.setBaseFont(font);
-        phAxis.setTickFontSize(AXIS_FONT_SIZE);
-        AxisScale mwAxis;
-        mwAxis.setBaseFont(font);
-        mwAxis.setTickFontSize(AXIS_FONT_SIZE);
-        QImage probe = makeCanvas(1, 1, error);
-        if (probe.isNull())
-            return probe;
-        const int h1 = phAxis.preferredSize(AxisMetrics::of(phAxis.axisFont(), &probe), QSize()).height();
-        const int w2 = mwAxis.preferredSize(AxisMetrics::of(mwAxis.axisFont(), &probe), QSize()).width();
-        // The canvas is checked in 64 bits before any int layout is made.
-        const std::int64_t cw = std::int64_t(resX) + w2 + 2 * MARGIN;
-        const std::int64_t ch = std::int64_t(resY) + h1 + 2 * MARGIN;
-        QImage canvas = makeCanvas(cw, ch, error);
+    if (!draw_axis->isChecked()) {
+        QImage canvas = makeCanvas(resX, resY, error);
         if (canvas.isNull())
             return canvas;
-        const AxisLayout l = axisLayout(resX, resY, h1, w2);
-        canvas.fill(Qt::white);
         QPainter g(&canvas);
-        g.setFont(font);
-        g.setPen(QPen(Qt::black, 0));
-        g.setBrush(Qt::NoBrush);
-        g.drawRect(l.frame.x(), l.frame.y(), l.frame.width(), l.frame.height());
-        phAxis.autoTick(ph1, ph2);
-        mwAxis.autoTick(mw2 / 1000.0f, mw1 / 1000.0f);
-        paintViewInto(g, *gel_panel, l.view);
-        g.setPen(QPen(Qt::black, 0));
-        phAxis.paintComponent(g, l.phAxis);
-        mwAxis.paintComponent(g, l.mwAxis);
+        paintViewInto(g, *gel_panel, QRect(0, 0, resX, resY));
         return canvas;
-    } catch (const std::bad_alloc &) {
-        *error = QStringLiteral("not enough memory for the picture");
-    } catch (const std::exception &e) {
-        *error = QString::fromLocal8Bit(e.what());
     }
-    return QImage();
+    if (!checkImageSize(resX, resY, error))
+        return QImage();
+    // The axes, measured on a picture of the export's resolution.
+    const QFont font = axisBaseFont();
+    AxisScale phAxis;
+    phAxis.setOrientation(AxisScale::HORIZONTAL);
+    phAxis.setLogarithmic(false);
+    phAxis.setBaseFont(font);
+    phAxis.setTickFontSize(AXIS_FONT_SIZE);
+    AxisScale mwAxis;
+    mwAxis.setBaseFont(font);
+    mwAxis.setTickFontSize(AXIS_FONT_SIZE);
+    QImage probe = makeCanvas(1, 1, error);
+    if (probe.isNull())
+        return probe;
+    const int h1 = phAxis.preferredSize(AxisMetrics::of(phAxis.axisFont(), &probe), QSize()).height();
+    const int w2 = mwAxis.preferredSize(AxisMetrics::of(mwAxis.axisFont(), &probe), QSize()).width();
+    // The canvas is checked in 64 bits before any int layout is made.
+    const std::int64_t cw = std::int64_t(resX) + w2 + 2 * MARGIN;
+    const std::int64_t ch = std::int64_t(resY) + h1 + 2 * MARGIN;
+    QImage canvas = makeCanvas(cw, ch, error);
+    if (canvas.isNull())
+        return canvas;
+    const AxisLayout l = axisLayout(resX, resY, h1, w2);
+    canvas.fill(Qt::white);
+    QPainter g(&canvas);
+    g.setFont(font);
+    g.setPen(QPen(Qt::black, 0));
+    g.setBrush(Qt::NoBrush);
+    g.drawRect(l.frame.x(), l.frame.y(), l.frame.width(), l.frame.height());
+    phAxis.autoTick(ph1, ph2);
+    mwAxis.autoTick(mw2 / 1000.0f, mw1 / 1000.0f);
+    paintViewInto(g, *gel_panel, l.view);
+    g.setPen(QPen(Qt::black, 0));
+    phAxis.paintComponent(g, l.phAxis);
+    mwAxis.paintComponent(g, l.mwAxis);
+    return canvas;
 }
 
 void ExportDialog::Export_Button_actionPerformed()
 {
-    if (!readSize())
-        return;
-    const QString name = outputFile();
-    if (QFileInfo::exists(name) &&
-        Prompter::instance().question(this, QStringLiteral("Overwrite existing file ?"),
-                                      QStringLiteral("Warning"), Prompter::Buttons::YesNo,
-                                      Prompter::Icon::Warning) == Prompter::Answer::No)
-        return;
-    QString error;
-    const QImage picture = render(&error);
-    if (picture.isNull() || !writeImage(name, picture, &error)) {
-        std::cerr << error.toLocal8Bit().constData() << std::endl;
-        errorBox(QStringLiteral("Error saving Image !"));
-        return;
-    }
-    accept();
+    if (exportPicture(Overwrite::AllButNo, [this](QString *error) { return render(error); }))
+        accept();
 }
 
 void ExportDialog::Cancel_Button_actionPerformed()

@@ -58,6 +58,20 @@ int compareTotal(float a, float b)
     return sa == sb ? 0 : (sa ? -1 : 1);
 }
 
+// Two cells read as numbers of type T and compared with order; texts that
+// are no number compare as texts.
+template <typename T, typename Order>
+int compareAsNumbers(const QVariant &a, const QVariant &b, bool (*parse)(const QString &, T *), Order order)
+{
+    const QString ta = cellString(a);
+    const QString tb = cellString(b);
+    T na{};
+    T nb{};
+    if (parse(ta, &na) && parse(tb, &nb))
+        return order(na, nb);
+    return sign(ta.compare(tb));
+}
+
 // Numbers as the table shows them: floats in the locale's number form,
 // everything else as its text.
 class SpotCellDelegate : public QStyledItemDelegate
@@ -150,24 +164,13 @@ QList<QVariant> SpotPanel::rowOf(const Spot &spot)
 
 int SpotPanel::compareIntegerCells(const QVariant &a, const QVariant &b)
 {
-    const QString ta = cellString(a);
-    const QString tb = cellString(b);
-    int ia = 0;
-    int ib = 0;
-    if (javanum::parseInt(ta, &ia) && javanum::parseInt(tb, &ib))
-        return ia < ib ? -1 : (ia > ib ? 1 : 0);
-    return sign(ta.compare(tb));
+    return compareAsNumbers<int>(a, b, &javanum::parseInt,
+                                 [](int x, int y) { return x < y ? -1 : (x > y ? 1 : 0); });
 }
 
 int SpotPanel::compareFloatCells(const QVariant &a, const QVariant &b)
 {
-    const QString ta = cellString(a);
-    const QString tb = cellString(b);
-    float fa = 0;
-    float fb = 0;
-    if (javanum::parseFloat(ta, &fa) && javanum::parseFloat(tb, &fb))
-        return compareTotal(fa, fb);
-    return sign(ta.compare(tb));
+    return compareAsNumbers<float>(a, b, &javanum::parseFloat, &compareTotal);
 }
 
 void SpotPanel::rebuildTable()

@@ -35,6 +35,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include "common/ModalDialog.h"
 #include <cmath>
 #include <memory>
 
@@ -79,23 +81,6 @@ QImage scannedGel()
         g.drawEllipse(QPoint(columnOf(k.pI), rowOf(k.mw)), 4, 4);
     g.drawEllipse(QPoint(columnOf(kImported.pI), rowOf(kImported.mw)), 4, 4);
     return img;
-}
-
-template <typename Dialog>
-bool withModal(const std::function<void()> &trigger, const std::function<void(Dialog *)> &act)
-{
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        if (!d)
-            return;
-        shown = true;
-        act(d);
-        if (d->isVisible())
-            d->reject();
-    });
-    trigger();
-    return shown;
 }
 
 class ExperimentalGelTest : public ::testing::Test
@@ -154,6 +139,26 @@ class ExperimentalGelTest : public ::testing::Test
     static bool calculationEnds(expGelFrame *frame)
     {
         return QTest::qWaitFor([frame] { return !frame->getRegressionPanel()->isCalculating(); }, 30000);
+    }
+    // Saves the project to file through the Save command.
+    bool save(const QString &file)
+    {
+        prompter->files = {file};
+        window->saveFile();
+        return QTest::qWaitFor([&] { return window->getLock() == 0; }, 30000);
+    }
+    // Opens the project file through the Open command, dropping the loaded one.
+    bool reopen(const QString &file)
+    {
+        prompter->answers = {Prompter::Answer::Yes};
+        prompter->files = {file};
+        listener.texts.clear();
+        window->openFile();
+        const bool done = QTest::qWaitFor(
+            [&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0; },
+            30000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return done;
     }
     ProteinGroup::GroupPtr group(const QString &name) const
     {
@@ -286,22 +291,14 @@ TEST_F(ExperimentalGelTest, ASessionIsSavedWithTheProjectAndComesBackWhenOpened)
     // Save the project: the image and the six landmarks go with it.
     const QList<Spot> saved = bean.getLandmarks();
     const QString project = dir.filePath(QStringLiteral("session.pnr"));
-    prompter->files = {project};
-    window->saveFile();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getLock() == 0; }, 30000));
+    ASSERT_TRUE(save(project));
     QStringList entries;
     for (const auto &e : projectformat::readArchive(project))
         entries << e.first;
     EXPECT_EQ(entries, (QStringList{"PNR.bin", "image.png", "spots.bin"}));
 
     // Open it again: a new window with the same image and landmarks, calibrated.
-    prompter->answers = {Prompter::Answer::Yes};
-    prompter->files = {project};
-    listener.texts.clear();
-    window->openFile();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0; }, 30000));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(reopen(project));
     EXPECT_TRUE(frame.isNull());
     expGelFrame *back = window->getExpGelFrame();
     ASSERT_TRUE(back);
@@ -330,19 +327,11 @@ TEST_F(ExperimentalGelTest, AProjectWithoutImageOrANewProjectTakesTheWindowAway)
     loadProteins();
     // A project of the same proteins without an experimental gel.
     const QString plain = dir.filePath(QStringLiteral("plain.pnr"));
-    prompter->files = {plain};
-    window->saveFile();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getLock() == 0; }, 30000));
+    ASSERT_TRUE(save(plain));
 
     QPointer<expGelFrame> frame = openGel();
     ASSERT_TRUE(frame);
-    prompter->answers = {Prompter::Answer::Yes};
-    prompter->files = {plain};
-    listener.texts.clear();
-    window->openFile();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0; }, 30000));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(reopen(plain));
     EXPECT_TRUE(frame.isNull());
     EXPECT_FALSE(window->getExpGelFrame());
     EXPECT_EQ(window->getWindowList()->size(), 0);

@@ -36,6 +36,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include "common/ModalDialog.h"
 #include <cmath>
 #include <memory>
 
@@ -88,25 +90,6 @@ struct FrameFixture {
     std::vector<ProteinPtr> proteins;
     std::unique_ptr<expGelFrame> frame;
 };
-
-// Runs trigger, which opens a modal dialog, and hands the dialog to inspect
-// once it shows; returns whether one showed.
-template <typename Dialog>
-bool withModal(const std::function<void()> &trigger, const std::function<void(Dialog *)> &inspect)
-{
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        if (!d)
-            return;
-        shown = true;
-        inspect(d);
-        if (d->isVisible())
-            d->reject();
-    });
-    trigger();
-    return shown;
-}
 
 } // namespace
 
