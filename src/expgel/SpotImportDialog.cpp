@@ -122,13 +122,9 @@ void SpotImportDialog::jbInit()
     adapter = new ExcelAdapter(jTable1);
     jTable1->viewport()->installEventFilter(this);
 
-    jPopupMenu1 = new QMenu(this);
-    jMenuItem1 = jPopupMenu1->addAction(QStringLiteral("Copy"));
-    jMenuItem2 = jPopupMenu1->addAction(QStringLiteral("Paste"));
-    connect(jMenuItem1, &QAction::triggered, this,
-            [this] { adapter->actionPerformed(QStringLiteral("Copy")); });
-    connect(jMenuItem2, &QAction::triggered, this,
-            [this] { adapter->actionPerformed(QStringLiteral("Paste")); });
+    jPopupMenu1 = adapter->createPopupMenu(this);
+    jMenuItem1 = jPopupMenu1->actions().at(0);
+    jMenuItem2 = jPopupMenu1->actions().at(1);
 
     jButton1 = new QPushButton(QStringLiteral("OK"), this);
     jButton2 = new QPushButton(QStringLiteral("Cancel"), this);
