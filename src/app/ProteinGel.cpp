@@ -531,7 +531,8 @@ void ProteinGel::setProteinInfo(const ProteinPtr &protein)
     }
     infoProtein = protein;
     infoShown = protein != nullptr;
-    ProteinInfoFields{pinfo_name, pinfo_shortname, pinfo_iep, pinfo_mass, pinfo_organism}.show(protein);
+    const ProteinInfoFields fields{pinfo_name, pinfo_shortname, pinfo_iep, pinfo_mass, pinfo_organism};
+    fields.show(protein);
 }
 
 void ProteinGel::dropGoneProteinInfo()

@@ -41,8 +41,8 @@ Export_Dialog::Look Export_Dialog::scaledLook(int dpi, int tickFontSize, int spo
 
 Export_Dialog::Export_Dialog(QWidget *owner, const QString &title, bool modal, GelPanel *panel,
                              GelDialogMaster *m)
-    : ImageExportForm(owner, title, modal), gel_panel(panel), gel(panel ? panel->getGel() : nullptr),
-      master(m)
+    : ImageExportForm(owner, title, modal), gel_panel(panel),
+      gel(panel ? panel->getGel() : nullptr), master(m)
 {
     adjustSize();
     if (gel) {

@@ -65,7 +65,8 @@ std::int64_t ImageExportForm::pixels(std::int64_t dpiValue, std::int64_t mm)
 bool ImageExportForm::checkImageSize(std::int64_t width, std::int64_t height, QString *error)
 {
     if (width <= 0 || height <= 0) {
-        *error = QStringLiteral("an image of %1 x %2 pixels has no area").arg(decimal(width), decimal(height));
+        *error = QStringLiteral("an image of %1 x %2 pixels has no area")
+                     .arg(decimal(width), decimal(height));
         return false;
     }
     // Each side is at most MAX_PIXELS here, so the product fits in 64 bits.
@@ -159,7 +160,8 @@ void ImageExportForm::jbInit()
             [this] { Export_Button_actionPerformed(); });
     connect(Cancel_Button, &QPushButton::clicked, this,
             [this] { Cancel_Button_actionPerformed(); });
-    connect(image_type, &QComboBox::currentIndexChanged, this, [this] { image_type_actionPerformed(); });
+    connect(image_type, &QComboBox::currentIndexChanged, this,
+            [this] { image_type_actionPerformed(); });
     connect(unit, &QComboBox::currentIndexChanged, this, [this] { unit_actionPerformed(); });
 }
 
@@ -229,7 +231,8 @@ QString ImageExportForm::outputFile() const
 
 bool ImageExportForm::writeImage(const QString &name, const QImage &image, QString *error) const
 {
-    const QByteArray format = imagetype == JPG ? QByteArrayLiteral("jpeg") : QByteArrayLiteral("png");
+    const QByteArray format =
+        imagetype == JPG ? QByteArrayLiteral("jpeg") : QByteArrayLiteral("png");
     return writeFileAtomically(
         name,
         [&](QIODevice &device) {

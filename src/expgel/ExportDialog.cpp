@@ -106,8 +106,10 @@ QImage ExportDialog::render(QString *error) const
     QImage probe = makeCanvas(1, 1, error);
     if (probe.isNull())
         return probe;
-    const int h1 = phAxis.preferredSize(AxisMetrics::of(phAxis.axisFont(), &probe), QSize()).height();
-    const int w2 = mwAxis.preferredSize(AxisMetrics::of(mwAxis.axisFont(), &probe), QSize()).width();
+    const int h1 =
+        phAxis.preferredSize(AxisMetrics::of(phAxis.axisFont(), &probe), QSize()).height();
+    const int w2 =
+        mwAxis.preferredSize(AxisMetrics::of(mwAxis.axisFont(), &probe), QSize()).width();
     // The canvas is checked in 64 bits before any int layout is made.
     const std::int64_t cw = std::int64_t(resX) + w2 + 2 * MARGIN;
     const std::int64_t ch = std::int64_t(resY) + h1 + 2 * MARGIN;

@@ -190,8 +190,8 @@ QString SpotImportDialog::unreadableMessage(const std::vector<int> &rows)
     for (int i = 0; i < n && i < MAX_LISTED_ROWS; ++i)
         text += QStringLiteral("row ") + decimal(rows[std::size_t(i)] + 1) + QLatin1Char('\n');
     if (n > MAX_LISTED_ROWS)
-        text += QStringLiteral("and ") + decimal(n - MAX_LISTED_ROWS) +
-                QStringLiteral(" more rows\n");
+        text +=
+            QStringLiteral("and ") + decimal(n - MAX_LISTED_ROWS) + QStringLiteral(" more rows\n");
     return text + QStringLiteral("Nothing was imported.");
 }
 

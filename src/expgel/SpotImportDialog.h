@@ -56,9 +56,9 @@ class SpotImportDialog : public QDialog
 
     // One readable row of the table.
     struct Row {
-        int row = 0;     // the row in the table
-        QString id;      // the identifier as pasted
-        int x = 0;       // image pixels, floor(value + 0.5)
+        int row = 0; // the row in the table
+        QString id;  // the identifier as pasted
+        int x = 0;   // image pixels, floor(value + 0.5)
         int y = 0;
     };
     struct ParsedRows {

@@ -61,7 +61,8 @@ int compareTotal(float a, float b)
 // Two cells read as numbers of type T and compared with order; texts that
 // are no number compare as texts.
 template <typename T, typename Order>
-int compareAsNumbers(const QVariant &a, const QVariant &b, bool (*parse)(const QString &, T *), Order order)
+int compareAsNumbers(const QVariant &a, const QVariant &b, bool (*parse)(const QString &, T *),
+                     Order order)
 {
     const QString ta = cellString(a);
     const QString tb = cellString(b);
@@ -141,9 +142,12 @@ SpotPanel::~SpotPanel() = default;
 
 QStringList SpotPanel::columnNames()
 {
-    return {QStringLiteral("ID"),          QStringLiteral("X-coordinate"),
-            QStringLiteral("pI pred."),    QStringLiteral("pI pred. advanced"),
-            QStringLiteral("Y-coordinate"), QStringLiteral("MW pred."),
+    return {QStringLiteral("ID"),
+            QStringLiteral("X-coordinate"),
+            QStringLiteral("pI pred."),
+            QStringLiteral("pI pred. advanced"),
+            QStringLiteral("Y-coordinate"),
+            QStringLiteral("MW pred."),
             QStringLiteral("MW pred. advanced")};
 }
 

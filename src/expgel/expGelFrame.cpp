@@ -209,7 +209,8 @@ QObject *expGelFrame::getProteinList()
 
 void expGelFrame::setProteinInfo(const ProteinPtr &protein)
 {
-    ProteinInfoFields{pinfo_name, pinfo_shortname, pinfo_iep, pinfo_mass, pinfo_organism}.show(protein);
+    ProteinInfoFields{pinfo_name, pinfo_shortname, pinfo_iep, pinfo_mass, pinfo_organism}.show(
+        protein);
 }
 
 // ---------------------------------------------------------------------------
@@ -324,7 +325,8 @@ void expGelFrame::buildToolBar()
         toolBar->addWidget(w);
     };
     tb_kavodra = button("arabidopsis.gif", QStringLiteral("Virtual gel"), true);
-    connect(tb_kavodra, &QToolButton::toggled, this, [this](bool on) { expgel->paintVirtualGel(on); });
+    connect(tb_kavodra, &QToolButton::toggled, this,
+            [this](bool on) { expgel->paintVirtualGel(on); });
     tb_landmarks = button("spot.gif", QStringLiteral("Landmarks"), true);
     tb_landmarks->setChecked(true);
     connect(tb_landmarks, &QToolButton::toggled, this, [this](bool on) { expgel->paintSpots(on); });
@@ -336,7 +338,8 @@ void expGelFrame::buildToolBar()
     tb_zoomout = button("zoom_out.ico.gif", QString(), true);
     gap();
     button_settings = button("Tools.ico.gif", QString(), false);
-    connect(button_settings, &QToolButton::clicked, this, [this] { button_settings_actionPerformed(); });
+    connect(button_settings, &QToolButton::clicked, this,
+            [this] { button_settings_actionPerformed(); });
     gap();
     tb_ident = button("lamp.gif", QString(), true);
     tb_import = button(nullptr, QString(), false);
@@ -426,22 +429,23 @@ void expGelFrame::buildProteinMenu()
     fillColorMenu(color, this, [this](const QString &item) { color_actionPerformed(item); });
     showNameItem = Protein_Menu->addAction(QStringLiteral("Show Name"));
     showNameItem->setCheckable(true);
-    connect(showNameItem, &QAction::triggered, this, [this](bool on) { showName_actionPerformed(on); });
+    connect(showNameItem, &QAction::triggered, this,
+            [this](bool on) { showName_actionPerformed(on); });
     infoItem = Protein_Menu->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info"));
     infoItem->setToolTip(QStringLiteral("open the info window for the selected protein"));
     connect(infoItem, &QAction::triggered, this, [this] { info_actionPerformed(); });
     QMenu *view = Protein_Menu->addMenu(QStringLiteral("View"));
-    const std::pair<const char *, int> fields[] = {
-        {"short-name", CombiListSorter::short_name},
-        {"name", CombiListSorter::name},
-        {"accession", CombiListSorter::acc_no},
-        {"locus-tag", CombiListSorter::locus_tag}};
+    const std::pair<const char *, int> fields[] = {{"short-name", CombiListSorter::short_name},
+                                                   {"name", CombiListSorter::name},
+                                                   {"accession", CombiListSorter::acc_no},
+                                                   {"locus-tag", CombiListSorter::locus_tag}};
     for (const auto &[text, code] : fields) {
         QAction *a = view->addAction(QLatin1String(text));
         const int c = code;
         connect(a, &QAction::triggered, this, [this, c] { view_actionPerformed(c); });
     }
-    connect(Protein_Menu, &QMenu::aboutToShow, this, [this] { Protein_Menu_popupMenuWillBecomeVisible(); });
+    connect(Protein_Menu, &QMenu::aboutToShow, this,
+            [this] { Protein_Menu_popupMenuWillBecomeVisible(); });
 }
 
 QPoint expGelFrame::centred(const QSize &size)

@@ -12,12 +12,15 @@
 #include <QPixmap>
 #include <QWidgetAction>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 // A colour item of a Color menu: its text is drawn in the item's colour.
-class ColorItemWidget : public QLabel {
+class ColorItemWidget : public QLabel
+{
   public:
     ColorItemWidget(QAction *action, const QColor &textColor, QWidget *parent)
         : QLabel(parent), action(action)
@@ -71,7 +74,8 @@ class ColorItemWidget : public QLabel {
 
 } // namespace
 
-void fillColorMenu(QMenu *menu, QObject *context, const std::function<void(const QString &)> &chosen)
+void fillColorMenu(QMenu *menu, QObject *context,
+                   const std::function<void(const QString &)> &chosen)
 {
     struct Item {
         const char *text;

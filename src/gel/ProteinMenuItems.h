@@ -13,12 +13,14 @@ class QLineEdit;
 class QMenu;
 class QObject;
 
-namespace pelnora {
+namespace pelnora
+{
 
 // Appends the items "RED", "BLUE", "GREEN", "BLACK" (each with its icon, the
 // first three drawn in their colour) and "Other" to menu. Choosing one calls
 // chosen with the item's text; context ends the connections.
-void fillColorMenu(QMenu *menu, QObject *context, const std::function<void(const QString &)> &chosen);
+void fillColorMenu(QMenu *menu, QObject *context,
+                   const std::function<void(const QString &)> &chosen);
 
 // The fields of a protein info panel.
 struct ProteinInfoFields {

@@ -47,8 +47,14 @@ namespace
 
 // Where a protein lies on the test gel: pI linear along x, MW logarithmic
 // along y, all within the part of the image an 800 x 600 window shows.
-int columnOf(double pI) { return static_cast<int>(std::floor(10.0 + 50.0 * pI + 0.5)); }
-int rowOf(double mw) { return static_cast<int>(std::floor(2500.0 - 200.0 * std::log(mw) + 0.5)); }
+int columnOf(double pI)
+{
+    return static_cast<int>(std::floor(10.0 + 50.0 * pI + 0.5));
+}
+int rowOf(double mw)
+{
+    return static_cast<int>(std::floor(2500.0 - 200.0 * std::log(mw) + 0.5));
+}
 
 struct Known {
     const char *name;
@@ -57,14 +63,18 @@ struct Known {
 };
 // Five landmark proteins, one more placed by the spot import, and two that
 // only the overlay shows.
-const Known kLandmarks[] = {{"lmA", 4.0f, 40000}, {"lmB", 5.5f, 60000}, {"lmC", 6.2f, 90000},
-                            {"lmD", 7.8f, 130000}, {"lmE", 9.1f, 180000}};
+const Known kLandmarks[] = {{"lmA", 4.0f, 40000},
+                            {"lmB", 5.5f, 60000},
+                            {"lmC", 6.2f, 90000},
+                            {"lmD", 7.8f, 130000},
+                            {"lmE", 9.1f, 180000}};
 const Known kImported = {"lmF", 5.0f, 110000};
 const Known kOthers[] = {{"other1", 6.8f, 75000}, {"other2", 8.4f, 50000}};
 
 ProteinPtr make(const Known &k)
 {
-    auto p = std::make_shared<Protein>(QStringLiteral("protein ") + QLatin1String(k.name), k.pI, k.mw);
+    auto p =
+        std::make_shared<Protein>(QStringLiteral("protein ") + QLatin1String(k.name), k.pI, k.mw);
     p->setShortName(QLatin1String(k.name));
     return p;
 }
@@ -138,7 +148,8 @@ class ExperimentalGelTest : public ::testing::Test
     }
     static bool calculationEnds(expGelFrame *frame)
     {
-        return QTest::qWaitFor([frame] { return !frame->getRegressionPanel()->isCalculating(); }, 30000);
+        return QTest::qWaitFor([frame] { return !frame->getRegressionPanel()->isCalculating(); },
+                               30000);
     }
     // Saves the project to file through the Save command.
     bool save(const QString &file)
@@ -155,7 +166,10 @@ class ExperimentalGelTest : public ::testing::Test
         listener.texts.clear();
         window->openFile();
         const bool done = QTest::qWaitFor(
-            [&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0; },
+            [&] {
+                return listener.texts.contains(QStringLiteral("PNRIMPORT")) &&
+                       window->getLock() == 0;
+            },
             30000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return done;
@@ -183,14 +197,16 @@ TEST_F(ExperimentalGelTest, MatchingAsksForAProteomeFirstThenForAnImage)
     ASSERT_EQ(prompter->shown.size(), 1);
     EXPECT_EQ(prompter->shown[0].kind, QStringLiteral("message"));
     EXPECT_EQ(prompter->shown[0].title, QStringLiteral("Error"));
-    EXPECT_EQ(prompter->shown[0].text,
-              QStringLiteral("Please import a proteome first !\nProteomes can be imported via the open "
-                             "menu (FASTA-, EMBL-, PNR-files) or via the XML-import function of Pelnora "
-                             "(computer icon on toolbar)."));
+    EXPECT_EQ(
+        prompter->shown[0].text,
+        QStringLiteral("Please import a proteome first !\nProteomes can be imported via the open "
+                       "menu (FASTA-, EMBL-, PNR-files) or via the XML-import function of Pelnora "
+                       "(computer icon on toolbar)."));
     EXPECT_FALSE(window->getExpGelFrame());
 
     loadProteins();
-    for (const QStringList &files : {QStringList{}, QStringList{dir.filePath(QStringLiteral("none.png"))}}) {
+    for (const QStringList &files :
+         {QStringList{}, QStringList{dir.filePath(QStringLiteral("none.png"))}}) {
         prompter->shown.clear();
         prompter->files = files;
         window->matchGels();
@@ -232,7 +248,8 @@ TEST_F(ExperimentalGelTest, ASessionIsSavedWithTheProjectAndComesBackWhenOpened)
     ASSERT_TRUE(frame->tb_add_spot->isChecked());
     for (const Known &k : kLandmarks) {
         select(frame, QLatin1String(k.name));
-        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(columnOf(k.pI), rowOf(k.mw)));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(columnOf(k.pI), rowOf(k.mw)));
     }
     ASSERT_TRUE(calculationEnds(frame));
     RegressionBean &bean = frame->getRegressionBean();
@@ -261,14 +278,16 @@ TEST_F(ExperimentalGelTest, ASessionIsSavedWithTheProjectAndComesBackWhenOpened)
 
     // A pasted spot table adds the sixth landmark.
     const QPoint imported(columnOf(kImported.pI), rowOf(kImported.mw));
-    QGuiApplication::clipboard()->setText(QStringLiteral("spot of lmF\t%1\t%2\n")
-                                              .arg(imported.x())
-                                              .arg(imported.y()));
-    ASSERT_TRUE(withModal<SpotImportDialog>([&] { frame->tb_import->click(); }, [](SpotImportDialog *d) {
-        d->jTable1->selectionModel()->select(d->getModel()->index(0, 0), QItemSelectionModel::ClearAndSelect);
-        d->jMenuItem2->trigger();
-        d->jButton1->click();
-    }));
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("spot of lmF\t%1\t%2\n").arg(imported.x()).arg(imported.y()));
+    ASSERT_TRUE(withModal<SpotImportDialog>([&] { frame->tb_import->click(); },
+                                            [](SpotImportDialog *d) {
+                                                d->jTable1->selectionModel()->select(
+                                                    d->getModel()->index(0, 0),
+                                                    QItemSelectionModel::ClearAndSelect);
+                                                d->jMenuItem2->trigger();
+                                                d->jButton1->click();
+                                            }));
     ASSERT_EQ(bean.getLandmarks().size(), 6);
     EXPECT_EQ(landmarks->size(), 6);
     frame->tabs->setCurrentIndex(2);
@@ -277,12 +296,13 @@ TEST_F(ExperimentalGelTest, ASessionIsSavedWithTheProjectAndComesBackWhenOpened)
 
     // Export the overlay with axes.
     const QString picture = dir.filePath(QStringLiteral("overlay"));
-    ASSERT_TRUE(withModal<ExportDialog>([&] { frame->button_export->click(); }, [&](ExportDialog *d) {
-        EXPECT_LT(d->getPh1(), d->getPh2());
-        d->path->setText(picture);
-        d->Export_Button->click();
-        EXPECT_EQ(d->result(), QDialog::Accepted);
-    }));
+    ASSERT_TRUE(withModal<ExportDialog>([&] { frame->button_export->click(); },
+                                        [&](ExportDialog *d) {
+                                            EXPECT_LT(d->getPh1(), d->getPh2());
+                                            d->path->setText(picture);
+                                            d->Export_Button->click();
+                                            EXPECT_EQ(d->result(), QDialog::Accepted);
+                                        }));
     const QImage shot(picture + QStringLiteral(".png"));
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(shot.width(), view->width() + 20);
@@ -310,8 +330,10 @@ TEST_F(ExperimentalGelTest, ASessionIsSavedWithTheProjectAndComesBackWhenOpened)
     const QList<Spot> restored = back->getRegressionBean().getLandmarks();
     ASSERT_EQ(restored.size(), saved.size());
     for (int i = 0; i < saved.size(); ++i) {
-        EXPECT_EQ(QPoint(restored[i].x(), restored[i].y()), QPoint(saved[i].x(), saved[i].y())) << i;
-        EXPECT_EQ(restored[i].getProtein()->getShortName(), saved[i].getProtein()->getShortName()) << i;
+        EXPECT_EQ(QPoint(restored[i].x(), restored[i].y()), QPoint(saved[i].x(), saved[i].y()))
+            << i;
+        EXPECT_EQ(restored[i].getProtein()->getShortName(), saved[i].getProtein()->getShortName())
+            << i;
         EXPECT_TRUE(window->getAllProteins()->contains(restored[i].getProtein())) << i;
     }
     EXPECT_TRUE(back->getRegressionBean().piRegression());

@@ -43,7 +43,9 @@ QByteArray contents(const QString &name)
 }
 
 struct ExportFixture {
-    ExportFixture() : view(markedGel()), dialog(nullptr, QStringLiteral("Export"), true, &view.view) {}
+    ExportFixture() : view(markedGel()), dialog(nullptr, QStringLiteral("Export"), true, &view.view)
+    {
+    }
     QString file(const QString &name) const { return dir.filePath(name); }
     // Exports with the given fields; returns the boxes shown.
     QList<ScriptedPrompter::Shown> exportAs(const QString &base, const QString &w, const QString &h,
@@ -207,7 +209,8 @@ TEST(OverlayExport, OnlyNoKeepsAnExistingFileAndAFullDiskKeepsTheOldOne)
     ASSERT_TRUE(writeFileAtomically(name, QByteArray("old picture")));
 
     f.prompter->answers = {Prompter::Answer::No};
-    QList<ScriptedPrompter::Shown> shown = f.exportAs(base, QStringLiteral("50"), QStringLiteral("40"), false);
+    QList<ScriptedPrompter::Shown> shown =
+        f.exportAs(base, QStringLiteral("50"), QStringLiteral("40"), false);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].text, QStringLiteral("Overwrite existing file ?"));
     EXPECT_EQ(shown[0].title, QStringLiteral("Warning"));
@@ -261,15 +264,16 @@ TEST(OverlayExport, SizesThatCannotBeMadeWriteNothing)
     // Millimetres that saturate the pixel count.
     f.dialog.unit->setCurrentText(QStringLiteral("mm"));
     f.dialog.resolution->setText(QStringLiteral("2000000000"));
-    const QList<ScriptedPrompter::Shown> shown =
-        f.exportAs(f.file(QStringLiteral("huge")), QStringLiteral("2000000000"), QStringLiteral("1"), false);
+    const QList<ScriptedPrompter::Shown> shown = f.exportAs(
+        f.file(QStringLiteral("huge")), QStringLiteral("2000000000"), QStringLiteral("1"), false);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].text, QStringLiteral("Error saving Image !"));
     f.dialog.resolution->clear();
-    EXPECT_EQ(f.exportAs(f.file(QStringLiteral("huge")), QStringLiteral("1"), QStringLiteral("1"), false)
-                  .value(0)
-                  .text,
-              QStringLiteral("You must enter the image size and resolution"));
+    EXPECT_EQ(
+        f.exportAs(f.file(QStringLiteral("huge")), QStringLiteral("1"), QStringLiteral("1"), false)
+            .value(0)
+            .text,
+        QStringLiteral("You must enter the image size and resolution"));
 }
 
 TEST(OverlayExport, EachFormatWritesOneStreamOfItsKindUnderItsExtension)
@@ -289,7 +293,8 @@ TEST(OverlayExport, EachFormatWritesOneStreamOfItsKindUnderItsExtension)
         QImageReader reader(name);
         EXPECT_EQ(reader.format(), QByteArray(c.format)) << c.type;
         EXPECT_FALSE(reader.read().isNull());
-        const QString other = base + (QLatin1String(c.ext) == QLatin1String(".png") ? ".jpg" : ".png");
+        const QString other =
+            base + (QLatin1String(c.ext) == QLatin1String(".png") ? ".jpg" : ".png");
         EXPECT_FALSE(QFileInfo::exists(other));
     }
     EXPECT_TRUE(contents(f.file(QStringLiteral("Png.png"))).startsWith("\x89PNG"));

@@ -111,7 +111,8 @@ TEST(SpotImport, IdentifierMustContainTheLocusTagOrElseAccessionShortNameOrName)
         {"", named("s5", "", "", "n5"), false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SpotImportDialog::matches(*c.p, QString::fromLatin1(c.id).toLower()), c.hit) << c.id;
+        EXPECT_EQ(SpotImportDialog::matches(*c.p, QString::fromLatin1(c.id).toLower()), c.hit)
+            << c.id;
 }
 
 TEST(SpotImport, EveryMatchGetsALandmarkAtTheRoundedPositionWithItsConsoleLines)
@@ -150,7 +151,8 @@ TEST(SpotImport, ProcessingLineEveryFiftyRows)
     ImportFixture f;
     QList<QStringList> rows;
     for (int i = 0; i < 101; ++i)
-        rows << QStringList{QStringLiteral("id%1").arg(i), QStringLiteral("1"), QStringLiteral("2")};
+        rows << QStringList{QStringLiteral("id%1").arg(i), QStringLiteral("1"),
+                            QStringLiteral("2")};
     f.all.add(named("x", "id100", "", "n"));
     f.setRows(rows);
     const std::string out = f.ok();

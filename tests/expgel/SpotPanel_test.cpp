@@ -13,8 +13,8 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace pelnora;
@@ -89,7 +89,8 @@ TEST(SpotPanel, AdvancedColumnsShowMatureValuesFromHalfProbability)
     // Floats are shown as the copy gives them, integers plainly.
     auto *delegate = qobject_cast<QStyledItemDelegate *>(panel.getTable()->itemDelegate());
     ASSERT_TRUE(delegate);
-    EXPECT_EQ(delegate->displayText(QVariant(30000.0f), QLocale()), ExcelAdapter::cellText(30000.0f));
+    EXPECT_EQ(delegate->displayText(QVariant(30000.0f), QLocale()),
+              ExcelAdapter::cellText(30000.0f));
     EXPECT_EQ(delegate->displayText(QVariant(12345), QLocale()), QStringLiteral("12345"));
 }
 
@@ -102,16 +103,11 @@ TEST(SpotPanel, ComparatorsReadTheCellsAsNumbersOrFallBackToText)
         int want;
     };
     const Case cases[] = {
-        {true, 9, 10, -1},
-        {true, 10, 9, 1},
-        {true, 7, 7, 0},
-        {true, QStringLiteral("x"), 10, 1}, // "x" after "10" as texts
-        {true, QString(), 3, -1},
-        {false, 9.5f, 10.0f, -1},
-        {false, nan, 1e30f, 1},
-        {false, nan, nan, 0},
-        {false, -0.0f, 0.0f, -1},
-        {false, 2.0f, QStringLiteral("abc"), -1}, // "2.0" before "abc"
+        {true, 9, 10, -1},        {true, 10, 9, 1},
+        {true, 7, 7, 0},          {true, QStringLiteral("x"), 10, 1}, // "x" after "10" as texts
+        {true, QString(), 3, -1}, {false, 9.5f, 10.0f, -1},
+        {false, nan, 1e30f, 1},   {false, nan, nan, 0},
+        {false, -0.0f, 0.0f, -1}, {false, 2.0f, QStringLiteral("abc"), -1}, // "2.0" before "abc"
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.a.toString().toStdString() + " vs " + c.b.toString().toStdString());

@@ -20,15 +20,15 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QFile>
-#include <QImageReader>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTabWidget>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,10 +156,12 @@ TEST(ExpGelFrame, ModeButtonsAreOneExclusiveGroupAndSwitchesReachTheView)
 {
     FrameFixture f;
     expGelFrame &w = *f.frame;
-    const std::pair<QToolButton *, int> modes[] = {
-        {w.tb_delete_spot, expGelPanelEvents::DELSPOTS}, {w.tb_ident, expGelPanelEvents::IDENTIFY},
-        {w.tb_zoom, expGelPanelEvents::ZOOM},            {w.tb_zoomin, expGelPanelEvents::ZOOMIN},
-        {w.tb_zoomout, expGelPanelEvents::ZOOMOUT},      {w.tb_add_spot, expGelPanelEvents::ADDSPOTS}};
+    const std::pair<QToolButton *, int> modes[] = {{w.tb_delete_spot, expGelPanelEvents::DELSPOTS},
+                                                   {w.tb_ident, expGelPanelEvents::IDENTIFY},
+                                                   {w.tb_zoom, expGelPanelEvents::ZOOM},
+                                                   {w.tb_zoomin, expGelPanelEvents::ZOOMIN},
+                                                   {w.tb_zoomout, expGelPanelEvents::ZOOMOUT},
+                                                   {w.tb_add_spot, expGelPanelEvents::ADDSPOTS}};
     for (const auto &[button, mode] : modes) {
         button->click();
         EXPECT_EQ(w.getEvents()->getMode(), mode);
@@ -223,9 +225,12 @@ TEST(ExpGelFrame, PlotRangesStartAtTheFirstProteinAndOnlyPositiveValuesLowerThem
         {"zero pI of the first protein stays the minimum",
          {protein("a", 0.0f, 0.0f), protein("b", 0.0f, 0.0f), protein("c", 6.5f, 40000)},
          {0.0, 6.5, 0.0, 40000}},
-        {"plain values", {protein("a", 5.0f, 20000), protein("b", 9.5f, 90000), protein("c", 4.0f, 10000)},
+        {"plain values",
+         {protein("a", 5.0f, 20000), protein("b", 9.5f, 90000), protein("c", 4.0f, 10000)},
          {4.0, 9.5, 10000, 90000}},
-        {"mature values of a cleaved protein", {protein("a", 5.0f, 20000), cleaved}, {4.2, 5.0, 20000, 45000}},
+        {"mature values of a cleaved protein",
+         {protein("a", 5.0f, 20000), cleaved},
+         {4.2, 5.0, 20000, 45000}},
         {"no protein gives the overlay's ranges", {}, empty},
     };
     for (const Case &c : cases) {
@@ -289,7 +294,8 @@ TEST(ExpGelFrame, ListClickFillsTheInfoPanelAndMarksOnlyAPlainRightClickOpensThe
     EXPECT_EQ(w.pinfo_iep->text(), QStringLiteral("5.00"));
     EXPECT_EQ(w.pinfo_iep->palette().color(QPalette::Text), QColor(Qt::black));
     w.setProteinInfo(nullptr);
-    for (QLineEdit *e : {w.pinfo_name, w.pinfo_shortname, w.pinfo_iep, w.pinfo_mass, w.pinfo_organism})
+    for (QLineEdit *e :
+         {w.pinfo_name, w.pinfo_shortname, w.pinfo_iep, w.pinfo_mass, w.pinfo_organism})
         EXPECT_TRUE(e->text().isEmpty());
     EXPECT_TRUE(w.pinfo_name->toolTip().isEmpty());
 
@@ -314,15 +320,15 @@ TEST(ExpGelFrame, ContextMenuItemsActOnTheSelectedProteins)
     for (QAction *a : colors->actions())
         colorItems << a->text();
     EXPECT_EQ(colorItems, (QStringList{"RED", "BLUE", "GREEN", "BLACK", "Other"}));
-    EXPECT_EQ(w.Protein_Menu->actions()[0]->toolTip(), QStringLiteral("choose a color for the selected proteins"));
-    EXPECT_EQ(w.infoItem->toolTip(), QStringLiteral("open the info window for the selected protein"));
+    EXPECT_EQ(w.Protein_Menu->actions()[0]->toolTip(),
+              QStringLiteral("choose a color for the selected proteins"));
+    EXPECT_EQ(w.infoItem->toolTip(),
+              QStringLiteral("open the info window for the selected protein"));
 
     const std::vector<ProteinPtr> two = {f.proteins[0], f.proteins[2]};
     f.selectRows(two);
-    const std::pair<const char *, QColor> fixed[] = {{"RED", Qt::red},
-                                                     {"BLUE", Qt::blue},
-                                                     {"GREEN", Qt::green},
-                                                     {"BLACK", Qt::black}};
+    const std::pair<const char *, QColor> fixed[] = {
+        {"RED", Qt::red}, {"BLUE", Qt::blue}, {"GREEN", Qt::green}, {"BLACK", Qt::black}};
     for (const auto &[item, color] : fixed) {
         w.color_actionPerformed(QLatin1String(item));
         for (const ProteinPtr &p : two)
@@ -379,7 +385,8 @@ TEST(ExpGelFrame, ContextMenuItemsActOnTheSelectedProteins)
     // The view items choose the field the list shows and sorts by.
     QMenu *view = w.Protein_Menu->actions()[3]->menu();
     ASSERT_TRUE(view);
-    const std::pair<const char *, int> fields[] = {{"name", 2}, {"accession", 1}, {"locus-tag", 3}, {"short-name", 0}};
+    const std::pair<const char *, int> fields[] = {
+        {"name", 2}, {"accession", 1}, {"locus-tag", 3}, {"short-name", 0}};
     for (const auto &[text, code] : fields) {
         for (QAction *a : view->actions())
             if (a->text() == QLatin1String(text))
@@ -493,26 +500,29 @@ TEST(ExpGelFrame, ExportGetsThePhAndMwAtTheViewsEdges)
     expGelFrame &w = *f.frame;
     expGelPanel *view = w.getExpGelPanel();
     // Before any calibration the ranges are not numbers.
-    bool shown = withModal<ExportDialog>([&] { w.button_export->click(); }, [&](ExportDialog *d) {
-        EXPECT_EQ(d->windowTitle(), QStringLiteral("Export"));
-        EXPECT_TRUE(std::isnan(d->getPh1()));
-        EXPECT_TRUE(std::isnan(d->getMw2()));
-        EXPECT_EQ(d->gel_x->text().toInt(), view->width());
-        EXPECT_EQ(d->gel_y->text().toInt(), view->height());
-    });
+    bool shown = withModal<ExportDialog>([&] { w.button_export->click(); },
+                                         [&](ExportDialog *d) {
+                                             EXPECT_EQ(d->windowTitle(), QStringLiteral("Export"));
+                                             EXPECT_TRUE(std::isnan(d->getPh1()));
+                                             EXPECT_TRUE(std::isnan(d->getMw2()));
+                                             EXPECT_EQ(d->gel_x->text().toInt(), view->width());
+                                             EXPECT_EQ(d->gel_y->text().toInt(), view->height());
+                                         });
     ASSERT_TRUE(shown);
 
     view->setSpots(fiveLandmarks());
     ASSERT_TRUE(w.getRegressionBean().piRegression());
     const QSize s = view->size();
-    shown = withModal<ExportDialog>([&] { w.button_export->click(); }, [&](ExportDialog *d) {
-        EXPECT_FLOAT_EQ(d->getPh1(), static_cast<float>(view->getpH(0)));
-        EXPECT_FLOAT_EQ(d->getPh2(), static_cast<float>(view->getpH(s.width())));
-        EXPECT_FLOAT_EQ(d->getMw1(), static_cast<float>(view->getMW(s.height())));
-        EXPECT_FLOAT_EQ(d->getMw2(), static_cast<float>(view->getMW(0)));
-        EXPECT_LT(d->getPh1(), d->getPh2());
-        EXPECT_LT(d->getMw1(), d->getMw2());
-    });
+    shown = withModal<ExportDialog>(
+        [&] { w.button_export->click(); },
+        [&](ExportDialog *d) {
+            EXPECT_FLOAT_EQ(d->getPh1(), static_cast<float>(view->getpH(0)));
+            EXPECT_FLOAT_EQ(d->getPh2(), static_cast<float>(view->getpH(s.width())));
+            EXPECT_FLOAT_EQ(d->getMw1(), static_cast<float>(view->getMW(s.height())));
+            EXPECT_FLOAT_EQ(d->getMw2(), static_cast<float>(view->getMW(0)));
+            EXPECT_LT(d->getPh1(), d->getPh2());
+            EXPECT_LT(d->getMw1(), d->getMw2());
+        });
     ASSERT_TRUE(shown);
 }
 
