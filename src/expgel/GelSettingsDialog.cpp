@@ -33,6 +33,17 @@ GelSettingsDialog::GelSettingsDialog() : QDialog(nullptr)
 
 GelSettingsDialog::~GelSettingsDialog() = default;
 
+std::unique_ptr<QWidget> GelSettingsDialog::main()
+{
+    auto frame = std::make_unique<QWidget>();
+    frame->resize(300, 200);
+    frame->show();
+    auto *d = new GelSettingsDialog(nullptr, frame.get());
+    d->adjustSize();
+    d->show();
+    return frame;
+}
+
 void GelSettingsDialog::jbInit()
 {
     auto *layout = new QVBoxLayout(this);

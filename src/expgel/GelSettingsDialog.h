@@ -4,10 +4,10 @@
 // image). Changes apply at once and repaint the window; "Close" hides the
 // dialog, which the window shows again next time.
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
-
-#include <QDialog>
+#include <memory>
 
 class QFrame;
 class QPushButton;
@@ -29,6 +29,10 @@ class GelSettingsDialog : public QDialog
     // The same widgets with no overlay and no owner.
     GelSettingsDialog();
     ~GelSettingsDialog() override;
+
+    // Developer entry point: an empty frame with the dialog (no overlay)
+    // shown over it; the frame owns the dialog.
+    static std::unique_ptr<QWidget> main();
 
     // Slider: the overlay's spot size.
     void sl_spotsize_stateChanged(int value);

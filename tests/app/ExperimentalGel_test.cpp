@@ -231,6 +231,17 @@ TEST_F(ExperimentalGelTest, MatchingAsksForAProteomeFirstThenForAnImage)
     EXPECT_TRUE(prompter->shown.isEmpty());
     EXPECT_EQ(window->getExpGelFrame(), frame);
     EXPECT_TRUE(frame->isVisible());
+
+    // Once the user has closed it, the command opens a new window in its place.
+    QPointer<expGelFrame> closed = frame;
+    frame->close();
+    EXPECT_EQ(window->getWindowList()->size(), 0);
+    expGelFrame *second = openGel();
+    ASSERT_TRUE(second);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(window->getExpGelFrame(), second);
+    EXPECT_EQ(window->getWindowList()->size(), 1);
 }
 
 TEST_F(ExperimentalGelTest, ASessionIsSavedWithTheProjectAndComesBackWhenOpened)

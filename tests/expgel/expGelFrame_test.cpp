@@ -598,3 +598,21 @@ TEST(ExpGelFrame, ScansAboveTheReadersDefaultLimitCanBeOpened)
     EXPECT_TRUE(w.isLoaded());
     EXPECT_EQ(w.getExpGelPanel()->getGelImage().size(), QSize(6000, 6000));
 }
+
+TEST(ExpGelFrame, SettingsDialogWithoutAnOverlayChangesNothing)
+{
+    ScopedScriptedPrompter prompter;
+    const std::unique_ptr<QWidget> frame = GelSettingsDialog::main();
+    ASSERT_TRUE(frame->isVisible());
+    GelSettingsDialog *d = frame->findChild<GelSettingsDialog *>();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Settings"));
+    d->sl_spotsize->setValue(40);
+    prompter->colors = {QColor(Qt::cyan)};
+    d->b_spotcolor->click();
+    EXPECT_EQ(d->l_color->palette().color(QPalette::Window), QColor(Qt::cyan));
+    GelSettingsDialog plain;
+    EXPECT_EQ(plain.parentWidget(), nullptr);
+    EXPECT_EQ(plain.sl_spotsize->value(), 0);
+}
