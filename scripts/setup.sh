@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-charts-dev libgl1-mesa-dev
   libeigen3-dev zlib1g-dev libzip-dev libgsf-1-dev
   libmicrohttpd-dev libpqxx-dev postgresql
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev python3-xlrd
   fonts-dejavu-core xvfb xauth
 )
 

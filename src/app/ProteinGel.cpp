@@ -9,12 +9,17 @@
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
 #include "dialogs/LookAndFeel.h"
+#include "dialogs/ProteinGroupDialog.h"
+#include "dialogs/ProteinInfoDialog.h"
 #include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "dialogs/pKsMWSettings.h"
+#include "expgel/expGelFrame.h"
+#include "expgel/expGelPanel.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
+#include "gel/ProteinMenuItems.h"
 #include "gel/gel.h"
 #include "io/FileDiskCache.h"
 #include "io/ProteinGelSettings.h"
@@ -108,8 +113,7 @@ bool AllProteinsGroup::addAll(const std::vector<ProteinPtr> &c)
 const QColor ProteinGel::gel_Color = QColor(236, 233, 178);
 const QString ProteinGel::productTitle = QStringLiteral("Virtual Two-Dimensional Gels of Proteomes");
 
-ProteinGel::ProteinGel()
-    : QMainWindow(nullptr)
+ProteinGel::ProteinGel(bool standalone) : QMainWindow(nullptr), isStandalone(standalone)
 {
     // The model objects first: the gel reads the visible list and the groups
     // while it is built.
@@ -129,6 +133,9 @@ ProteinGel::ProteinGel()
 ProteinGel::~ProteinGel()
 {
     listener = nullptr;
+    infoShown = false;
+    // The experimental gel window reaches the model through this window.
+    delete expgelframe.data();
     if (listViewport)
         listViewport->removeEventFilter(this);
     listViewport = nullptr;
@@ -152,6 +159,10 @@ void ProteinGel::init()
     allProteins->setColor(QColor());
     allProteins->setTransparency(1.0f);
     group->add(allProteins);
+    connect(Proteins.get(), &QAbstractItemModel::modelReset, this,
+            [this] { dropGoneProteinInfo(); });
+    connect(allProteins.get(), &QAbstractItemModel::modelReset, this,
+            [this] { dropGoneProteinInfo(); });
     event->setZoominCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomin_cursor.gif")), 14, 12));
     event->setZoomoutCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomout_cursor.gif")), 14, 12));
     event->setZoomCursor(QCursor(Qt::CrossCursor));
@@ -330,6 +341,7 @@ void ProteinGel::newGroup(const QString &name, const std::vector<ProteinPtr> &li
     }
     allProteins->addAll(list);
     group->add(g);
+    ProteinGroupDialog::open(group.get(), this, this, name);
     group->updateVisibleProteins();
 }
 
@@ -366,7 +378,13 @@ QString ProteinGel::getRcOut() const { return rcoutPath(); }
 
 QString ProteinGel::getRcIn() const { return rcinPath(); }
 
-void ProteinGel::setProteinInfo(const ProteinPtr &protein, QObject *) { setProteinInfo(protein); }
+void ProteinGel::setProteinInfo(const ProteinPtr &protein, QObject *detail)
+{
+    setProteinInfo(protein);
+    // A second argument asks for the details window too (a double click on the gel).
+    if (detail && protein)
+        ProteinInfoDialog::open(this, this, protein);
+}
 
 void ProteinGel::lockGUI(bool on)
 {
@@ -392,6 +410,7 @@ void ProteinGel::releaseMonitors()
     // Every worker's last use of its monitor comes before its lockGUI(false),
     // so with the counter at 0 no worker holds one any more.
     monitors.clear();
+    merges.clear();
 }
 
 QObject *ProteinGel::getProteinList() { return proteinList; }
@@ -420,6 +439,11 @@ void ProteinGel::setSave(const PNRSave &save)
         return;
     }
     const std::vector<ProteinPtr> &list = save.getAllProteins();
+    // The signal ranges are those of the loaded proteins alone.
+    Protein::resetSignalRanges();
+    for (const ProteinPtr &p : list)
+        if (p)
+            p->addToSignalRanges();
     allProteins->clearList();
     allProteins->addAll(list);
     allProteins->setVisible(save.areAllProteinsVisible());
@@ -445,31 +469,32 @@ void ProteinGel::setSave(const PNRSave &save)
             printError(e.what());
         }
     }
-    // Rebuild the visible list from the visible groups.
-    std::vector<ProteinPtr> visible;
-    detail::PointerSet collected;
-    for (const auto &g : *group) {
-        if (!g->isVisible())
-            continue;
-        for (const ProteinPtr &p : *g)
-            if (p->isVisible() && collected.insert(p.get()))
-                visible.push_back(p);
+    // The window of the former project goes.
+    if (expgelframe) {
+        removeDialog(expgelframe);
+        expgelframe->hide();
+        expgelframe->deleteLater();
+        expgelframe = nullptr;
     }
-    sortProteins(visible);
+    // Rebuild the visible list from the visible groups.
+    const std::vector<ProteinPtr> visible = group->visibleMembers();
     Proteins->clearList();
     Proteins->addAll(visible);
     Proteins->update();
-    // The experimental gel: kept with the project until its window exists.
-    expImage = save.getImage();
-    expSpots.clear();
-    if (!expImage.isNull()) {
+    // The experimental gel comes back in its own window.
+    if (!save.getImage().isNull()) {
+        auto *frame = new expGelFrame(this, save.getImage());
+        expgelframe = frame;
+        QList<Spot> spots;
         for (const IDSpot &s : save.getSpots()) {
             try {
-                expSpots.push_back(s.getSpot(list));
+                spots.append(s.getSpot(list));
             } catch (const std::exception &e) {
                 printError(e.what());
             }
         }
+        frame->getExpGelPanel()->setSpots(spots);
+        addDialog(frame);
     }
     update();
     repaint();
@@ -504,31 +529,20 @@ void ProteinGel::setProteinInfo(const ProteinPtr &protein)
         onGuiThread([this, protein] { setProteinInfo(protein); });
         return;
     }
-    if (!protein) {
-        pinfo_name->setText(QString());
-        pinfo_name->setToolTip(QString());
-        pinfo_shortname->setText(QString());
-        pinfo_iep->setText(QString());
-        pinfo_mass->setText(QString());
-        pinfo_organism->setText(QString());
+    infoProtein = protein;
+    infoShown = protein != nullptr;
+    const ProteinInfoFields fields{pinfo_name, pinfo_shortname, pinfo_iep, pinfo_mass, pinfo_organism};
+    fields.show(protein);
+}
+
+void ProteinGel::dropGoneProteinInfo()
+{
+    if (!infoShown)
         return;
-    }
-    pinfo_name->setText(protein->getName());
-    pinfo_name->setCursorPosition(0);
-    pinfo_name->setToolTip(protein->getName());
-    pinfo_shortname->setText(protein->getShortName());
-    QPalette pal = pinfo_iep->palette();
-    if (protein->isCleaved()) {
-        pal.setColor(QPalette::Text, Qt::red);
-        pinfo_iep->setText(format(protein->getCleavedIEP(), QStringLiteral("0.00")));
-    } else {
-        pal.setColor(QPalette::Text, Qt::black);
-        pinfo_iep->setText(format(protein->getIEP(), QStringLiteral("0.00")));
-    }
-    pinfo_iep->setPalette(pal);
-    pinfo_mass->setText(format(static_cast<double>(protein->getMass()) / 1000.0, QStringLiteral("0.00")));
-    pinfo_organism->setText(protein->getOrganism());
-    pinfo_organism->setCursorPosition(0);
+    const ProteinPtr p = infoProtein.lock();
+    if (p && (allProteins->contains(p) || Proteins->contains(p)))
+        return;
+    setProteinInfo(ProteinPtr());
 }
 
 void ProteinGel::setColorMap(ColorMapPtr map)
@@ -671,6 +685,15 @@ void ProteinGel::repaint()
     QMainWindow::update();
     if (gel_panel)
         gel_panel->repaint();
+    if (expgelframe)
+        expgelframe->repaint();
+}
+
+expGelFrame *ProteinGel::getExpGelFrame() const { return expgelframe.data(); }
+
+expGelPanel *ProteinGel::getExpGelPanel() const
+{
+    return expgelframe ? expgelframe->getExpGelPanel() : nullptr;
 }
 
 void ProteinGel::setTerminator(std::function<void(int)> f)

@@ -14,6 +14,7 @@
 
 #include "app/ProteinGelListener.h"
 #include "dialogs/CreateGroupDialog.h"
+#include "dialogs/DialogRegistry.h"
 #include "dialogs/GelDialogMaster.h"
 #include "dialogs/ProteinSettingsMaster.h"
 #include "io/PNRSave.h"
@@ -63,6 +64,8 @@ class ArrayDataImportDialog;
 class ProteinSettingDialog;
 class WindowList;
 class dockingPanel;
+class expGelFrame;
+class expGelPanel;
 class extJList;
 
 // The group "all proteins": adding skips proteins that are already members
@@ -83,7 +86,8 @@ class ProteinGel : public QMainWindow,
                    public Saveable,
                    public GroupCreator,
                    public ProteinSettingsMaster,
-                   public GelDialogMaster {
+                   public GelDialogMaster,
+                   public DialogRegistry {
     Q_OBJECT
 
   public:
@@ -92,8 +96,14 @@ class ProteinGel : public QMainWindow,
     // The long product title after "Pelnora - " in the window title.
     static const QString productTitle;
 
-    ProteinGel();
+    // standalone marks a window built by one of the older entry points.
+    explicit ProteinGel(bool standalone = false);
     ~ProteinGel() override;
+
+    // The older entry point: the window, marked standalone, in a plain
+    // centred 800 x 600 frame that is shown and deleted when it is closed.
+    static QWidget *main();
+    bool standalone() const { return isStandalone; }
 
     // simpleMaster
     CombiList *getVisibleProteins() override;
@@ -130,7 +140,7 @@ class ProteinGel : public QMainWindow,
     void newGroup(QObject *parent, const std::vector<ProteinPtr> &list) override;
 
     // Window list.
-    void addDialog(QWidget *w);
+    void addDialog(QWidget *w) override;
     void removeDialog(QWidget *w) override;
     WindowList *getWindowList() const { return windowList; }
 
@@ -199,6 +209,8 @@ class ProteinGel : public QMainWindow,
     void colorSelected(const QString &item);
     void showNames(bool on);
     void createGroup();
+    // Opens the web-service import dialog.
+    void webImport();
     void removeSelected();
     void setListField(int code);
     void fullRange();
@@ -211,6 +223,9 @@ class ProteinGel : public QMainWindow,
     // Shows the microarray import dialog (made on first use, after a
     // warning that the feature is in beta stage).
     void importArrayData();
+    // "Matching Exp. and Virt. gel": brings the listed experimental gel
+    // window forward, or opens one over an image the user chooses.
+    void matchGels();
     ProteinSettingDialog *getProteinSettingDialog() const { return sDialog; }
     ArrayDataImportDialog *getArrayDialog() const { return arrayDialog; }
     // The proteins shown at the selected rows of the list, in row order.
@@ -223,9 +238,9 @@ class ProteinGel : public QMainWindow,
     CombiListSorter *getSorter() const { return sProteins; }
     DragDropProtList *getList() const { return proteinList; }
     const std::optional<GelSetting> &getGelSetting() const { return gelsetting; }
-    // The experimental gel (image and landmarks) of the loaded project.
-    const QImage &getExpGelImage() const { return expImage; }
-    const std::vector<Spot> &getExpGelSpots() const { return expSpots; }
+    // The experimental gel window and its view, or null.
+    expGelFrame *getExpGelFrame() const;
+    expGelPanel *getExpGelPanel() const;
 
     // Widgets (the program's field names).
     QMenuBar *Main_Menu = nullptr;
@@ -270,6 +285,8 @@ class ProteinGel : public QMainWindow,
     void time_slider_stateChanged(int v);
     void releaseMonitors();
     bool refuseWhileBusy();
+    // Clears the info panel when the protein it shows has left the model.
+    void dropGoneProteinInfo();
 
     // Model, in the order of creation.
     std::shared_ptr<CombiList> Proteins;
@@ -297,13 +314,17 @@ class ProteinGel : public QMainWindow,
     std::optional<GelSetting> gelsetting;
     bool isStandalone = false;
 
-    // The experimental gel of a loaded project, kept so that saving the
-    // project again keeps it.
-    QImage expImage;
-    std::vector<Spot> expSpots;
+    // The experimental gel window: its image and landmarks are saved with
+    // the project.
+    QPointer<expGelFrame> expgelframe;
 
     // Monitors of running loads and saves; released once nothing runs.
     std::vector<std::unique_ptr<ProgressMonitor>> monitors;
+    // The project merges of running loads; released with the monitors.
+    std::vector<std::unique_ptr<Saveable>> merges;
+    // The protein of the info panel, while the panel shows one.
+    std::weak_ptr<Protein> infoProtein;
+    bool infoShown = false;
     // Monitors handed out by getProgressMonitor; they live with the window.
     std::vector<std::unique_ptr<ProgressMonitor>> ownedMonitors;
 };

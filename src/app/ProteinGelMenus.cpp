@@ -15,11 +15,19 @@
 #include "dialogs/Export_Dialog.h"
 #include "dialogs/ImportDialog.h"
 #include "dialogs/LookAndFeelDialog.h"
+#include "dialogs/NetworkSettings.h"
+#include "dialogs/ProteinGroupDialog.h"
+#include "dialogs/ProteinInfoDialog.h"
 #include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "dialogs/Settings_Dialog.h"
+#include "dialogs/XMLImportDialog2.h"
+#include "expgel/expGelFrame.h"
+#include "expgel/expGelPanel.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
+#include "gel/MenuColors.h"
+#include "gel/ProteinMenuItems.h"
 #include "gel/PrintableGelPanel.h"
 #include "gel/gel.h"
 #include "io/ProjectFile.h"
@@ -36,6 +44,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,92 +104,58 @@ QLineEdit *readOnlyField(QWidget *parent)
     return f;
 }
 
-// A colour item of the Color menus: its text is drawn in the item's colour.
-class ColorItemWidget : public QLabel {
-  public:
-    ColorItemWidget(QAction *action, const QColor &textColor, QWidget *parent)
-        : QLabel(parent), action(action)
-    {
-        setText(action->text());
-        setMouseTracking(true);
-        setContentsMargins(28, 3, 24, 3);
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        if (textColor.isValid())
-            pal.setColor(QPalette::WindowText, textColor);
-        setPalette(pal);
-        iconPixmap = action->icon().pixmap(16, 16);
-    }
-
-  protected:
-    void enterEvent(QEnterEvent *) override
-    {
-        setBackgroundRole(QPalette::Highlight);
-        update();
-    }
-    void leaveEvent(QEvent *) override
-    {
-        setBackgroundRole(QPalette::Window);
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() != Qt::LeftButton)
-            return;
-        // Close the open menus first, as a plain item does.
-        while (QWidget *popup = QApplication::activePopupWidget()) {
-            if (!popup->close())
-                break;
-        }
-        action->trigger();
-    }
-    void paintEvent(QPaintEvent *e) override
-    {
-        QLabel::paintEvent(e);
-        if (!iconPixmap.isNull()) {
-            QPainter g(this);
-            g.drawPixmap(6, (height() - 16) / 2, iconPixmap);
-        }
-    }
-
-  private:
-    QAction *action;
-    QPixmap iconPixmap;
-};
-
 // Fills a Color menu: "RED", "BLUE", "GREEN", "BLACK", "Other".
 void fillColorMenu(QMenu *menu, ProteinGel *window)
 {
-    struct Item {
-        const char *text;
-        const char *icon;
-        QColor textColor;
-    };
-    const Item items[] = {{"RED", "red.ico.gif", QColor(Qt::red)},
-                          {"BLUE", "blau.gif", QColor(Qt::blue)},
-                          {"GREEN", "gruen.gif", QColor(Qt::green)},
-                          {"BLACK", "black.ico.gif", QColor()},
-                          {"Other", nullptr, QColor()}};
-    for (const Item &it : items) {
-        auto *a = new QWidgetAction(menu);
-        a->setText(QLatin1String(it.text));
-        if (it.icon)
-            a->setIcon(icon(it.icon));
-        a->setData(it.textColor);
-        auto *w = new ColorItemWidget(a, it.textColor, menu);
-        a->setDefaultWidget(w);
-        const QString text = a->text();
-        QObject::connect(a, &QAction::triggered, window, [window, text] { window->colorSelected(text); });
-        menu->addAction(a);
-    }
+    pelnora::fillColorMenu(menu, window, [window](const QString &text) { window->colorSelected(text); });
 }
 
-// An item for a window that this build does not have yet: shown, disabled.
-QAction *unavailable(QAction *a)
+// Adds the platform's standard keys of a command to action, leaving out any
+// key that an action of window already uses.
+void addStandardKeys(QWidget *window, QAction *action, QKeySequence::StandardKey key)
 {
-    a->setEnabled(false);
-    return a;
+    const QList<QAction *> actions = window->findChildren<QAction *>();
+    QList<QKeySequence> keys = action->shortcuts();
+    for (const QKeySequence &k : QKeySequence::keyBindings(key)) {
+        bool used = false;
+        for (const QAction *a : actions)
+            used = used || a->shortcuts().contains(k);
+        if (!used)
+            keys.append(k);
+    }
+    action->setShortcuts(keys);
 }
+
+// Whether a file that is no readable project still looks like one: its name
+// ends in ".pnr" or it starts with the signature of a ZIP archive.
+bool looksLikeProject(const QFileInfo &info)
+{
+    if (info.suffix().compare(QLatin1String("pnr"), Qt::CaseInsensitive) == 0)
+        return true;
+    QFile f(info.filePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray magic = f.read(4);
+    return magic == QByteArray("PK\x03\x04", 4) || magic == QByteArray("PK\x05\x06", 4);
+}
+
+// Merges a project that the loader has read; the current project is cleared
+// first when the user agreed to lose it.
+class ProjectReplacement : public Saveable
+{
+  public:
+    ProjectReplacement(ProteinGel *window, bool clear) : window(window), clear(clear) {}
+    void setSave(const PNRSave &save) override
+    {
+        if (clear)
+            window->clearProject();
+        window->setSave(save);
+    }
+
+  private:
+    ProteinGel *window;
+    bool clear;
+};
 
 } // namespace
 
@@ -343,7 +318,8 @@ void ProteinGel::buildMenus()
     connect(save, &QAction::triggered, this, [this] { saveFile(); });
     menuFile->addSeparator();
     QMenu *import = menuFile->addMenu(icon("import.ico.gif"), QStringLiteral("Import"));
-    unavailable(import->addAction(icon("network.ico.gif"), QStringLiteral("TalvenorXML")));
+    QAction *talvenor = import->addAction(icon("network.ico.gif"), QStringLiteral("TalvenorXML"));
+    connect(talvenor, &QAction::triggered, this, [this] { webImport(); });
     import->addSeparator();
     QAction *array = import->addAction(icon("microarray.gif"), QStringLiteral("Array-Data"));
     connect(array, &QAction::triggered, this, [this] { importArrayData(); });
@@ -379,14 +355,18 @@ void ProteinGel::buildMenus()
     Menu_showname->setCheckable(true);
     connect(Menu_showname, &QAction::triggered, this, [this](bool on) { showNames(on); });
     menuProtein->addSeparator();
-    QAction *info = unavailable(menuProtein->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info")));
+    QAction *info = menuProtein->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info"));
     info->setShortcut(alt(Qt::Key_I));
     info->setToolTip(QStringLiteral("open the info window for the selected protein"));
+    connect(info, &QAction::triggered, this, [this] { proteinInfo(); });
     connect(menuProtein, &QMenu::aboutToShow, this, [this] { updateShowNameItem(Menu_showname); });
 
     // Settings
     menuSettings = Main_Menu->addMenu(QStringLiteral("Settings"));
     QAction *prefs = menuSettings->addAction(icon("Settings-GEL.ico.gif"), QStringLiteral("Preferences..."));
+    // The proxy tab of the gel settings is the network settings panel.
+    Settings_Dialog::setProxyPanelFactory(
+        [](GUINETMaster *m, QWidget *parent) { return new NetworkSettings(m, parent); });
     connect(prefs, &QAction::triggered, this,
             [this] { addDialog(new Settings_Dialog(this, QStringLiteral("Gel Settings"), true, gel_panel)); });
     QAction *axes = menuSettings->addAction(icon("Tools.ico.gif"), QStringLiteral("Set pH/MW"));
@@ -398,7 +378,10 @@ void ProteinGel::buildMenus()
 
     // Tools
     menuTools = Main_Menu->addMenu(QStringLiteral("Tools"));
-    unavailable(menuTools->addAction(icon("Window-GROUP.ico.gif"), QStringLiteral("Group-Window")));
+    QAction *groupWindow = menuTools->addAction(icon("Window-GROUP.ico.gif"), QStringLiteral("Group-Window"));
+    connect(groupWindow, &QAction::triggered, this, [this] {
+        ProteinGroupDialog::open(group.get(), this, this, QStringLiteral("Protein Group Window"));
+    });
     const struct {
         const char *icon;
         const char *text;
@@ -411,7 +394,8 @@ void ProteinGel::buildMenus()
         QAction *a = menuTools->addAction(icon(it.icon), QLatin1String(it.text));
         connect(a, &QAction::triggered, this, [this, code = it.code] { proteinSettings(code); });
     }
-    unavailable(menuTools->addAction(icon("matching.gif"), QStringLiteral("Matching Exp. and Virt. gel")));
+    QAction *matching = menuTools->addAction(icon("matching.gif"), QStringLiteral("Matching Exp. and Virt. gel"));
+    connect(matching, &QAction::triggered, this, [this] { matchGels(); });
 
     // Window
     menuWindow = Main_Menu->addMenu(QStringLiteral("Window"));
@@ -429,6 +413,19 @@ void ProteinGel::buildMenus()
 
     for (QMenu *m : {menuFile, menuSettings, menuTools})
         m->setToolTipsVisible(true);
+
+    // Platform conventions beside the program's own Alt accelerators: menu
+    // mnemonics on letters that no accelerator uses, and the standard keys of
+    // Open, Save, Print and Quit.
+    const std::pair<QMenu *, const char *> mnemonics[] = {
+        {menuFile, "&File"},   {menuProtein, "&Protein"}, {menuSettings, "Setti&ngs"},
+        {menuTools, "&Tools"}, {menuWindow, "&Window"},   {menuHelp, "&Help"}};
+    for (const auto &[menu, title] : mnemonics)
+        menu->setTitle(QLatin1String(title));
+    addStandardKeys(this, load, QKeySequence::Open);
+    addStandardKeys(this, save, QKeySequence::Save);
+    addStandardKeys(this, print, QKeySequence::Print);
+    addStandardKeys(this, quit, QKeySequence::Quit);
 
     // The protein pop-up menu.
     Protein_Menu = new QMenu();
@@ -448,8 +445,9 @@ void ProteinGel::buildMenus()
     MenuProtein_showname->setCheckable(true);
     connect(MenuProtein_showname, &QAction::triggered, this, [this](bool on) { showNames(on); });
     Protein_Menu->addSeparator();
-    QAction *pinfo = unavailable(Protein_Menu->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info")));
+    QAction *pinfo = Protein_Menu->addAction(icon("Protein-INFO.ico.gif"), QStringLiteral("Info"));
     pinfo->setToolTip(QStringLiteral("open the info window for the selected protein"));
+    connect(pinfo, &QAction::triggered, this, [this] { proteinInfo(); });
     Protein_Menu->addSeparator();
     QMenu *view = Protein_Menu->addMenu(QStringLiteral("View"));
     const std::pair<const char *, int> fields[] = {
@@ -492,14 +490,14 @@ void ProteinGel::buildToolBar()
     connect(bsave, &QToolButton::clicked, this, [this] { saveFile(); });
     QToolButton *bweb = button("network.ico.gif", QStringLiteral("Import Protein data from Talvenor database"));
     bweb->setObjectName(QStringLiteral("webimport"));
-    bweb->setEnabled(false);
+    connect(bweb, &QToolButton::clicked, this, [this] { webImport(); });
     QToolButton *bprint = button("printer.png", QStringLiteral("Print created virtual 2D gel"));
     bprint->setObjectName(QStringLiteral("print"));
     connect(bprint, &QToolButton::clicked, this, [this] { printGel(); });
     strut(29);
     QToolButton *binfo = button("Protein-INFO.ico.gif", QStringLiteral("Info about selected Protein"));
     binfo->setObjectName(QStringLiteral("info"));
-    binfo->setEnabled(false);
+    connect(binfo, &QToolButton::clicked, this, [this] { proteinInfo(); });
     QToolButton *bgroup = button("Window-GROUP.ico.gif", QStringLiteral("Create new group from selected proteins"));
     bgroup->setObjectName(QStringLiteral("group"));
     connect(bgroup, &QToolButton::clicked, this, [this] { createGroup(); });
@@ -604,21 +602,15 @@ void ProteinGel::updateShowNameItem(QAction *item)
 
 void ProteinGel::proteinInfo()
 {
-    // The protein details window is not part of this build; nothing opens.
+    const std::vector<ProteinPtr> selected = getSelectedProteins();
+    if (!selected.empty())
+        ProteinInfoDialog::open(this, this, selected.front());
 }
 
 void ProteinGel::colorSelected(const QString &item)
 {
-    QColor c;
-    if (item == QLatin1String("RED"))
-        c = QColor(Qt::red);
-    else if (item == QLatin1String("BLUE"))
-        c = QColor(Qt::blue);
-    else if (item == QLatin1String("BLACK"))
-        c = QColor(Qt::black);
-    else if (item == QLatin1String("GREEN"))
-        c = QColor(Qt::green);
-    else
+    QColor c = menuItemColor(item);
+    if (!c.isValid())
         c = Prompter::instance().color(this, QStringLiteral("Select Color"), QColor());
     for (const ProteinPtr &p : getSelectedProteins())
         p->color = c;
@@ -637,6 +629,11 @@ void ProteinGel::createGroup()
     auto list = std::make_shared<CombiList>(getSelectedProteins());
     auto *d = new CreateGroupDialog(this, this, list);
     addDialog(d);
+}
+
+void ProteinGel::webImport()
+{
+    addDialog(new XMLImportDialog2(this, QStringLiteral("Talvenor XML-Import"), true));
 }
 
 void ProteinGel::removeSelected()
@@ -705,11 +702,16 @@ void ProteinGel::clearProject()
     group->clearList();
     allProteins->clearList();
     Proteins->clearList();
-    expImage = QImage();
-    expSpots.clear();
+    // The experimental gel belongs to the project, also when its window was closed.
+    if (expgelframe) {
+        expgelframe->hide();
+        expgelframe->deleteLater();
+        expgelframe = nullptr;
+    }
     group->add(allProteins);
     group->updateVisibleProteins();
     allProteins->update();
+    Protein::resetSignalRanges();
     gel_panel->repaint();
     if (windowList)
         windowList->clear();
@@ -738,11 +740,14 @@ void ProteinGel::openFile()
     if (refuseWhileBusy())
         return;
     Prompter &prompter = Prompter::instance();
+    // The current project is cleared only once the chosen file is known to
+    // be one the program can read.
+    bool replace = false;
     if (!allProteins->isEmpty()) {
         if (prompter.question(this, QStringLiteral("Loose all data ?"), QStringLiteral("New Project"),
                               Prompter::Buttons::YesNo, Prompter::Icon::Question) == Prompter::Answer::No)
             return;
-        clearProject();
+        replace = true;
     }
     // "all Pelnora files" comes first so that it is the selected filter.
     const QStringList filters = {
@@ -759,13 +764,26 @@ void ProteinGel::openFile()
     const QFileInfo info(file);
     setRcIn(info.absolutePath());
     const int type = StandardImporter::getFileType(info);
-    if (type == 3) {
+    if (type == StandardImporter::PNR || (type == -1 && looksLikeProject(info))) {
+        // A damaged project goes to the loader too, which reports it; the
+        // project is replaced only when the load succeeds.
+        merges.push_back(std::make_unique<ProjectReplacement>(this, replace));
         monitors.push_back(std::make_unique<QtProgressMonitor>(this, QStringLiteral("Loading..."), QString(), 0, 100));
-        auto load = std::make_shared<BinaryLoad>(this, this, info.absoluteFilePath(), monitors.back().get());
+        auto load = std::make_shared<BinaryLoad>(merges.back().get(), this, info.absoluteFilePath(),
+                                                 monitors.back().get());
         lockGUI(true);
         load->start();
         gel_panel->repaint();
+    } else if (type == -1) {
+        prompter.message(this,
+                         QStringLiteral("Unknown file format: ") +
+                             QDir::toNativeSeparators(info.absoluteFilePath()),
+                         QStringLiteral("Error"), Prompter::Icon::Error);
     } else {
+        if (replace)
+            clearProject();
+        else
+            Protein::resetSignalRanges();
         auto *d = new ImportDialog(this, info.absoluteFilePath(), true);
         const QPoint c = center();
         const QSize s = d->sizeHint();
@@ -798,11 +816,68 @@ void ProteinGel::saveFile()
                           Prompter::Buttons::YesNo, Prompter::Icon::Warning) == Prompter::Answer::No)
         return;
     lockGUI(true);
+    // The experimental gel window's image and landmarks go with the project.
+    QImage expImage;
+    std::vector<Spot> expSpots;
+    if (expGelPanel *view = getExpGelPanel()) {
+        expImage = view->getGelImage();
+        const QList<Spot> spots = view->getSpots();
+        expSpots.assign(spots.begin(), spots.end());
+    }
     auto save = std::make_shared<BinarySave>(*group, *allProteins, *Proteins,
                                              expImage.isNull() ? nullptr : &expSpots, expImage,
                                              gel_panel->getGelSettings());
     monitors.push_back(std::make_unique<QtProgressMonitor>(this, QString(), QString(), 0, 100));
     save->startExport(monitors.back().get(), file, this);
+}
+
+void ProteinGel::matchGels()
+{
+    if (windowList) {
+        for (DialogMenu *entry : windowList->getEntries()) {
+            if (qobject_cast<expGelFrame *>(entry->getDialog())) {
+                QWidget *w = entry->getDialog();
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+                w->show();
+                w->raise();
+                w->activateWindow();
+                return;
+            }
+        }
+    }
+    Prompter &prompter = Prompter::instance();
+    if (allProteins->isEmpty()) {
+        prompter.message(this,
+                         QStringLiteral("Please import a proteome first !\nProteomes can be imported via the open "
+                                        "menu (FASTA-, EMBL-, PNR-files) or via the XML-import function of "
+                                        "Pelnora (computer icon on toolbar)."),
+                         QStringLiteral("Error"), Prompter::Icon::Error);
+        return;
+    }
+    QStringList patterns;
+    for (const QByteArray &f : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(f).toLower()
+                 << QStringLiteral("*.") + QString::fromLatin1(f).toUpper();
+    const QString file =
+        prompter.file(this, QStringLiteral("Open"), QString(),
+                      {QStringLiteral("all supported image formats (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')')},
+                      Prompter::FileMode::Open);
+    QImage image;
+    if (!file.isEmpty())
+        image = QImageReader(file).read();
+    if (image.isNull()) {
+        prompter.message(this, QStringLiteral("Error loading image !"), QStringLiteral("Error"),
+                         Prompter::Icon::Error);
+        return;
+    }
+    // A window of an earlier image that the user closed is replaced.
+    if (expgelframe)
+        expgelframe->deleteLater();
+    auto *frame = new expGelFrame(this, image);
+    frame->setWindowTitle(QFileInfo(file).fileName());
+    expgelframe = frame;
+    addDialog(frame);
 }
 
 void ProteinGel::printGel()

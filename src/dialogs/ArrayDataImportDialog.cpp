@@ -38,8 +38,9 @@ QStandardItemModel *newTable(QObject *parent)
 
 } // namespace
 
-ArrayDataImportDialog::ArrayDataImportDialog(const QString &title, bool modal, GUIMaster *m)
-    : QDialog(frameOf(m)),
+ArrayDataImportDialog::ArrayDataImportDialog(QWidget *owner, const QString &title, bool modal,
+                                             GUIMaster *m)
+    : QDialog(owner),
       master(m), items{QStringLiteral("Array Experiment 1"), QStringLiteral("Array Experiment 2")}
 {
     setWindowTitle(title);
@@ -47,6 +48,33 @@ ArrayDataImportDialog::ArrayDataImportDialog(const QString &title, bool modal, G
     jbInit();
     cb_experiment_actionPerformed();
     adjustSize();
+}
+
+ArrayDataImportDialog::ArrayDataImportDialog(const QString &title, bool modal, GUIMaster *m)
+    : ArrayDataImportDialog(frameOf(m), title, modal, m)
+{
+}
+
+ArrayDataImportDialog::ArrayDataImportDialog(QWidget *owner, const QString &title, bool modal)
+    : ArrayDataImportDialog(owner, title, modal, nullptr)
+{
+}
+
+ArrayDataImportDialog::ArrayDataImportDialog()
+    : ArrayDataImportDialog(nullptr, QStringLiteral("ArrayDataImportDialog"), false)
+{
+}
+
+QWidget *ArrayDataImportDialog::main()
+{
+    auto *frame = new QWidget;
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setWindowTitle(QStringLiteral("test"));
+    frame->resize(300, 200);
+    frame->show();
+    auto *dialog = new ArrayDataImportDialog(frame, QStringLiteral("ArrayDataImportDialog"), false);
+    dialog->show();
+    return frame;
 }
 
 ArrayDataImportDialog::~ArrayDataImportDialog()
@@ -66,13 +94,9 @@ void ArrayDataImportDialog::jbInit()
     jTable1 = new QTableView(this);
     jTable1->horizontalHeader()->setStretchLastSection(true);
     adapter = new ExcelAdapter(jTable1);
-    jPopupMenu1 = new QMenu(this);
-    jMenuItem1 = jPopupMenu1->addAction(QStringLiteral("Copy"));
-    jMenuItem2 = jPopupMenu1->addAction(QStringLiteral("Paste"));
-    connect(jMenuItem1, &QAction::triggered, this,
-            [this] { adapter->actionPerformed(QStringLiteral("Copy")); });
-    connect(jMenuItem2, &QAction::triggered, this,
-            [this] { adapter->actionPerformed(QStringLiteral("Paste")); });
+    jPopupMenu1 = adapter->createPopupMenu(this);
+    jMenuItem1 = jPopupMenu1->actions().at(0);
+    jMenuItem2 = jPopupMenu1->actions().at(1);
     jTable1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(jTable1, &QTableView::customContextMenuRequested, this, [this](const QPoint &pos) {
         jPopupMenu1->popup(jTable1->viewport()->mapToGlobal(pos));

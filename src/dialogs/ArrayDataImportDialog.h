@@ -35,6 +35,10 @@ class ArrayDataImportDialog : public QDialog
   public:
     // The owner is the main window's frame.
     ArrayDataImportDialog(const QString &title, bool modal, GUIMaster *master);
+    // A dialog over owner without a main window: OK finds no proteins.
+    ArrayDataImportDialog(QWidget *owner, const QString &title, bool modal);
+    // Without an owner, titled "ArrayDataImportDialog", not modal.
+    ArrayDataImportDialog();
     // Waits for running workers.
     ~ArrayDataImportDialog() override;
 
@@ -55,6 +59,10 @@ class ArrayDataImportDialog : public QDialog
 
     QComboBox *cb_experiment = nullptr;
     QTableView *jTable1 = nullptr;
+    // Shows a frame titled "test" and a non-modal dialog over it; the frame
+    // (which owns the dialog) is deleted when it is closed.
+    static QWidget *main();
+
     QMenu *jPopupMenu1 = nullptr;
     QAction *jMenuItem1 = nullptr;
     QAction *jMenuItem2 = nullptr;
@@ -68,6 +76,7 @@ class ArrayDataImportDialog : public QDialog
     void importFinished(const QString &key, int matched, int unmatched);
 
   private:
+    ArrayDataImportDialog(QWidget *owner, const QString &title, bool modal, GUIMaster *master);
     void jbInit();
     void startImport(QStandardItemModel *model, const QString &key);
 

@@ -62,6 +62,11 @@ CodonUsagePanel::CodonUsagePanel(ProteinSettingsMaster *m, QWidget *parent)
     sl_cai_stateChanged();
 }
 
+CodonUsagePanel::CodonUsagePanel() : QWidget(nullptr), master(nullptr)
+{
+    jbInit();
+}
+
 CodonUsagePanel::~CodonUsagePanel() = default;
 
 void CodonUsagePanel::jbInit()

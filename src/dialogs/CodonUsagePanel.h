@@ -38,6 +38,8 @@ class CodonUsagePanel : public QWidget, public DialogElement
     static const QString CAI_GROUP;
 
     explicit CodonUsagePanel(ProteinSettingsMaster *master, QWidget *parent = nullptr);
+    // Only the widgets: no main window, the texts as first built.
+    CodonUsagePanel();
     ~CodonUsagePanel() override;
 
     void OK() override { OK_Apply(); }

@@ -4,6 +4,7 @@
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "dialogs/QtProgressMonitor.h"
+#include "dialogs/WidgetProgressBar.h"
 #include "io/EMBLAnalyzer.h"
 #include "io/StandardImporter.h"
 #include "model/CombiList.h"
@@ -29,68 +30,6 @@
 
 namespace pelnora
 {
-
-// The dialog's progress bar as the import worker sees it. The worker and the
-// predictor call it from their threads; the bar changes on the GUI thread and
-// only while it exists.
-class ImportDialog::Bar : public ProgressBar
-{
-  public:
-    explicit Bar(QProgressBar *b) : bar(b) {}
-
-    int value() const override { return current.load(); }
-
-    void setValue(int v) override
-    {
-        current.store(v);
-        post([v](QProgressBar &b) {
-            if (b.maximum() > b.minimum())
-                b.setValue(v);
-        });
-    }
-
-    void setMaximum(int m) override
-    {
-        maximum.store(m);
-        post([m](QProgressBar &b) { b.setRange(0, m); });
-    }
-
-    void setIndeterminate(bool on) override
-    {
-        const int m = maximum.load();
-        const int v = current.load();
-        post([on, m, v](QProgressBar &b) {
-            if (on) {
-                b.setRange(0, 0);
-            } else {
-                b.setRange(0, m);
-                b.setValue(v);
-            }
-        });
-    }
-
-    void setText(const QString &text) override
-    {
-        post([text](QProgressBar &b) { b.setFormat(text); });
-    }
-
-  private:
-    void post(std::function<void(QProgressBar &)> f)
-    {
-        QPointer<QProgressBar> b = bar;
-        onGuiThread(
-            [b, f = std::move(f)] {
-                if (b)
-                    f(*b);
-            },
-            Wait::Queued);
-    }
-
-  private:
-    QPointer<QProgressBar> bar;
-    std::atomic<int> current{0};
-    std::atomic<int> maximum{100};
-};
 
 // The receiver that the import worker and the pre-scan hold. It lives on the
 // GUI thread until its worker's thread has ended and forwards to the dialog
@@ -133,7 +72,7 @@ class ImportDialog::Relay : public QObject, public ImportAcceptor, public Parser
     }
 
     std::unique_ptr<QtProgressMonitor> monitor;
-    std::unique_ptr<Bar> bar;
+    std::unique_ptr<WidgetProgressBar> bar;
 
   private:
     void forward(std::function<void(ImportDialog &)> f)
@@ -360,6 +299,7 @@ void ImportDialog::button_OK_actionPerformed()
     auto *relay = new Relay(this);
     auto *imp = new StandardImporter(relay, QFileInfo(file));
     connect(imp, &QThread::finished, relay, &QObject::deleteLater);
+    connect(imp, &QThread::finished, this, [this, imp] { importEnded(imp); });
     connect(imp, &QThread::finished, imp, &QObject::deleteLater);
     importer = imp;
 
@@ -370,7 +310,7 @@ void ImportDialog::button_OK_actionPerformed()
 
     relay->monitor = std::make_unique<QtProgressMonitor>(
         this, QStringLiteral("Retrieving sequences from file..."), QString(), 0, 100);
-    relay->bar = std::make_unique<Bar>(jProgressBar1);
+    relay->bar = std::make_unique<WidgetProgressBar>(jProgressBar1);
     imp->setProgressMonitor(relay->monitor.get());
     imp->setProgressBar(relay->bar.get());
     jProgressBar1->setRange(0, 100);
@@ -380,6 +320,22 @@ void ImportDialog::button_OK_actionPerformed()
 
     setWaiting(true);
     imp->start(QThread::LowestPriority);
+}
+
+void ImportDialog::importEnded(StandardImporter *imp)
+{
+    // An import that delivered its proteins has closed the dialog; one that
+    // was cancelled or replaced is no longer ours.
+    if (closing || proteins || importer.data() != imp)
+        return;
+    importer = nullptr;
+    jProgressBar1->setRange(0, 100);
+    jProgressBar1->setValue(0);
+    jProgressBar1->setFormat(QStringLiteral("%p%"));
+    setWaiting(false);
+    Prompter::instance().message(this,
+                                 QStringLiteral("No proteins could be imported from file ") + file,
+                                 QStringLiteral("Protein Import"), Prompter::Icon::Error);
 }
 
 void ImportDialog::setWaiting(bool b)

@@ -93,11 +93,12 @@ class ImportDialog : public QDialog,
 
   private:
     class Relay;
-    class Bar;
 
     void jbInit();
     void initGUI();
     void startPreScan();
+    // The import thread has ended; without a result the dialog is usable again.
+    void importEnded(StandardImporter *imp);
 
     GUIMaster *master;
     QString file;

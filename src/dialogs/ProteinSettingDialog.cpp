@@ -46,6 +46,18 @@ ProteinSettingDialog::ProteinSettingDialog(const QString &title, bool modal,
     adjustSize();
 }
 
+ProteinSettingDialog::ProteinSettingDialog() : QDialog(nullptr), master(nullptr)
+{
+    membraneDialog1 = new MembraneDialog(nullptr, this);
+    signalDialog1 = new SignalDialog(nullptr, this);
+    pKsMWSettings1 = new pKsMWSettings(nullptr, this);
+    panel_cai = new CodonUsagePanel(nullptr, this);
+    arrayData = new ArrayDataPanel(nullptr, this);
+    for (QWidget *tab : std::initializer_list<QWidget *>{membraneDialog1, signalDialog1,
+                                                         pKsMWSettings1, panel_cai, arrayData})
+        tab->hide();
+}
+
 ProteinSettingDialog::~ProteinSettingDialog() = default;
 
 void ProteinSettingDialog::jbInit()
@@ -80,6 +92,8 @@ void ProteinSettingDialog::jbInit()
 
 void ProteinSettingDialog::setActivePanel(int code)
 {
+    if (!jTabbedPane1)
+        return;
     switch (code) {
     case SIGNAL:
         jTabbedPane1->setCurrentWidget(signalDialog1);
@@ -98,6 +112,8 @@ void ProteinSettingDialog::setActivePanel(int code)
 
 template <typename F> void ProteinSettingDialog::forEachTab(F f)
 {
+    if (!jTabbedPane1)
+        return;
     for (int i = 0; i < jTabbedPane1->count(); ++i)
         if (auto *e = dynamic_cast<DialogElement *>(jTabbedPane1->widget(i)))
             f(*e);

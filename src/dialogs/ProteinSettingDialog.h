@@ -32,6 +32,9 @@ class ProteinSettingDialog : public QDialog
 
     // The owner window is the main window's frame.
     ProteinSettingDialog(const QString &title, bool modal, ProteinSettingsMaster *master);
+    // The five tabs without a main window, laid out nowhere: the dialog has
+    // no tab pane and no buttons, and its commands reach no tab.
+    ProteinSettingDialog();
     ~ProteinSettingDialog() override;
 
     // Selects a tab by its code; any other code selects the membrane tab.

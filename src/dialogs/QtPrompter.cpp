@@ -2,9 +2,11 @@
 
 #include "base/GuiThread.h"
 
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -35,7 +37,42 @@ QMessageBox::Icon boxIcon(Prompter::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// A question box that tells a close without a button (the window's close
+// button or Escape) from a click on No. A plain message box takes its No
+// button as the escape button, so closing it would read as No.
+class QuestionBox : public QMessageBox
+{
+  public:
+    using QMessageBox::QMessageBox;
+    bool closedWithoutButton() const { return closed; }
+
+  protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        closed = true;
+        QDialog::closeEvent(e);
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->matches(QKeySequence::Cancel)) {
+            closed = true;
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+
+  private:
+    bool closed = false;
+};
+
 } // namespace
+
+const QString &QtPrompter::allFilesFilter()
+{
+    static const QString f = QStringLiteral("All files (*)");
+    return f;
+}
 
 void QtPrompter::message(QObject *parent, const QString &text, const QString &title, Icon icon)
 {
@@ -58,11 +95,9 @@ Prompter::Answer QtPrompter::question(QObject *parent, const QString &text, cons
             b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         else if (buttons == Buttons::OkCancel)
             b = QMessageBox::Ok | QMessageBox::Cancel;
-        QMessageBox box(boxIcon(icon), title, text, b, asWidget(guard.data()));
-        // Closing the box with its window button (or Escape) reads as Closed.
-        box.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
+        QuestionBox box(boxIcon(icon), title, text, b, asWidget(guard.data()));
         const int r = box.exec();
-        if (box.clickedButton() == nullptr)
+        if (box.closedWithoutButton() || box.clickedButton() == nullptr)
             return Answer::Closed;
         switch (r) {
         case QMessageBox::Yes:
@@ -105,7 +140,11 @@ QString QtPrompter::file(QObject *parent, const QString &title, const QString &f
 {
     QPointer<QObject> guard(parent);
     return callOnGuiThread([&] {
-        const QString filter = filters.join(QStringLiteral(";;"));
+        // Files of other names stay reachable after the program's own filters.
+        QStringList all = filters;
+        if (!all.isEmpty() && !all.contains(allFilesFilter()))
+            all.append(allFilesFilter());
+        const QString filter = all.join(QStringLiteral(";;"));
         QWidget *w = asWidget(guard.data());
         switch (mode) {
         case FileMode::Open:

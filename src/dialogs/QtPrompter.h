@@ -8,6 +8,9 @@ namespace pelnora {
 
 class QtPrompter : public Prompter {
   public:
+    // The filter that the file boxes add after the caller's own filters.
+    static const QString &allFilesFilter();
+
     void message(QObject *parent, const QString &text, const QString &title, Icon icon) override;
     Answer question(QObject *parent, const QString &text, const QString &title, Buttons buttons,
                     Icon icon) override;

@@ -186,4 +186,12 @@ void simpleBrowser::errorMessage(const QUrl &url)
                        QLatin1Char('"'));
 }
 
+simpleBrowser *simpleBrowser::main(const QUrl &start)
+{
+    auto *browser = new simpleBrowser(start);
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->show();
+    return browser;
+}
+
 } // namespace pelnora

@@ -33,6 +33,10 @@ class simpleBrowser : public QWidget {
     // Shows "Error opening URL: "<address>"" as the page text.
     void errorMessage(const QUrl &url);
 
+    // Shows a browser window on the address; it is deleted when it is
+    // closed.
+    static simpleBrowser *main(const QUrl &start);
+
     const QList<QUrl> &history() const { return urls; }
     int position() const { return pos; }
     QTextBrowser *view() const { return pane; }

@@ -179,13 +179,18 @@ int PrintableGelPanel::print(QPainter &g, const PageFormat &pf, int pageIndex)
 
 bool PrintableGelPanel::print(QPrinter &printer)
 {
-    printer.setFullPage(true);
+    // The printer's painter starts at the printable area (its margins keep
+    // the parts of the paper that the printer cannot reach); the page is
+    // drawn in points from the paper's corner, so the origin moves back by
+    // the margins and print() moves it onto the printable area again.
     QPainter g;
     if (!g.begin(&printer))
         return false;
+    const PageFormat pf = PageFormat::fromLayout(printer.pageLayout());
     const double k = printer.resolution() / 72.0;
     g.scale(k, k);
-    const PageFormat pf = PageFormat::fromLayout(printer.pageLayout());
+    if (!printer.fullPage())
+        g.translate(-pf.imageableX, -pf.imageableY);
     for (int i = 0; i < getNumberOfPages(); ++i) {
         if (i > 0)
             printer.newPage();

@@ -1,10 +1,10 @@
 #include "io/ProteinExport.h"
 
+#include "base/AtomicFile.h"
 #include "base/Prompter.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace pelnora {
 
@@ -25,17 +25,18 @@ QString ProteinExport::withExtension(const QString &chosen, const QString &exten
     return path + extension;
 }
 
-QString ProteinExport::getFile()
+QString ProteinExport::chooseTarget(QObject *parent, const QString &folder,
+                                    const QStringList &filters, const QString &extension)
 {
     Prompter &prompter = Prompter::instance();
-    const QString chosen = prompter.file(component, QStringLiteral("Save"), QDir::homePath(),
-                                         QStringList(), Prompter::FileMode::Save);
+    const QString chosen =
+        prompter.file(parent, QStringLiteral("Save"), folder, filters, Prompter::FileMode::Save);
     if (chosen.isEmpty())
         return QString();
-    const QString file = withExtension(chosen, getExtension());
+    const QString file = withExtension(chosen, extension);
     if (QFileInfo::exists(file)) {
         const auto answer =
-            prompter.question(component, QStringLiteral("Overwrite existing file ?"),
+            prompter.question(parent, QStringLiteral("Overwrite existing file ?"),
                               QStringLiteral("Warning"), Prompter::Buttons::YesNo,
                               Prompter::Icon::Warning);
         if (answer == Prompter::Answer::No)
@@ -44,20 +45,16 @@ QString ProteinExport::getFile()
     return file;
 }
 
+QString ProteinExport::getFile()
+{
+    return chooseTarget(component, QDir::homePath(), QStringList(), getExtension());
+}
+
 bool ProteinExport::saveBytes(const QString &file, const QByteArray &data)
 {
     if (file.isEmpty())
         return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    // An explicit flush: a buffered write that fails only while the file is
-    // closed must not count as written.
-    if (out.write(data) != data.size() || !out.flush() || out.error() != QFileDevice::NoError) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return writeFileAtomically(file, data);
 }
 
 void ProteinExport::showSaveError() const

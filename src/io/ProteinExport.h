@@ -4,9 +4,9 @@
 // the exporter yields. CSVExport writes tab-separated lines, BinExport the
 // compact binary list that BinImport reads back.
 //
-// Files are written through a save file: the target is replaced only when
-// everything has been written, so a failure never leaves a half-written file
-// in place of an old one. Every failure shows "Error saving data !" and
+// Files are written through the atomic file writer: the target is replaced
+// only when everything has been written, so a failure never leaves a
+// half-written file in place of an old one. Every failure shows "Error saving data !" and
 // writeData answers false.
 
 #include "model/Protein.h"
@@ -44,8 +44,14 @@ class ProteinExport {
     // The chosen path with its extension replaced: cut before the last "."
     // when the file name has one, then extension appended.
     static QString withExtension(const QString &chosen, const QString &extension);
-    // Writes data to file through a save file; false on any error (the old
-    // file, if any, stays untouched).
+    // The export target: a save chooser over parent starting in folder with
+    // the given filters, the chosen name given the extension, and the
+    // "Overwrite existing file ?" question for an existing file. Empty when
+    // the user cancels or declines to overwrite.
+    static QString chooseTarget(QObject *parent, const QString &folder, const QStringList &filters,
+                                const QString &extension);
+    // Writes data to file through the atomic file writer; false on any error
+    // (the old file, if any, stays untouched).
     static bool saveBytes(const QString &file, const QByteArray &data);
     // The "Error saving data !" box.
     void showSaveError() const;

@@ -465,3 +465,8 @@ void IEPMWCalculator::run()
 }
 
 } // namespace pelnora
+
+// The meta-object code of IEPMWCalculator lives in this object, so that a
+// program using only the calculator (the web-service server) links no more
+// of the model than it needs.
+#include "moc_IEPMWCalculator.cpp"

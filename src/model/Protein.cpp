@@ -39,6 +39,41 @@ QString withoutLineFeeds(const QString &s)
     return out;
 }
 
+// The range of one named signal takes in value.
+void widenKeyRange(const QString &key, float value)
+{
+    if (std::isnan(value))
+        return; // an undefined value never widens the range
+    auto &s = state();
+    std::lock_guard<std::mutex> guard(s.signalLock);
+    auto min = s.minsignal_ht.find(key);
+    if (min == s.minsignal_ht.end())
+        s.minsignal_ht.insert(key, value);
+    else if (value < *min)
+        *min = value;
+    auto max = s.maxsignal_ht.find(key);
+    if (max == s.maxsignal_ht.end())
+        s.maxsignal_ht.insert(key, value);
+    else if (value > *max)
+        *max = value;
+}
+
+// The global CAI range takes in value; -1 (no CAI) leaves it as it is.
+void widenCaiRange(float value)
+{
+    if (std::isnan(value))
+        return; // an undefined value (a gene without usable codons) never widens the range
+    auto &s = state();
+    std::lock_guard<std::mutex> guard(s.signalLock);
+    const float oldMin = s.minsignal;
+    if (s.minsignal == -1.0f)
+        s.minsignal = value;
+    if (value > s.maxsignal && value != -1.0f)
+        s.maxsignal = value;
+    if (value < oldMin && value != -1.0f)
+        s.minsignal = value;
+}
+
 } // namespace
 
 QString asciiLower(const QString &s)
@@ -56,8 +91,13 @@ std::int64_t Protein::nextId() { return state().idstart.fetch_add(1); }
 
 void Protein::resetClassState(std::int64_t next)
 {
+    state().idstart = next;
+    resetSignalRanges();
+}
+
+void Protein::resetSignalRanges()
+{
     auto &s = state();
-    s.idstart = next;
     std::lock_guard<std::mutex> guard(s.signalLock);
     s.minsignal = -1.0f;
     s.maxsignal = -1.0f;
@@ -210,36 +250,23 @@ bool Protein::isCleaved() const { return cdata && ciep != -1.0f && cmass != -1.0
 void Protein::setSignal(const QString &key, float value)
 {
     signal.insert(key, value);
-    if (std::isnan(value))
-        return; // an undefined value never widens the range
-    auto &s = state();
-    std::lock_guard<std::mutex> guard(s.signalLock);
-    auto min = s.minsignal_ht.find(key);
-    if (min == s.minsignal_ht.end())
-        s.minsignal_ht.insert(key, value);
-    else if (value < *min)
-        *min = value;
-    auto max = s.maxsignal_ht.find(key);
-    if (max == s.maxsignal_ht.end())
-        s.maxsignal_ht.insert(key, value);
-    else if (value > *max)
-        *max = value;
+    widenKeyRange(key, value);
 }
 
 void Protein::setSignal(float value)
 {
     signal.insert(QStringLiteral("CAI"), value);
-    if (std::isnan(value))
-        return; // an undefined value (a gene without usable codons) never widens the range
-    auto &s = state();
-    std::lock_guard<std::mutex> guard(s.signalLock);
-    const float oldMin = s.minsignal;
-    if (s.minsignal == -1.0f)
-        s.minsignal = value;
-    if (value > s.maxsignal && value != -1.0f)
-        s.maxsignal = value;
-    if (value < oldMin && value != -1.0f)
-        s.minsignal = value;
+    widenCaiRange(value);
+}
+
+void Protein::addToSignalRanges() const
+{
+    for (auto it = signal.cbegin(); it != signal.cend(); ++it) {
+        if (it.key() == QLatin1String("CAI"))
+            widenCaiRange(it.value());
+        else
+            widenKeyRange(it.key(), it.value());
+    }
 }
 
 float Protein::getSignal(const QString &key) const { return signal.value(key, -1.0f); }

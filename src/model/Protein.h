@@ -129,6 +129,11 @@ class Protein {
     static float getMaxSignal();
     static float getMinSignal(const QString &key);
     static float getMinSignal();
+    // Forgets the class-wide signal ranges (a new or another project).
+    static void resetSignalRanges();
+    // Widens the class-wide ranges by this record's signals: "CAI" the
+    // global CAI range, every other key its own range.
+    void addToSignalRanges() const;
 
     // Tests only: forget the class-wide signal ranges and restart the id
     // counter at the given value.

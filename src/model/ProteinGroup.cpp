@@ -118,6 +118,21 @@ int ProteinGroup::indexOf(const GroupPtr &g) const
     return it == groups_.end() ? -1 : static_cast<int>(it - groups_.begin());
 }
 
+std::vector<ProteinPtr> ProteinGroup::visibleMembers() const
+{
+    std::vector<ProteinPtr> out;
+    detail::PointerSet collected;
+    for (const auto &g : groups_) {
+        if (!g->isVisible())
+            continue;
+        for (const ProteinPtr &p : *g)
+            if (p->isVisible() && collected.insert(p.get()))
+                out.push_back(p);
+    }
+    sortProteins(out);
+    return out;
+}
+
 void ProteinGroup::updateVisibleProteins()
 {
     if (!proteinPlot)

@@ -72,6 +72,9 @@ class ProteinGroup : public QAbstractListModel {
     // once, without the members of hidden system groups, stably sorted by
     // short name.
     virtual void updateVisibleProteins();
+    // The visible members of the visible groups, each once, stably sorted by
+    // short name (system groups play no part).
+    std::vector<ProteinPtr> visibleMembers() const;
     // Removes every system group of that name (the groups list is untouched).
     virtual void removeSystemGroup(const QString &name);
     // Removes the first occurrence from the plot list; update() in any case.

@@ -451,7 +451,10 @@ void GelPainter::paintSpotsTo(Sink &sink, GelRange &range, const std::vector<Pro
             continue;
         const QPoint pos = *placed;
 
-        if (caiSizing) {
+        // Only a protein with a CAI is sized by it; one without (-1, or an
+        // undefined value) keeps the size of the rules below.
+        const float cai = p.getSignal();
+        if (caiSizing && cai != -1.0f && !std::isnan(cai)) {
             const int d = javanum::roundPixel(static_cast<double>(
                 static_cast<float>(look.spot_size) * signalVisualisationFactor(p, look)));
             put(pos, d, spotColor(p, look), opacity, look.specialSpots ? d : -1);

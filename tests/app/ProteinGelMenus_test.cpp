@@ -1,7 +1,5 @@
 // The main window's menus, tool bar, protein commands and file commands.
 
-#include "gel/CombiListSorter.h"
-#include "gel/DragDropProtList.h"
 #include "app/ProteinGel.h"
 #include "app/WindowList.h"
 #include "base/Prompter.h"
@@ -10,10 +8,16 @@
 #include "dialogs/CreateGroupDialog.h"
 #include "dialogs/ImportDialog.h"
 #include "dialogs/LookAndFeelDialog.h"
+#include "dialogs/NetworkSettings.h"
+#include "dialogs/QtPrompter.h"
 #include "dialogs/Settings_Dialog.h"
+#include "dialogs/XMLImportDialog2.h"
+#include "gel/CombiListSorter.h"
+#include "gel/DragDropProtList.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
 #include "gel/gel.h"
+#include "io/ProjectFile.h"
 #include "io/ProteinGelSettings.h"
 #include "io/ProteinImport.h"
 #include "model/CombiList.h"
@@ -27,14 +31,17 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QWidgetAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QStyle>
@@ -45,9 +52,17 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <gtest/gtest.h>
 
 #include "MainWindowTestSupport.h"
+#include "common/HttpStub.h"
+#include "common/MenuLookup.h"
+#include "service/Gzip.h"
+#include "service/XMLImport.h"
+#include "service/XMLMapping.h"
+#include <QComboBox>
+#include <QTimer>
 #include <memory>
 #include "common/TestData.h"
 
@@ -55,74 +70,9 @@ using namespace pelnora;
 
 namespace {
 
-QAction *findAction(QMenu *menu, const QString &text)
-{
-    for (QAction *a : menu->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
-}
-
-QMenu *findMenu(QMenuBar *bar, const QString &text)
-{
-    for (QAction *a : bar->actions())
-        if (a->text() == text)
-            return a->menu();
-    return nullptr;
-}
-
-QStringList texts(QMenu *menu)
-{
-    QStringList out;
-    for (QAction *a : menu->actions())
-        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    return out;
-}
-
-class MenusTest : public ::testing::Test {
+class MenusTest : public MainWindowFixture {
   protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        oldDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        ProteinGel::setTerminator([](int) {});
-        window = std::make_unique<ProteinGel>();
-        window->setListener(&listener);
-        listener.window = window.get();
-        window->resize(800, 600);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        ProteinGel::setTerminator(nullptr);
-        QDir::setCurrent(oldDir);
-    }
-
-    // Loads proteins with these short names.
-    std::vector<ProteinPtr> load(const QStringList &names)
-    {
-        ListSource src;
-        for (const QString &n : names)
-            src.list.push_back(std::make_shared<Protein>(n + QStringLiteral(" protein"), n,
-                                                         QStringLiteral("mkvlaagiiglll")));
-        window->fireImport(&src);
-        return src.list;
-    }
-    void selectRows(const QList<int> &rows)
-    {
-        auto *sel = window->getList()->selectionModel();
-        sel->clearSelection();
-        for (int r : rows)
-            sel->select(window->getList()->model()->index(r, 0), QItemSelectionModel::Select);
-    }
     bool waitFor(const std::function<bool()> &f, int ms = 30000) { return QTest::qWaitFor(f, ms); }
-
-    QTemporaryDir dir;
-    QString oldDir;
-    ScopedScriptedPrompter prompter;
-    RecordingListener listener;
-    std::unique_ptr<ProteinGel> window;
 };
 
 } // namespace
@@ -132,7 +82,7 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
     QMenuBar *bar = window->Main_Menu;
     QStringList top;
     for (QAction *a : bar->actions())
-        top << a->text();
+        top << shownTitle(a);
     EXPECT_EQ(top, (QStringList{"File", "Protein", "Settings", "Tools", "Window", "Help"}));
 
     QMenu *file = findMenu(bar, "File");
@@ -163,7 +113,8 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
         ASSERT_TRUE(act) << a.item;
         EXPECT_EQ(act->shortcut(), QKeySequence(Qt::ALT | a.key)) << a.item;
     }
-    EXPECT_TRUE(findAction(file, "Quit")->shortcut().isEmpty());
+    // Quit has no accelerator of its own, only the platform's standard key.
+    EXPECT_EQ(findAction(file, "Quit")->shortcuts(), QKeySequence::keyBindings(QKeySequence::Quit));
 
     struct Tip {
         const char *menu, *item, *tip;
@@ -178,12 +129,13 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
         EXPECT_EQ(findAction(findMenu(bar, t.menu), t.item)->toolTip(), QLatin1String(t.tip)) << t.item;
 
     // The commands whose windows this build does not have are shown disabled.
-    EXPECT_FALSE(findAction(import, "TalvenorXML")->isEnabled());
+    EXPECT_TRUE(findAction(import, "TalvenorXML")->isEnabled());
     EXPECT_TRUE(findAction(import, "Array-Data")->isEnabled());
-    EXPECT_FALSE(findAction(findMenu(bar, "Protein"), "Info")->isEnabled());
+    EXPECT_TRUE(findAction(findMenu(bar, "Protein"), "Info")->isEnabled());
     for (QAction *a : findMenu(bar, "Tools")->actions()) {
-        const bool built = QStringList{"Membrane Proteins", "Signal Peptides", "Codon Usage",
-                                       "Protein Settings"}
+        const bool built = QStringList{"Group-Window", "Membrane Proteins", "Signal Peptides",
+                                       "Codon Usage", "Protein Settings",
+                                       "Matching Exp. and Virt. gel"}
                                .contains(a->text());
         EXPECT_EQ(a->isEnabled(), built) << a->text().toStdString();
     }
@@ -396,7 +348,8 @@ TEST_F(MenusTest, NewProjectAsksAndClearsEverything)
     EXPECT_EQ(prompter->shown[0].title, QStringLiteral("New Project"));
     EXPECT_EQ(window->getAllProteins()->size(), 2);
 
-    // Three registered frames are disposed with the project.
+    // The group window that newGroup opened and three registered frames are
+    // disposed with the project.
     std::vector<QPointer<QWidget>> frames;
     for (int i = 0; i < 3; ++i) {
         auto *f = new QWidget(nullptr, Qt::Window);
@@ -404,7 +357,7 @@ TEST_F(MenusTest, NewProjectAsksAndClearsEverything)
         window->addDialog(f);
         frames.emplace_back(f);
     }
-    EXPECT_EQ(window->getWindowList()->size(), 3);
+    EXPECT_EQ(window->getWindowList()->size(), 4);
     prompter->answers = {Prompter::Answer::Closed};
     window->newProject();
     EXPECT_TRUE(window->getAllProteins()->isEmpty());
@@ -646,6 +599,78 @@ TEST_F(MenusTest, GroupCommandHandsTheSelectionToTheGroupDialog)
     EXPECT_EQ(picked->getColor(), QColor(Qt::black));
 }
 
+TEST_F(MenusTest, WebImportOpensTheModalImportDialogWithTheProxy)
+{
+    HttpStub service;
+    talvenorxml::XMLOrganismTransport organisms;
+    organisms.setOrganismList({{"Bacillus subtilis", 4100}});
+    service.setAnswer(200, gzip::compress(talvenorxml::toXML(organisms)));
+    const QUrl saved = XMLImport::serviceAddress();
+    const QUrl address(QStringLiteral("http://talvenor.invalid/PNRRequest.jsp"));
+    XMLImport::setServiceAddress(address);
+    // The stub is also the proxy through which the service is reached.
+    window->setProxy(QStringLiteral("127.0.0.1"), service.port());
+
+    QMenu *import = findAction(findMenu(window->Main_Menu, "File"), "Import")->menu();
+    QAction *item = findAction(import, "TalvenorXML");
+    auto *button = window->jToolBar1->findChild<QToolButton *>(QStringLiteral("webimport"));
+    ASSERT_TRUE(item && button);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(button->isEnabled());
+    for (const std::function<void()> &trigger :
+         {std::function<void()>([&] { item->trigger(); }), std::function<void()>([&] { button->click(); })}) {
+        QString title, organism;
+        bool modal = false, proxied = false;
+        // The dialog runs modally: look at it from inside its event loop.
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<XMLImportDialog2 *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            title = d->windowTitle();
+            modal = d->isModal();
+            proxied = d->getXMLImport()->usingProxy();
+            if (!QTest::qWaitFor([&] { return d->combo_organism->count() > 1; }, 10000))
+                ADD_FAILURE() << "no organism list";
+            organism = d->combo_organism->itemText(1);
+            d->close();
+        });
+        trigger();
+        EXPECT_EQ(title, QStringLiteral("Talvenor XML-Import"));
+        EXPECT_TRUE(modal);
+        EXPECT_TRUE(proxied);
+        EXPECT_EQ(organism, QStringLiteral("Bacillus subtilis"));
+        ASSERT_FALSE(service.requests.isEmpty());
+        EXPECT_EQ(service.requests.back().target, address.toEncoded());
+    }
+    XMLImport::setServiceAddress(saved);
+}
+
+TEST_F(MenusTest, GelSettingsProxyTabIsTheNetworkSettings)
+{
+    window->setProxy(QStringLiteral("old.example.org"), 3128);
+    QAction *prefs = findAction(findMenu(window->Main_Menu, "Settings"), "Preferences...");
+    ASSERT_TRUE(prefs);
+    bool shown = false, ticked = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<Settings_Dialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        auto *net = qobject_cast<NetworkSettings *>(d->networkSettings1);
+        shown = net != nullptr;
+        if (net) {
+            ticked = net->cb_useproxy->isChecked();
+            net->tf_proxy->setText(QStringLiteral("cache.example.org"));
+            net->tf_port->setText(QStringLiteral("8081"));
+        }
+        d->OK_Button_actionPerformed();
+    });
+    prefs->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(window->getProxy(), QStringLiteral("cache.example.org"));
+    EXPECT_EQ(window->getProxyPort(), 8081);
+}
+
 TEST_F(MenusTest, TourOpensTheLocalPageInTheBrowser)
 {
     struct Recorder : ProcessRunner {
@@ -719,6 +744,345 @@ TEST_F(MenusTest, GelCursorsOfTheMouseModes)
 }
 
 namespace {
+
+// The first visible import dialog, or null.
+ImportDialog *visibleImportDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<ImportDialog *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// Runs act on the next modal box (a message box, a file or print dialog)
+// once it is shown; records the kind of box.
+void whenModalShown(std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(box);
+    });
+    timer->start(10);
+}
+
+// Real question boxes (to be closed by the test), scripted file choices.
+struct RealQuestions : ScriptedPrompter {
+    QtPrompter boxes;
+    Answer question(QObject *parent, const QString &text, const QString &title, Buttons buttons,
+                    Icon icon) override
+    {
+        shown.append({QStringLiteral("question"), text, title, icon, parent});
+        return boxes.question(parent, text, title, buttons, icon);
+    }
+};
+
+} // namespace
+
+TEST_F(MenusTest, OpeningAFileThatCannotBeReadKeepsTheProject)
+{
+    const QString png = dir.filePath("picture.png");
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(png));
+    auto write = [&](const char *name, const QByteArray &content) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    };
+    // A project archive whose main entry is damaged, and the same archive cut short.
+    const QString damaged = dir.filePath("damaged.pnr");
+    projectformat::writeArchive(damaged, {{QStringLiteral("PNR.bin"), QByteArray(300, '\x7f')}});
+    QFile whole(damaged);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray archive = whole.readAll();
+    whole.close();
+    const struct {
+        const char *what;
+        QString file;
+        bool project;
+    } cases[] = {
+        {"picture", png, false},
+        {"empty file", write("empty.txt", ""), false},
+        {"text of no known kind", write("notes.dat", "just some notes\nwithout any header\n"),
+         false},
+        {"damaged project", damaged, true},
+        {"project cut short", write("short.pnr", archive.left(archive.size() / 2)), true},
+        {"archive without a project",
+         write("other.zip", QByteArray("PK\x03\x04", 4) + QByteArray(40, '\0')), true},
+    };
+    const auto ps = load({"keep1", "keep2"});
+    window->newGroup(QStringLiteral("kept group"), std::vector<ProteinPtr>{ps[0]});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter->shown.clear();
+        prompter->answers = {Prompter::Answer::Yes};
+        prompter->files = {c.file};
+        window->openFile();
+        ASSERT_TRUE(waitFor([&] {
+            return window->getLock() == 0 && !prompter->shown.isEmpty() &&
+                   prompter->shown.last().kind == QLatin1String("message");
+        }));
+        const auto &box = prompter->shown.last();
+        if (c.project) {
+            EXPECT_EQ(box.title, QStringLiteral("I/O-Error"));
+            EXPECT_EQ(box.text,
+                      QStringLiteral("Error reading File: ") + QFileInfo(c.file).fileName());
+        } else {
+            EXPECT_EQ(box.title, QStringLiteral("Error"));
+            EXPECT_EQ(box.text,
+                      QStringLiteral("Unknown file format: ") + QDir::toNativeSeparators(c.file));
+        }
+        EXPECT_EQ(window->getAllProteins()->proteins(), ps);
+        EXPECT_EQ(window->getVisibleProteins()->size(), 2);
+        EXPECT_EQ(window->getGroups()->size(), 2);
+        EXPECT_FALSE(visibleImportDialog());
+    }
+}
+
+TEST_F(MenusTest, NewAndOpenStartFromFreshSignalRanges)
+{
+    // A codon-usage import left CAI and microarray ranges behind.
+    const auto ps = load({"c1", "c2"});
+    ps[0]->setSignal(0.2f);
+    ps[1]->setSignal(0.9f);
+    ps[1]->setSignal(QStringLiteral("Array Experiment 1"), 4.0f);
+    prompter->answers = {Prompter::Answer::Yes};
+    window->newProject();
+    EXPECT_EQ(Protein::getMinSignal(), -1.0f);
+    EXPECT_EQ(Protein::getMaxSignal(), -1.0f);
+    EXPECT_EQ(Protein::getMaxSignal(QStringLiteral("Array Experiment 1")), -1.0f);
+
+    // A project carries the ranges of its own proteins only.
+    const auto saved = load({"s1", "s2"});
+    saved[0]->setSignal(0.4f);
+    saved[1]->setSignal(0.6f);
+    const QString project = dir.filePath("cai.pnr");
+    prompter->files = {project};
+    window->saveFile();
+    ASSERT_TRUE(waitFor([&] { return window->getLock() == 0; }));
+    auto stray = std::make_shared<Protein>(QStringLiteral("stray"), QStringLiteral("mkv"));
+    stray->setSignal(0.01f);
+    stray->setSignal(QStringLiteral("Array Experiment 2"), 7.0f);
+    prompter->answers = {Prompter::Answer::Yes};
+    prompter->files = {project};
+    listener.texts.clear();
+    window->openFile();
+    ASSERT_TRUE(waitFor([&] {
+        return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0;
+    }));
+    EXPECT_FLOAT_EQ(Protein::getMinSignal(), 0.4f);
+    EXPECT_FLOAT_EQ(Protein::getMaxSignal(), 0.6f);
+    EXPECT_EQ(Protein::getMaxSignal(QStringLiteral("Array Experiment 2")), -1.0f);
+
+    // A sequence file: the ranges are gone before its import starts.
+    QFile fasta(dir.filePath("plain.fasta"));
+    ASSERT_TRUE(fasta.open(QIODevice::WriteOnly));
+    fasta.write(">p1 plain\nMKVLAAGIIGLLL\n");
+    fasta.close();
+    prompter->answers = {Prompter::Answer::Yes};
+    prompter->files = {fasta.fileName()};
+    window->openFile();
+    ImportDialog *d = visibleImportDialog();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(window->getAllProteins()->isEmpty());
+    EXPECT_EQ(Protein::getMinSignal(), -1.0f);
+    EXPECT_EQ(Protein::getMaxSignal(), -1.0f);
+    delete d;
+    window->setRcIn(QString());
+    window->setRcOut(QString());
+}
+
+TEST_F(MenusTest, InfoPanelForgetsAProteinThatLeavesTheModel)
+{
+    const QString project = dir.filePath("info.pnr");
+    const struct {
+        const char *what;
+        bool inOtherGroup;
+        std::function<void()> act;
+        bool stays;
+    } cases[] = {
+        {"Remove", false, [&] { window->removeSelected(); }, false},
+        {"Remove, kept by another group", true, [&] { window->removeSelected(); }, true},
+        {"New", false,
+         [&] {
+             prompter->answers = {Prompter::Answer::Yes};
+             window->newProject();
+         },
+         false},
+        {"Open", false,
+         [&] {
+             prompter->answers = {Prompter::Answer::Yes};
+             prompter->files = {project};
+             listener.texts.clear();
+             window->openFile();
+             ASSERT_TRUE(
+                 waitFor([&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")); }));
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        window->clearProject();
+        const auto ps = load({"shown", "other"});
+        if (!QFileInfo::exists(project)) {
+            prompter->files = {project};
+            window->saveFile();
+            ASSERT_TRUE(waitFor([&] { return window->getLock() == 0; }));
+        }
+        if (c.inOtherGroup)
+            window->newGroup(QStringLiteral("holder"), std::vector<ProteinPtr>{ps[1], ps[0]});
+        for (int row = 0; row < 2; ++row)
+            if (window->getSorter()->getObjectAt(row) == ps[0])
+                selectRows({row});
+        ASSERT_EQ(window->pinfo_shortname->text(), QStringLiteral("shown"));
+        c.act();
+        EXPECT_EQ(window->pinfo_shortname->text().isEmpty(), !c.stays);
+        EXPECT_EQ(window->pinfo_name->text().isEmpty(), !c.stays);
+    }
+    window->setRcIn(QString());
+    window->setRcOut(QString());
+}
+
+TEST_F(MenusTest, ClosingAQuestionBoxGoesOnWhereTheCommandSaysSo)
+{
+    // The scripted prompter of the fixture is replaced here; the test uses
+    // its own from now on.
+    auto own = std::make_unique<RealQuestions>();
+    RealQuestions *boxes = own.get();
+    Prompter::setInstance(std::move(own));
+    int ended = 0;
+    ProteinGel::setTerminator([&](int) { ++ended; });
+    const QString existing = dir.filePath("there.pnr");
+    const struct {
+        const char *what;
+        std::function<void()> command;
+        std::function<bool()> wentOn;
+    } cases[] = {
+        {"New", [&] { window->newProject(); }, [&] { return window->getAllProteins()->isEmpty(); }},
+        {"Open", [&] { window->openFile(); },
+         [&] { return boxes->shown.size() == 2 && boxes->shown[1].kind == QLatin1String("file"); }},
+        {"Overwrite",
+         [&] {
+             boxes->files = {existing};
+             window->saveFile();
+         },
+         [&] { return window->getLock() == 1; }},
+        {"exit warning",
+         [&] {
+             window->lockGUI(true);
+             window->exit();
+         },
+         [&] {
+             return boxes->shown.size() == 2 && boxes->shown[1].title == QLatin1String("Exit");
+         }},
+    };
+    QFile(existing).open(QIODevice::WriteOnly);
+    // Every question box is closed with the window's close button.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            box && box->isVisible())
+            box->close();
+    });
+    closer.start(10);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        load({"q1"});
+        boxes->shown.clear();
+        c.command();
+        EXPECT_TRUE(c.wentOn());
+        // The test's own busy mark goes; a save that went on ends by itself.
+        if (window->getLock() > 0 && QLatin1String(c.what) == QLatin1String("exit warning"))
+            window->lockGUI(false);
+        ASSERT_TRUE(waitFor([&] { return window->getLock() == 0; }));
+        bool asked = false;
+        for (const auto &b : boxes->shown)
+            asked = asked || b.kind == QLatin1String("question");
+        EXPECT_TRUE(asked);
+    }
+    // Closing the plain exit question does not end the program.
+    EXPECT_EQ(ended, 0);
+    QApplication::processEvents();
+    window->setRcOut(QString());
+}
+
+TEST_F(MenusTest, MenuMnemonicsAndStandardKeysBesideTheAccelerators)
+{
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    // No mnemonic uses the letter of an Alt accelerator.
+    QList<QKeySequence> accelerators;
+    for (QAction *a : window->findChildren<QAction *>())
+        accelerators += a->shortcuts();
+    for (QAction *m : window->Main_Menu->actions()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(m->text());
+        ASSERT_FALSE(mnemonic.isEmpty()) << shownTitle(m).toStdString();
+        EXPECT_FALSE(accelerators.contains(mnemonic)) << shownTitle(m).toStdString();
+    }
+
+    const struct {
+        const char *what;
+        Qt::Key key;
+        QMenu *menu;
+    } menus[] = {{"File", Qt::Key_F, window->menuFile},
+                 {"Protein", Qt::Key_P, window->menuProtein},
+                 {"Settings", Qt::Key_N, window->menuSettings},
+                 {"Tools", Qt::Key_T, window->menuTools},
+                 {"Help", Qt::Key_H, window->menuHelp}};
+    for (const auto &m : menus) {
+        SCOPED_TRACE(m.what);
+        QTest::keyClick(window.get(), m.key, Qt::AltModifier);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activePopupWidget() == m.menu; }, 2000));
+        // Escape closes the menu, a second one leaves the menu bar.
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTest::keyClick(window->Main_Menu, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, 2000));
+    }
+
+    const struct {
+        const char *what;
+        QKeySequence key;
+        const char *kind;
+        const char *title;
+    } keys[] = {{"Alt+L", QKeySequence(Qt::ALT | Qt::Key_L), "file", "Open"},
+                {"Alt+S", QKeySequence(Qt::ALT | Qt::Key_S), "file", "Save"},
+                {"Open", QKeySequence(QKeySequence::Open), "file", "Open"},
+                {"Save", QKeySequence(QKeySequence::Save), "file", "Save"},
+                {"Quit", QKeySequence(QKeySequence::Quit), "question", "Exit"}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.what);
+        // Some platforms have no standard key for a command (Quit on the
+        // Windows scheme of the off-screen platform).
+        if (k.key.isEmpty())
+            continue;
+        prompter->shown.clear();
+        prompter->answers = {Prompter::Answer::No};
+        QTest::keySequence(window.get(), k.key);
+        ASSERT_EQ(prompter->shown.size(), 1);
+        EXPECT_EQ(prompter->shown[0].kind, QLatin1String(k.kind));
+        EXPECT_EQ(prompter->shown[0].title, QLatin1String(k.title));
+    }
+
+    // Print opens the print dialog.
+    bool printDialog = false;
+    whenModalShown([&](QWidget *box) {
+        printDialog = qobject_cast<QPrintDialog *>(box) != nullptr;
+        if (auto *d = qobject_cast<QDialog *>(box))
+            d->reject();
+    });
+    QTest::keySequence(window.get(), QKeySequence(QKeySequence::Print));
+    EXPECT_TRUE(printDialog);
+}
+
+namespace
+{
 
 // Runs action, whose command shows a modal dialog, and hands that dialog to
 // inspect once it shows; returns whether a dialog showed.

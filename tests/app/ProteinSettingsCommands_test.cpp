@@ -57,7 +57,7 @@ class SettingsCommandsTest : public ::testing::Test
     QAction *item(const QString &menu, const QString &text)
     {
         for (QAction *m : window->Main_Menu->actions())
-            if (m->text() == menu)
+            if (shownTitle(m) == menu)
                 for (QAction *a : m->menu()->actions()) {
                     if (a->text() == text)
                         return a;

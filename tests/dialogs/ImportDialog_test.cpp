@@ -398,3 +398,41 @@ TEST_F(ImportDialogTest, FailedPreScanReportsAndLeavesTheDialogUsable)
     ASSERT_TRUE(QTest::qWaitFor([&] { return master.imports.size() == 1; }, 60000));
     EXPECT_EQ(master.imports[0].size(), 10u);
 }
+
+TEST_F(ImportDialogTest, ImportWithoutProteinsReportsAndLeavesTheDialogUsable)
+{
+    const struct {
+        const char *what;
+        QString file;
+    } cases[] = {
+        {"unknown type", writeFile("notes.txt", "just some text\nwithout any header\n")},
+        {"empty file", writeFile("empty.fasta", "")},
+        {"EMBL without translations",
+         writeFile("bare.embl", "ID   BARE; SV 1; linear; genomic DNA; STD; PRO; 30 BP.\n"
+                                "FT   source          1..30\n"
+                                "SQ   Sequence 30 BP;\n"
+                                "     atgaaagtgctggcggcgggcattattgg        30\n//\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter->shown.clear();
+        auto d = open(c.file);
+        if (d->getPreScanThread()) {
+            ASSERT_TRUE(preScanned(d));
+        }
+        prompter->shown.clear();
+        d->cb_spp->setChecked(false);
+        QPointer<StandardImporter> imp = startImport(*d);
+        ASSERT_TRUE(imp);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter->shown.isEmpty(); }, 15000));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(prompter->shown.last().text, "No proteins could be imported from file " + c.file);
+        EXPECT_EQ(prompter->shown.last().parent, d.data());
+        EXPECT_FALSE(d->isWaiting());
+        EXPECT_TRUE(d->button_OK->isEnabled());
+        EXPECT_EQ(d->getStandardImporter(), nullptr);
+        EXPECT_NE(d->jProgressBar1->format(), "Retrieving sequences from file...");
+        EXPECT_TRUE(master.imports.isEmpty());
+        delete d.data();
+    }
+}

@@ -785,6 +785,46 @@ TEST_F(PrintTest, OnlyPageZeroExists)
     EXPECT_TRUE(device.engine.runs.empty());
 }
 
+// Records where on the paper the page's printable area starts.
+class PageOriginPanel : public PrintableGelPanel
+{
+  public:
+    using PrintableGelPanel::print;
+    using PrintableGelPanel::PrintableGelPanel;
+    int print(QPainter &g, const PageFormat &pf, int pageIndex) override
+    {
+        // Device pixels of the painter start at the paper's corner in full-page
+        // mode and at the printable area otherwise.
+        const double res = printer->resolution();
+        const QPointF device = g.combinedTransform().map(QPointF(pf.imageableX, pf.imageableY));
+        const QPointF start =
+            printer->fullPage()
+                ? QPointF()
+                : QPointF(printer->pageLayout().paintRectPixels(static_cast<int>(res)).topLeft());
+        origin = (device + start) * 72.0 / res;
+        return PrintableGelPanel::print(g, pf, pageIndex);
+    }
+    QPrinter *printer = nullptr;
+    QPointF origin{-1.0, -1.0};
+};
+
+TEST_F(PrintTest, ThePageStartsAtThePrintableAreaOfThePrinter)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PageOriginPanel page(&master, &events);
+    page.resize(800, 600);
+    page.doLayout();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("margins.pdf")));
+    printer.setPageMargins(QMarginsF(54.0, 36.0, 54.0, 36.0), QPageLayout::Point);
+    page.printer = &printer;
+    ASSERT_TRUE(page.print(printer));
+    EXPECT_NEAR(page.origin.x(), 54.0, 0.5);
+    EXPECT_NEAR(page.origin.y(), 36.0, 0.5);
+}
+
 TEST_F(PrintTest, PrintsToAPdfFile)
 {
     QTemporaryDir dir;

@@ -230,6 +230,36 @@ TEST_F(GelTest, CaiSizingDecidesTheSpotSize)
     EXPECT_EQ(runWidth(paint(), at(6.5f, 24495.0f)), 5);
 }
 
+TEST_F(GelTest, ProteinWithoutCaiKeepsTheNormalSpotBesideCaiSizedOnes)
+{
+    // A codon-usage import left a CAI range; proteins loaded afterwards carry
+    // no CAI, or an undefined one.
+    auto lo = protein("lo", 4.0f, 100000.0f);
+    lo->setSignal(0.2f);
+    auto hi = protein("hi", 9.0f, 100000.0f);
+    hi->setSignal(0.9f);
+    struct Case {
+        const char *what;
+        std::function<void(Protein &)> cai;
+    } cases[] = {{"never set", [](Protein &) {}},
+                 {"minus one", [](Protein &p) { p.setSignal(-1.0f); }},
+                 {"undefined", [](Protein &p) { p.setSignal(std::nanf("")); }}};
+    g->setAntiAlias(false);
+    for (const Case &c : cases) {
+        auto p = protein("A", 6.5f, 24495.0f);
+        c.cai(*p);
+        master.setVisible({lo, hi, p});
+        g->repaint();
+        const QPoint at_ = at(6.5f, 24495.0f);
+        EXPECT_EQ(runWidth(paint(), at_), 5) << c.what;
+        EXPECT_EQ(g->getSelectedProteins(at_.x() - 2, at_.y() - 2, at_.x() + 2, at_.y() + 2).size(),
+                  1u)
+            << c.what;
+    }
+    // The CAI range is still in use: a protein at its minimum has no size.
+    EXPECT_EQ(runWidth(paint(), at(4.0f, 100000.0f)), 0);
+}
+
 TEST_F(GelTest, ExperimentOverlaysUseTheirColoursAndSizes)
 {
     auto a = protein("a", 4.0f, 100000.0f);

@@ -241,6 +241,32 @@ TEST_F(ProteinTest, UndefinedSignalsDoNotPoisonTheRanges)
     EXPECT_EQ(Protein::getMinSignal("Array Experiment 2"), 1.5f);
 }
 
+TEST_F(ProteinTest, SignalRangesStartAfreshAndTakeInRecordsAgain)
+{
+    Protein a, b;
+    a.setSignal(0.7f);
+    a.setSignal("Array Experiment 1", 2.0f);
+    b.setSignal(0.1f);
+    b.setSignal("Array Experiment 1", -3.0f);
+    Protein::resetSignalRanges();
+    EXPECT_EQ(Protein::getMinSignal(), -1.0f);
+    EXPECT_EQ(Protein::getMaxSignal(), -1.0f);
+    EXPECT_EQ(Protein::getMinSignal("Array Experiment 1"), -1.0f);
+    EXPECT_EQ(a.getSignal(), 0.7f) << "the records keep their values";
+
+    // Only the records taken in count; CAI stays out of the keyed tables.
+    Protein c;
+    c.setSignal(-1.0f);
+    Protein::resetSignalRanges();
+    a.addToSignalRanges();
+    c.addToSignalRanges();
+    EXPECT_EQ(Protein::getMinSignal(), 0.7f);
+    EXPECT_EQ(Protein::getMaxSignal(), 0.7f);
+    EXPECT_EQ(Protein::getMinSignal("Array Experiment 1"), 2.0f);
+    EXPECT_EQ(Protein::getMaxSignal("Array Experiment 1"), 2.0f);
+    EXPECT_EQ(Protein::getMinSignal("CAI"), -1.0f);
+}
+
 TEST_F(ProteinTest, OrderIsByCaseInsensitiveShortName)
 {
     Protein a("n", "Abc", "G"), b("n", "aBC", "G"), c("n", "abd", "G"), d("zzz", "G");

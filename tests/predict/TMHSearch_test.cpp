@@ -8,6 +8,7 @@
 #include "predict/ObjectStream.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,6 +72,28 @@ std::vector<QString> fastaProteins(int max)
 TMHSearch shipped()
 {
     return TMHSearch::load(QStringLiteral(":/tmh.obj"));
+}
+
+struct FastaProtein {
+    QString header;
+    QString sequence;
+};
+
+// The records of a protein FASTA file of the suite's own data.
+std::vector<FastaProtein> testFasta(const char *name)
+{
+    QFile f(QStringLiteral(PELNORA_TEST_DATA_DIR "/") + QLatin1String(name));
+    std::vector<FastaProtein> out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QString &raw : QString::fromLatin1(f.readAll()).split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith('>'))
+            out.push_back({line.mid(1), QString()});
+        else if (!out.empty())
+            out.back().sequence += line;
+    }
+    return out;
 }
 
 } // namespace
@@ -386,6 +409,44 @@ TEST(TMHModelFile, ShippedModelFindsKnownHelices)
     EXPECT_GE(h.size(), 6u);
     EXPECT_LE(h.size(), 8u);
     EXPECT_TRUE(s.searchTMH(lysozyme).empty());
+}
+
+// Ten E. coli inner-membrane proteins whose helix counts are known from
+// structures: the shipped model must keep at least the accuracy it was
+// built with (4 exact, 8 within one; LacY, GlpT, SecY, DsbB, EmrE and AcrB
+// lose helices that hold charged residues).
+TEST(TMHModelFile, ShippedModelCountsKnownMembraneProteins)
+{
+    const std::vector<FastaProtein> known = testFasta("ecoli_membrane_known.fasta");
+    ASSERT_EQ(known.size(), 10u);
+    const QRegularExpression count(QStringLiteral("\\bhelices=(\\d+)"));
+    const TMHSearch s = shipped();
+    int exact = 0, withinOne = 0;
+    for (const FastaProtein &p : known) {
+        const auto m = count.match(p.header);
+        ASSERT_TRUE(m.hasMatch()) << qPrintable(p.header);
+        const int expected = m.captured(1).toInt();
+        const int found = int(s.searchTMH(p.sequence).size());
+        exact += found == expected;
+        withinOne += std::abs(found - expected) <= 1;
+        EXPECT_GE(found, 1) << qPrintable(p.header);
+        EXPECT_LE(std::abs(found - expected), 6) << qPrintable(p.header);
+    }
+    EXPECT_GE(exact, 4);
+    EXPECT_GE(withinOne, 8);
+}
+
+// Ribosomal proteins and tRNA synthetases of bacteria, an archaeon and plant
+// organelles are soluble: at most 5 % of them may show a helix.
+TEST(TMHModelFile, ShippedModelLeavesSolubleProteinsWithoutHelices)
+{
+    const std::vector<FastaProtein> soluble = testFasta("ribosomal_trna_synthetases.fasta");
+    ASSERT_EQ(soluble.size(), 285u);
+    const TMHSearch s = shipped();
+    int withHelix = 0;
+    for (const FastaProtein &p : soluble)
+        withHelix += !s.searchTMH(p.sequence).empty();
+    EXPECT_LE(withHelix * 20, int(soluble.size()));
 }
 
 TEST(TMHModelFile, StreamRoundTripIsByteExact)

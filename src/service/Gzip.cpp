@@ -1,0 +1,107 @@
+#include "service/Gzip.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace pelnora::gzip
+{
+
+namespace
+{
+
+// zlib counts in 32-bit units; larger buffers are fed in slices.
+constexpr qsizetype kSlice = std::numeric_limits<uInt>::max() / 2;
+// windowBits for a gzip wrapper (15 bits of window + 16).
+constexpr int kGzipWindow = 15 + 16;
+
+} // namespace
+
+QByteArray compress(QByteArrayView data)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        throw std::bad_alloc();
+    QByteArray out;
+    out.resize(static_cast<qsizetype>(
+        deflateBound(&z, static_cast<uLong>(std::min<qsizetype>(data.size(), kSlice))) + 64));
+    const auto *in = reinterpret_cast<const Bytef *>(data.data());
+    qsizetype consumed = 0;
+    int rc = Z_OK;
+    do {
+        if (z.avail_in == 0 && consumed < data.size()) {
+            const qsizetype n = std::min(kSlice, data.size() - consumed);
+            z.next_in = const_cast<Bytef *>(in + consumed);
+            z.avail_in = static_cast<uInt>(n);
+            consumed += n;
+        }
+        if (static_cast<qsizetype>(z.total_out) == out.size())
+            out.resize(out.size() * 2);
+        z.next_out = reinterpret_cast<Bytef *>(out.data()) + z.total_out;
+        z.avail_out = static_cast<uInt>(std::min(kSlice, out.size() - qsizetype(z.total_out)));
+        rc = deflate(&z, consumed == data.size() ? Z_FINISH : Z_NO_FLUSH);
+    } while (rc == Z_OK || rc == Z_BUF_ERROR);
+    out.truncate(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        throw std::runtime_error("gzip compression failed");
+    return out;
+}
+
+Status decompress(QByteArrayView in, qsizetype limit, QByteArray *out)
+{
+    out->clear();
+    if (in.isEmpty())
+        return Status::Damaged;
+    z_stream z{};
+    if (inflateInit2(&z, kGzipWindow) != Z_OK)
+        throw std::bad_alloc();
+    const auto *bytes = reinterpret_cast<const Bytef *>(in.data());
+    qsizetype pos = 0;      // input bytes handed to zlib so far
+    qsizetype produced = 0; // output bytes so far
+    Status status = Status::Ok;
+    char buffer[64 * 1024];
+    for (;;) {
+        if (z.avail_in == 0) {
+            const qsizetype n = std::min(kSlice, in.size() - pos);
+            z.next_in = const_cast<Bytef *>(bytes + pos);
+            z.avail_in = static_cast<uInt>(n);
+            pos += n;
+        }
+        z.next_out = reinterpret_cast<Bytef *>(buffer);
+        z.avail_out = sizeof buffer;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        const qsizetype n = static_cast<qsizetype>(sizeof buffer - z.avail_out);
+        if (n > limit - produced) {
+            status = Status::TooLarge;
+            break;
+        }
+        out->append(buffer, n);
+        produced += n;
+        if (rc == Z_STREAM_END) {
+            const qsizetype left = static_cast<qsizetype>(z.avail_in) + (in.size() - pos);
+            if (left == 0)
+                break;
+            // Another member follows.
+            inflateReset(&z);
+            continue;
+        }
+        if (rc == Z_BUF_ERROR && z.avail_in == 0 && pos == in.size()) {
+            status = Status::Damaged; // truncated
+            break;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            status = Status::Damaged;
+            break;
+        }
+    }
+    inflateEnd(&z);
+    if (status != Status::Ok)
+        out->clear();
+    return status;
+}
+
+} // namespace pelnora::gzip

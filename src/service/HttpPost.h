@@ -1,0 +1,42 @@
+#pragma once
+// HTTP pieces shared by the web-service clients: the proxy rule, and one
+// blocking POST for workers.
+
+#include <QByteArray>
+#include <QNetworkProxy>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+
+namespace pelnora
+{
+
+// The proxy setting of a client: a host that is null or "" clears the host
+// (the port stays); any other host is stored with the port.
+void storeProxy(QString &host, std::int32_t &port, const QString &newHost, std::int32_t newPort);
+
+// The proxy a request goes through: the host trimmed and in lower case with
+// the port, when the host is set, not blank and the port is 1-65535; else
+// explicitly none (never a process-wide or environment proxy).
+QNetworkProxy webServiceProxy(const QString &host, std::int32_t port);
+
+// A POST request to url without its fragment, with the time-out for connecting
+// and waiting, and no header beyond the content type that the HTTP client
+// would otherwise add itself.
+QNetworkRequest webServiceRequest(const QUrl &url, int timeoutMs);
+
+struct HttpResult {
+    bool ok = false; // a 2xx answer arrived in full
+    int status = 0;  // HTTP status, 0 without answer
+    QByteArray body;
+    QString error; // why not ok
+};
+
+// Posts body to url (the fragment removed) and waits for the whole answer.
+// Runs its own event loop: call it on a worker thread. Answers above
+// maxAnswer bytes fail.
+HttpResult httpPost(const QUrl &url, const QByteArray &body, const QNetworkProxy &proxy,
+                    int timeoutMs, qsizetype maxAnswer);
+
+} // namespace pelnora

@@ -1,0 +1,447 @@
+#include "service/XMLMapping.h"
+
+#include "base/JavaNum.h"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <algorithm>
+#include <limits>
+
+namespace pelnora::talvenorxml
+{
+
+namespace
+{
+
+// A text read from an element: present, so never null (an empty element
+// gives the empty text, not "none").
+QString present(QString s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+bool setShort(Protein &p, const QString &v, const ReadContext &)
+{
+    p.setShortName(v);
+    return true;
+}
+bool setName(Protein &p, const QString &v, const ReadContext &)
+{
+    p.setName(v);
+    return true;
+}
+bool setOrganism(Protein &p, const QString &v, const ReadContext &)
+{
+    p.setOrganism(v);
+    return true;
+}
+bool setAcc(Protein &p, const QString &v, const ReadContext &)
+{
+    p.setAccNo(v);
+    return true;
+}
+bool setSequence(Protein &p, const QString &v, const ReadContext &)
+{
+    p.setAAsequence(v);
+    return true;
+}
+bool setSignal(Protein &p, const QString &v, const ReadContext &c)
+{
+    float f = 0.0f;
+    if (!javanum::parseFloat(v, &f))
+        return false;
+    if (c.deferredSignals)
+        c.deferredSignals->push_back({&p, f});
+    else
+        p.setSignal(f);
+    return true;
+}
+bool setDataSource(Protein &p, const QString &v, const ReadContext &)
+{
+    int n = 0;
+    if (!javanum::parseInt(v, &n) || n < std::numeric_limits<std::int16_t>::min() ||
+        n > std::numeric_limits<std::int16_t>::max())
+        return false;
+    p.setDataSource(static_cast<std::int16_t>(n));
+    return true;
+}
+
+XMLMapping makeMapping()
+{
+    XMLMapping m;
+    m.protein = {
+        {"ShortName", Node::Element, "short-name",
+         [](const Protein &p) { return p.getShortName(); }, setShort},
+        {"Name", Node::Element, "name", [](const Protein &p) { return p.getName(); }, setName},
+        {"Organism", Node::Element, "organism", [](const Protein &p) { return p.getOrganism(); },
+         setOrganism},
+        {"AccNo", Node::Element, "acc-no", [](const Protein &p) { return p.getAccNo(); }, setAcc},
+        {"AAsequence", Node::Element, "AAsequence",
+         [](const Protein &p) { return p.getAAsequence(); }, setSequence},
+        {"Signal", Node::Attribute, "signal",
+         [](const Protein &p) { return javanum::floatToString(p.getSignal()); }, setSignal},
+        {"DataSource", Node::Attribute, "DataSource",
+         [](const Protein &p) { return QString::number(p.getDataSource()); }, setDataSource},
+    };
+    m.proteinElement = QStringLiteral("Protein");
+    m.organismEntry = QStringLiteral("OrganismEntry");
+    m.organismKey = QStringLiteral("Organism");
+    m.organismValue = QStringLiteral("ProteinNumber");
+    m.organismRoot = QStringLiteral("XMLOrganismTransport");
+    m.proteinListRoot = QStringLiteral("XMLProteinListTransport");
+    m.proteinRoot = QStringLiteral("XMLProteinTransport");
+    m.experimentRoot = QStringLiteral("XMLExperimentTransport");
+    m.requestRoot = QStringLiteral("XMLRequest");
+    return m;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+class Writer
+{
+  public:
+    Writer() : w(&bytes)
+    {
+        w.setAutoFormatting(false);
+        w.writeStartDocument();
+    }
+
+    QByteArray finish()
+    {
+        w.writeEndDocument();
+        return bytes;
+    }
+
+    void text(const QString &element, const QString &value)
+    {
+        if (!value.isNull())
+            w.writeTextElement(element, value);
+    }
+
+    void protein(const Protein &p)
+    {
+        const XMLMapping &m = XMLRequest::getMap();
+        w.writeStartElement(m.proteinElement);
+        for (const ProteinBinding &b : m.protein) {
+            if (b.node != Node::Attribute)
+                continue;
+            const QString v = b.get(p);
+            if (!v.isNull())
+                w.writeAttribute(QLatin1String(b.name), v);
+        }
+        for (const ProteinBinding &b : m.protein)
+            if (b.node == Node::Element)
+                text(QLatin1String(b.name), b.get(p));
+        w.writeEndElement();
+    }
+
+    void proteins(const QString &root, const std::vector<ProteinPtr> &list)
+    {
+        w.writeStartElement(root);
+        for (const ProteinPtr &p : list)
+            if (p)
+                protein(*p);
+        w.writeEndElement();
+    }
+
+    QXmlStreamWriter &raw() { return w; }
+
+  private:
+    QByteArray bytes;
+    QXmlStreamWriter w;
+};
+
+// ---------------------------------------------------------------------------
+// Reading
+
+class Reader
+{
+  public:
+    Reader(QByteArrayView xml, const ReadContext &c) : r(xml.toByteArray()), context(c) {}
+
+    [[noreturn]] void fail(const QString &what)
+    {
+        throw TransportError(
+            QStringLiteral("%1 (line %2)").arg(what).arg(r.lineNumber()).toStdString());
+    }
+
+    // The root element's name.
+    QString root()
+    {
+        while (!r.atEnd()) {
+            switch (r.readNext()) {
+            case QXmlStreamReader::StartElement:
+                return r.name().toString();
+            case QXmlStreamReader::DTD:
+                fail(QStringLiteral("document type declarations are not accepted"));
+            default:
+                break;
+            }
+        }
+        check();
+        fail(QStringLiteral("no root element"));
+    }
+
+    // The next child element of the current element; false at its end.
+    bool nextChild()
+    {
+        while (!r.atEnd()) {
+            switch (r.readNext()) {
+            case QXmlStreamReader::StartElement:
+                return true;
+            case QXmlStreamReader::EndElement:
+                return false;
+            case QXmlStreamReader::Characters:
+                if (!r.isWhitespace())
+                    fail(QStringLiteral("unexpected text \"%1\"").arg(r.text().toString()));
+                break;
+            case QXmlStreamReader::DTD:
+                fail(QStringLiteral("document type declarations are not accepted"));
+            default:
+                break;
+            }
+        }
+        check();
+        fail(QStringLiteral("unexpected end of document"));
+    }
+
+    // The text of the current element, which holds no elements.
+    QString elementText()
+    {
+        QString t = r.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        check();
+        return present(std::move(t));
+    }
+
+    // The rest of the document after the root element: nothing but
+    // comments, processing instructions and blanks.
+    void end()
+    {
+        while (!r.atEnd()) {
+            const auto t = r.readNext();
+            if (t == QXmlStreamReader::StartElement)
+                fail(QStringLiteral("a second root element"));
+        }
+        check();
+    }
+
+    void check()
+    {
+        if (r.hasError())
+            fail(QStringLiteral("not well-formed XML: ") + r.errorString());
+    }
+
+    ProteinPtr protein()
+    {
+        const XMLMapping &m = XMLRequest::getMap();
+        auto p = std::make_shared<Protein>();
+        const QXmlStreamAttributes attributes = r.attributes();
+        for (const ProteinBinding &b : m.protein) {
+            if (b.node != Node::Attribute || !attributes.hasAttribute(QLatin1String(b.name)))
+                continue;
+            const QString v = attributes.value(QLatin1String(b.name)).toString();
+            if (!b.set(*p, v, context))
+                fail(QStringLiteral("attribute %1=\"%2\" does not fit %3")
+                         .arg(QLatin1String(b.name), v, QLatin1String(b.property)));
+        }
+        while (nextChild()) {
+            const QString name = r.name().toString();
+            const auto it = std::find_if(m.protein.begin(), m.protein.end(), [&](const auto &b) {
+                return b.node == Node::Element && name == QLatin1String(b.name);
+            });
+            if (it == m.protein.end())
+                fail(
+                    QStringLiteral("unknown element \"%1\" in \"%2\"").arg(name, m.proteinElement));
+            it->set(*p, elementText(), context);
+        }
+        return p;
+    }
+
+    std::vector<ProteinPtr> proteins()
+    {
+        const XMLMapping &m = XMLRequest::getMap();
+        std::vector<ProteinPtr> list;
+        while (nextChild()) {
+            if (r.name() != m.proteinElement)
+                fail(QStringLiteral("unknown element \"%1\"").arg(r.name().toString()));
+            list.push_back(protein());
+        }
+        return list;
+    }
+
+    QHash<QString, std::int32_t> organisms()
+    {
+        const XMLMapping &m = XMLRequest::getMap();
+        QHash<QString, std::int32_t> table;
+        while (nextChild()) {
+            if (r.name() != m.organismEntry)
+                fail(QStringLiteral("unknown element \"%1\"").arg(r.name().toString()));
+            const QXmlStreamAttributes attributes = r.attributes();
+            int count = 0;
+            if (!attributes.hasAttribute(m.organismValue) ||
+                !javanum::parseInt(attributes.value(m.organismValue).toString(), &count))
+                fail(QStringLiteral("\"%1\" without a number \"%2\"")
+                         .arg(m.organismEntry, m.organismValue));
+            QString name;
+            while (nextChild()) {
+                if (r.name() != m.organismKey)
+                    fail(QStringLiteral("unknown element \"%1\"").arg(r.name().toString()));
+                name = elementText();
+            }
+            if (name.isNull())
+                fail(QStringLiteral("\"%1\" without \"%2\"").arg(m.organismEntry, m.organismKey));
+            table.insert(name, count);
+        }
+        return table;
+    }
+
+    XMLRequest request()
+    {
+        XMLRequest q;
+        const QXmlStreamAttributes attributes = r.attributes();
+        if (attributes.hasAttribute(QLatin1String("job"))) {
+            int job = 0;
+            if (!javanum::parseInt(attributes.value(QLatin1String("job")).toString(), &job))
+                fail(QStringLiteral("job is not a number"));
+            q.setJob(job);
+        }
+        while (nextChild()) {
+            const QString name = r.name().toString();
+            if (name == QLatin1String("PNRVersion"))
+                q.setPNRVersion(elementText());
+            else if (name == QLatin1String("experiment_no"))
+                q.setExperiment_no(elementText());
+            else if (name == QLatin1String("genome_name"))
+                q.setGenome_name(elementText());
+            else if (name == QLatin1String("protein_acc"))
+                q.setProtein_acc(elementText());
+            else
+                fail(QStringLiteral("unknown element \"%1\" in the request").arg(name));
+        }
+        return q;
+    }
+
+  private:
+    QXmlStreamReader r;
+    ReadContext context;
+};
+
+} // namespace
+
+const XMLMapping &XMLRequest::getMap()
+{
+    static const XMLMapping m = makeMapping();
+    return m;
+}
+
+QByteArray toXML(const XMLRequest &q)
+{
+    Writer w;
+    QXmlStreamWriter &x = w.raw();
+    x.writeStartElement(XMLRequest::getMap().requestRoot);
+    x.writeAttribute(QStringLiteral("job"), QString::number(q.getJob()));
+    w.text(QStringLiteral("PNRVersion"), q.getPNRVersion());
+    w.text(QStringLiteral("experiment_no"), q.getExperiment_no());
+    w.text(QStringLiteral("genome_name"), q.getGenome_name());
+    w.text(QStringLiteral("protein_acc"), q.getProtein_acc());
+    x.writeEndElement();
+    return w.finish();
+}
+
+QByteArray toXML(const XMLOrganismTransport &answer)
+{
+    const XMLMapping &m = XMLRequest::getMap();
+    Writer w;
+    QXmlStreamWriter &x = w.raw();
+    x.writeStartElement(m.organismRoot);
+    // Sorted by name, so that the same table always gives the same document.
+    QStringList names = answer.getOrganismList().keys();
+    std::sort(names.begin(), names.end());
+    for (const QString &name : names) {
+        x.writeStartElement(m.organismEntry);
+        x.writeAttribute(m.organismValue, QString::number(answer.getOrganismList().value(name)));
+        x.writeTextElement(m.organismKey, name);
+        x.writeEndElement();
+    }
+    x.writeEndElement();
+    return w.finish();
+}
+
+QByteArray toXML(const XMLProteinListTransport &answer)
+{
+    Writer w;
+    w.proteins(XMLRequest::getMap().proteinListRoot, answer.getProteinList());
+    return w.finish();
+}
+
+QByteArray toXML(const XMLExperimentTransport &answer)
+{
+    Writer w;
+    w.proteins(XMLRequest::getMap().experimentRoot, answer.getExperimentList());
+    return w.finish();
+}
+
+QByteArray toXML(const XMLProteinTransport &answer)
+{
+    Writer w;
+    QXmlStreamWriter &x = w.raw();
+    x.writeStartElement(XMLRequest::getMap().proteinRoot);
+    if (answer.getProtein())
+        w.protein(*answer.getProtein());
+    x.writeEndElement();
+    return w.finish();
+}
+
+XMLRequest requestFromXML(QByteArrayView xml)
+{
+    Reader r(xml, {});
+    const QString root = r.root();
+    if (root != XMLRequest::getMap().requestRoot)
+        r.fail(QStringLiteral("not a request: \"%1\"").arg(root));
+    XMLRequest q = r.request();
+    r.end();
+    return q;
+}
+
+std::unique_ptr<XMLTransport> answerFromXML(QByteArrayView xml, const ReadContext &context)
+{
+    const XMLMapping &m = XMLRequest::getMap();
+    Reader r(xml, context);
+    const QString root = r.root();
+    std::unique_ptr<XMLTransport> answer;
+    if (root == m.organismRoot) {
+        auto a = std::make_unique<XMLOrganismTransport>();
+        a->setOrganismList(r.organisms());
+        answer = std::move(a);
+    } else if (root == m.proteinListRoot) {
+        auto a = std::make_unique<XMLProteinListTransport>();
+        a->setProteinList(r.proteins());
+        answer = std::move(a);
+    } else if (root == m.experimentRoot) {
+        auto a = std::make_unique<XMLExperimentTransport>();
+        a->setExperimentList(r.proteins());
+        answer = std::move(a);
+    } else if (root == m.proteinRoot) {
+        std::vector<ProteinPtr> list = r.proteins();
+        if (list.size() != 1)
+            r.fail(QStringLiteral("\"%1\" holds %2 proteins instead of one")
+                       .arg(root)
+                       .arg(list.size()));
+        auto a = std::make_unique<XMLProteinTransport>();
+        a->setProtein(list.front());
+        answer = std::move(a);
+    } else {
+        r.fail(QStringLiteral("not an answer record: \"%1\"").arg(root));
+    }
+    r.end();
+    return answer;
+}
+
+void applySignals(const std::vector<SignalValue> &values)
+{
+    for (const SignalValue &v : values)
+        v.protein->setSignal(v.value);
+}
+
+} // namespace pelnora::talvenorxml

@@ -1,0 +1,89 @@
+#pragma once
+// The mapping between the web-service records and their XML documents, and
+// the reader and writer that follow it. Client and server share this one
+// mapping, so both sides always agree on the form.
+//
+// Rules of the mapping: text properties are child elements, numeric properties
+// are attributes of their parent element, collections repeat their element
+// once per item, and a property without a value (a null text) is left out.
+// Numbers are written in their shortest decimal text ("-1.0"). Documents are
+// UTF-8 with an XML declaration; the root element bears the record's name.
+//
+// The request document follows the same rule: its texts are child elements of
+// "XMLRequest" and the job number is its attribute "job".
+
+#include "model/Protein.h"
+#include "service/XMLRequest.h"
+#include "service/XMLTransport.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace pelnora::talvenorxml
+{
+
+// A document that is not XML or does not fit the mapping.
+class TransportError : public std::runtime_error
+{
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A "signal" value read for a protein but not yet set: setting it changes the
+// class-wide signal range of Protein, which only the GUI thread may do.
+struct SignalValue {
+    Protein *protein;
+    float value;
+};
+
+struct ReadContext {
+    // When set, signal values are collected here instead of being set.
+    std::vector<SignalValue> *deferredSignals = nullptr;
+};
+
+enum class Node { Element, Attribute };
+
+// One bound property of Protein.
+struct ProteinBinding {
+    const char *property; // the record's property, e.g. "ShortName"
+    Node node;
+    const char *name; // the XML node, e.g. "short-name"
+    // The text to write; null leaves the property out.
+    QString (*get)(const Protein &);
+    // Sets the value read; false when the text does not fit the property's type.
+    bool (*set)(Protein &, const QString &, const ReadContext &);
+};
+
+struct XMLMapping {
+    std::vector<ProteinBinding> protein;
+    QString proteinElement;  // "Protein"
+    QString organismEntry;   // "OrganismEntry"
+    QString organismKey;     // "Organism" (child element, the name)
+    QString organismValue;   // "ProteinNumber" (attribute, the count)
+    QString organismRoot;    // "XMLOrganismTransport"
+    QString proteinListRoot; // "XMLProteinListTransport"
+    QString proteinRoot;     // "XMLProteinTransport"
+    QString experimentRoot;  // "XMLExperimentTransport"
+    QString requestRoot;     // "XMLRequest"
+};
+
+// Writers.
+QByteArray toXML(const XMLRequest &request);
+QByteArray toXML(const XMLOrganismTransport &answer);
+QByteArray toXML(const XMLProteinListTransport &answer);
+QByteArray toXML(const XMLProteinTransport &answer);
+QByteArray toXML(const XMLExperimentTransport &answer);
+
+// Readers; throw TransportError. A reader creates each protein with Protein()
+// and sets only the properties the document holds.
+XMLRequest requestFromXML(QByteArrayView xml);
+std::unique_ptr<XMLTransport> answerFromXML(QByteArrayView xml, const ReadContext &context = {});
+
+// Sets collected signal values (GUI thread).
+void applySignals(const std::vector<SignalValue> &values);
+
+} // namespace pelnora::talvenorxml

@@ -1,0 +1,164 @@
+// PNRserver as a program: configuration, start and stop, what it links and
+// what it shows. Only the tests that need a database start one.
+
+#include "service/server/TestServlet.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "ServerSupport.h"
+
+using servertest::Service;
+
+namespace
+{
+
+struct Outcome {
+    int code = -1;
+    QString err;
+};
+
+Outcome runWith(const QStringList &args)
+{
+    QProcess p;
+    p.start(servertest::program(), args);
+    Outcome r;
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+TEST(PNRserverProgram, BadConfigurationStopsWithTheKeyNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString base = QStringLiteral("db_host = /tmp\ndb_user = talvenor\n");
+    struct Case {
+        const char *what;
+        QString text;
+        const char *named; // in the message
+    };
+    const Case cases[] = {
+        {"unknown key", base + "db_hots = x\n", "unknown key \"db_hots\""},
+        {"no host", "db_user = u\n", "db_host is missing"},
+        {"no user", "db_host = h\n", "db_user is missing"},
+        {"port not a number", base + "db_port = fivefour\n", "db_port"},
+        {"port out of range", base + "db_port = 70000\n", "db_port"},
+        {"port zero", base + "db_port = 0\n", "db_port"},
+        {"listen port negative", base + "listen_port = -1\n", "listen_port"},
+        {"listen port with text", base + "listen_port = 80x\n", "listen_port"},
+        {"listen address a name", base + "listen_address = localhost\n", "listen_address"},
+        {"empty value", base + "db_name =\n", "db_name"},
+        {"key given twice", base + "db_user = other\n", "db_user: given twice"},
+        {"no equals sign", base + "listen_port 8080\n", ":3: expected \"key = value\""},
+        {"password file missing", base + "db_password_file = /nonexistent/pw\n",
+         "db_password_file"},
+    };
+    for (const Case &c : cases) {
+        const QString file = dir.filePath(QStringLiteral("c.conf"));
+        ASSERT_TRUE(pgtest::PgCluster::writeFile(file, c.text.toUtf8()));
+        const Outcome r = runWith({file});
+        EXPECT_EQ(r.code, 2) << c.what;
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.named)))
+            << c.what << ": " << r.err.toStdString();
+    }
+    const Outcome none = runWith({});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("usage: PNRserver CONFIG")));
+    const Outcome missing = runWith({dir.filePath(QStringLiteral("none.conf"))});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("none.conf")));
+}
+
+TEST(PNRserverProgram, ListensAndStopsCleanlyOnBothSignals)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("c.conf"));
+    // Comments, blanks and the defaults of the other keys; no database needed.
+    ASSERT_TRUE(pgtest::PgCluster::writeFile(
+        file, "# PNRserver\n\n  db_host = /nonexistent  \ndb_user=u\nlisten_port = 0\n"));
+    for (int sig : {SIGTERM, SIGINT}) {
+        pgtest::ServerProcess server;
+        QString error;
+        ASSERT_TRUE(server.start(servertest::program(), file, &error)) << error.toStdString();
+        EXPECT_EQ(server.url().host(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(server.url().path(), QStringLiteral("/PNRRequest.jsp"));
+        EXPECT_GT(server.port(), 0);
+        EXPECT_EQ(servertest::http(server.port(), "POST", "/PNRRequest.jsp", "x").status, 400);
+        EXPECT_EQ(server.stop(sig), 0) << sig;
+        EXPECT_TRUE(server.output().contains(QStringLiteral("PNRserver stopped"))) << sig;
+    }
+}
+
+TEST(PNRserverProgram, PortInUseIsReported)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("c.conf"));
+    ASSERT_TRUE(pgtest::PgCluster::writeFile(
+        file, QStringLiteral("db_host = h\ndb_user = u\nlisten_port = %1\n")
+                  .arg(taken.serverPort())
+                  .toUtf8()));
+    const Outcome r = runWith({file});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("cannot listen"))) << r.err.toStdString();
+}
+
+TEST(PNRserverProgram, LinksNoWidgetsGuiOrNetwork)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), servertest::program()});
+    if (!readelf.waitForStarted(5000))
+        GTEST_SKIP() << "readelf (binutils) is not installed";
+    ASSERT_TRUE(readelf.waitForFinished(10000));
+    const QString needed = QString::fromLocal8Bit(readelf.readAllStandardOutput());
+    ASSERT_TRUE(needed.contains(QStringLiteral("libQt6Core"))) << needed.toStdString();
+    for (const char *lib : {"libQt6Widgets", "libQt6Gui", "libQt6Network"})
+        EXPECT_FALSE(needed.contains(QLatin1String(lib))) << lib;
+}
+
+TEST(PNRserverProgram, PasswordIsNeitherInTheConfigNorTheProcessList)
+{
+    REQUIRE_SERVICE();
+    Service &s = Service::get();
+    QFile config(s.writeConfig(QStringLiteral("shown.conf")));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(config.readAll().contains(pgtest::PgCluster::password));
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(s.server.pid()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray args = cmdline.readAll();
+    EXPECT_TRUE(args.contains("PNRserver"));
+    EXPECT_FALSE(args.contains(pgtest::PgCluster::password));
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(s.server.pid()));
+    if (environ.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(environ.readAll().contains(pgtest::PgCluster::password));
+    }
+    // Nor in what it printed.
+    EXPECT_FALSE(s.server.output().contains(QLatin1String(pgtest::PgCluster::password)));
+    EXPECT_FALSE(s.server.errors().contains(QLatin1String(pgtest::PgCluster::password)));
+}
+
+TEST(PNRserverProgram, TestServletPageNamesTheMethod)
+{
+    const pelnora::pnrserver::TestServlet servlet;
+    EXPECT_STREQ(pelnora::pnrserver::TestServlet::contentType, "text/html; charset=UTF-8");
+    const std::string page = servlet.doPost("POST");
+    EXPECT_NE(page.find("<title>TestServlet</title>"), std::string::npos);
+    EXPECT_NE(page.find("bgcolor=\"#00ff00\""), std::string::npos);
+    EXPECT_NE(page.find("Methode POST"), std::string::npos);
+    EXPECT_NE(servlet.doGet("<b>").find("Methode &lt;b&gt;"), std::string::npos);
+}

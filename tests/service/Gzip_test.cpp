@@ -1,0 +1,79 @@
+#include "service/Gzip.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace pelnora;
+
+namespace
+{
+
+QByteArray sample(qsizetype n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    QRandomGenerator g(7);
+    for (qsizetype i = 0; i < n; ++i)
+        b[i] = "ACDEFGHIKLMNPQRSTVWY<>&\n"[g.bounded(24)];
+    return b;
+}
+
+} // namespace
+
+TEST(Gzip, RoundTripKeepsEveryByte)
+{
+    for (qsizetype n : {qsizetype(0), qsizetype(1), qsizetype(70000), qsizetype(1) << 20}) {
+        const QByteArray data = sample(n);
+        const QByteArray packed = gzip::compress(data);
+        // An RFC 1952 member: magic bytes, deflate.
+        ASSERT_GE(packed.size(), 18) << n;
+        EXPECT_EQ(static_cast<unsigned char>(packed[0]), 0x1f);
+        EXPECT_EQ(static_cast<unsigned char>(packed[1]), 0x8b);
+        EXPECT_EQ(packed[2], 8);
+        QByteArray out;
+        ASSERT_EQ(gzip::decompress(packed, n, &out), gzip::Status::Ok) << n;
+        EXPECT_EQ(out, data) << n;
+    }
+}
+
+TEST(Gzip, ConcatenatedMembersReadAsOne)
+{
+    QByteArray out;
+    ASSERT_EQ(gzip::decompress(gzip::compress("<a>") + gzip::compress("</a>"), 100, &out),
+              gzip::Status::Ok);
+    EXPECT_EQ(out, "<a></a>");
+}
+
+TEST(Gzip, RefusesDamagedStreams)
+{
+    const QByteArray good = gzip::compress(sample(5000));
+    QByteArray badCrc = good;
+    badCrc[badCrc.size() - 6] = char(badCrc[badCrc.size() - 6] ^ 0x55);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"plain text", QByteArray("<?xml version=\"1.0\"?><XMLRequest job=\"1\"/>")},
+        {"truncated", good.left(good.size() / 2)},
+        {"without its trailer", good.left(good.size() - 4)},
+        {"bad checksum", badCrc},
+        {"trailing bytes", good + "xyz"},
+    };
+    for (const Case &c : cases) {
+        QByteArray out = "left over";
+        EXPECT_EQ(gzip::decompress(c.bytes, 1 << 20, &out), gzip::Status::Damaged) << c.what;
+        EXPECT_TRUE(out.isEmpty()) << c.what;
+    }
+}
+
+TEST(Gzip, StopsAtTheLimit)
+{
+    const QByteArray data(100000, 'a'); // packs to a few hundred bytes
+    const QByteArray packed = gzip::compress(data);
+    QByteArray out;
+    EXPECT_EQ(gzip::decompress(packed, data.size(), &out), gzip::Status::Ok);
+    EXPECT_EQ(out.size(), data.size());
+    EXPECT_EQ(gzip::decompress(packed, data.size() - 1, &out), gzip::Status::TooLarge);
+    EXPECT_TRUE(out.isEmpty());
+}

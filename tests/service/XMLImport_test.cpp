@@ -1,0 +1,479 @@
+#include "base/ProgressMonitor.h"
+#include "base/Prompter.h"
+#include "model/CombiList.h"
+#include "service/Gzip.h"
+#include "service/XMLImport.h"
+#include "service/XMLImportAcceptor.h"
+#include "service/XMLMapping.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "common/HttpStub.h"
+
+using namespace pelnora;
+using namespace pelnora::talvenorxml;
+
+namespace
+{
+
+// Records what the client hands over, in order, and on which thread.
+class Receiver : public XMLImportAcceptor
+{
+  public:
+    void setWaiting(bool b) override
+    {
+        waiting = b;
+        calls << (b ? "waiting" : "not waiting");
+        onGui &= QThread::currentThread() == qApp->thread();
+    }
+    void setProteins(std::shared_ptr<CombiList> list) override
+    {
+        proteins = std::move(list);
+        calls << "proteins";
+        onGui &= QThread::currentThread() == qApp->thread();
+    }
+    bool isWaiting() const override { return reportsWaiting && waiting; }
+    QObject *getComponent() override { return window; }
+    void setSpecies(const std::optional<QStringList> &names) override
+    {
+        species = names;
+        calls << (names ? "species" : "no species");
+        onGui &= QThread::currentThread() == qApp->thread();
+    }
+    void setArrayExperiments(const std::vector<ArrayExperiment> &) override { calls << "array"; }
+
+    bool done() const
+    {
+        return calls.contains("species") || calls.contains("no species") ||
+               calls.contains("proteins");
+    }
+
+    QObject *window = nullptr;
+    bool reportsWaiting = true;
+    bool waiting = false;
+    bool onGui = true;
+    QStringList calls;
+    std::optional<QStringList> species;
+    std::shared_ptr<CombiList> proteins;
+};
+
+QByteArray organisms(const QHash<QString, std::int32_t> &table)
+{
+    XMLOrganismTransport t;
+    t.setOrganismList(table);
+    return gzip::compress(toXML(t));
+}
+
+ProteinPtr protein(const QString &shortName, const QString &acc)
+{
+    auto p = std::make_shared<Protein>();
+    p->setShortName(shortName);
+    p->setAccNo(acc);
+    p->setAAsequence(QStringLiteral("MKV"));
+    p->setDataSource(Protein::DATABASE_TALVENOR);
+    return p;
+}
+
+QByteArray proteinList(const std::vector<ProteinPtr> &list)
+{
+    XMLProteinListTransport t;
+    t.setProteinList(list);
+    return gzip::compress(toXML(t));
+}
+
+XMLRequest requestOf(const HttpStub::Request &r)
+{
+    QByteArray xml;
+    EXPECT_EQ(gzip::decompress(r.body, 1 << 20, &xml), gzip::Status::Ok);
+    return requestFromXML(xml);
+}
+
+// A port on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+class XMLImportTest : public ::testing::Test
+{
+  protected:
+    bool finish(int ms = 10000)
+    {
+        return QTest::qWaitFor([&] { return receiver.done(); }, ms);
+    }
+
+    HttpStub service;
+    Receiver receiver;
+    ScopedScriptedPrompter prompter;
+};
+
+} // namespace
+
+TEST_F(XMLImportTest, OrganismListIsSortedAndKeptForTheProteomeSizes)
+{
+    ASSERT_TRUE(service.isListening());
+    service.setAnswer(200, organisms({{"b", 3}, {"A", 10}, {"a", 7}}));
+    QUrl url = service.url();
+    url.setFragment(QStringLiteral("top"));
+    XMLImport client(url, &receiver);
+    EXPECT_EQ(client.getProteomeSize(QStringLiteral("A")), 0);
+
+    client.getTalvenorSpecies();
+    EXPECT_EQ(receiver.calls, QStringList{"waiting"}); // returns at once
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(receiver.calls, (QStringList{"waiting", "species", "not waiting"}));
+    EXPECT_TRUE(receiver.onGui);
+    EXPECT_EQ(*receiver.species, (QStringList{"A", "a", "b"}));
+
+    EXPECT_EQ(client.getProteomeSize(QStringLiteral("A")), 10);
+    EXPECT_EQ(client.getProteomeSize(QStringLiteral("b")), 3);
+    EXPECT_EQ(client.getProteomeSize(QStringLiteral("B")), 0);
+    EXPECT_EQ(client.getProteomeSize(QString()), 0);
+    EXPECT_TRUE(prompter->shown.isEmpty());
+
+    // One POST of the gzip request document to the service path, fragment removed.
+    ASSERT_EQ(service.requests.size(), 1);
+    const HttpStub::Request &r = service.requests.front();
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, "/PNRRequest.jsp");
+    const XMLRequest q = requestOf(r);
+    EXPECT_EQ(q.getJob(), XMLRequest::getSpecies);
+    EXPECT_TRUE(q.getGenome_name().isNull());
+    EXPECT_TRUE(q.getPNRVersion().isNull());
+}
+
+TEST_F(XMLImportTest, ProteinListIsSortedByShortName)
+{
+    auto c = protein("cheA", "P3"), a = protein("Abc", "P1"), b = protein("abd", "P2");
+    c->setSignal(0.75f);
+    service.setAnswer(200, proteinList({c, b, a}));
+    XMLImport client(service.url(), &receiver);
+    client.getProteinList(QStringLiteral("Bacillus subtilis"));
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(receiver.calls, (QStringList{"waiting", "proteins"}));
+    EXPECT_TRUE(receiver.onGui);
+    ASSERT_TRUE(receiver.proteins);
+    QStringList names;
+    for (const ProteinPtr &p : receiver.proteins->proteins())
+        names << p->getShortName();
+    EXPECT_EQ(names, (QStringList{"Abc", "abd", "cheA"}));
+    const Protein &last = *receiver.proteins->proteins().back();
+    EXPECT_EQ(last.getAccNo(), QStringLiteral("P3"));
+    EXPECT_EQ(last.getSignal(), 0.75f);
+    EXPECT_EQ(last.getAAsequence(), QStringLiteral("mkv"));
+    EXPECT_EQ(last.getDataSource(), Protein::DATABASE_TALVENOR);
+
+    ASSERT_EQ(service.requests.size(), 1);
+    const XMLRequest q = requestOf(service.requests.front());
+    EXPECT_EQ(q.getJob(), XMLRequest::getProteinList);
+    EXPECT_EQ(q.getGenome_name(), QStringLiteral("Bacillus subtilis"));
+    EXPECT_EQ(client.getRequest()->getGenome_name(), QStringLiteral("Bacillus subtilis"));
+}
+
+TEST_F(XMLImportTest, EveryFailureEndsWithoutSpecies)
+{
+    struct Case {
+        const char *what;
+        HttpStub::Mode mode;
+        int status;
+        QByteArray body;
+        bool proteins; // the protein-list request, else the organism list
+    };
+    const QByteArray orgs = organisms({{"x", 1}});
+    const Case cases[] = {
+        {"server error", HttpStub::Mode::Answer, 500, QByteArray(), false},
+        {"server error with a valid body", HttpStub::Mode::Answer, 500, orgs, false},
+        {"not found", HttpStub::Mode::Answer, 404, orgs, true},
+        {"empty answer", HttpStub::Mode::Answer, 200, QByteArray(), false},
+        {"plain XML", HttpStub::Mode::Answer, 200, toXML(XMLOrganismTransport()), false},
+        {"damaged gzip", HttpStub::Mode::Answer, 200, orgs.left(orgs.size() - 3), false},
+        {"not the mapping", HttpStub::Mode::Answer, 200, gzip::compress("<Other/>"), true},
+        {"wrong record for the protein list", HttpStub::Mode::Answer, 200, orgs, true},
+        {"wrong record for the organisms", HttpStub::Mode::Answer, 200, proteinList({}), false},
+        {"connection dropped", HttpStub::Mode::Drop, 200, orgs, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpStub stub;
+        stub.setMode(c.mode);
+        stub.setAnswer(c.status, c.body);
+        Receiver r;
+        XMLImport client(stub.url(), &r);
+        if (c.proteins)
+            client.getProteinList(QStringLiteral("x"));
+        else
+            client.getTalvenorSpecies();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.done(); }, 10000));
+        EXPECT_EQ(r.calls, (QStringList{"waiting", "no species"}));
+        EXPECT_TRUE(r.onGui);
+        EXPECT_EQ(client.getProteomeSize(QStringLiteral("x")), 0);
+    }
+}
+
+TEST_F(XMLImportTest, ConnectionRefusedFailsForBothRequests)
+{
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/PNRRequest.jsp").arg(closedPort()));
+    for (bool proteins : {false, true}) {
+        Receiver r;
+        XMLImport client(url, &r);
+        proteins ? client.getProteinList(QStringLiteral("x")) : client.getTalvenorSpecies();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.done(); }, 10000));
+        EXPECT_EQ(r.calls, (QStringList{"waiting", "no species"})) << proteins;
+    }
+}
+
+TEST_F(XMLImportTest, ErrorBoxOnlyWhileWaitingWithAWindow)
+{
+    service.setAnswer(500, QByteArray());
+    QWidget window;
+    struct Case {
+        bool window;
+        bool reportsWaiting;
+        bool box;
+    };
+    for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false},
+                         Case{false, false, false}}) {
+        prompter->shown.clear();
+        Receiver r;
+        r.window = c.window ? &window : nullptr;
+        r.reportsWaiting = c.reportsWaiting;
+        XMLImport client(service.url(), &r);
+        client.getTalvenorSpecies();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.done(); }, 10000));
+        EXPECT_EQ(r.calls.last(), "no species");
+        ASSERT_EQ(prompter->shown.size(), c.box ? 1 : 0) << c.window << c.reportsWaiting;
+        if (c.box) {
+            EXPECT_EQ(prompter->shown[0].title, QStringLiteral("Network Error"));
+            EXPECT_EQ(prompter->shown[0].text,
+                      QStringLiteral("Error opening connection to TALVENOR-database !\n"
+                                     "Check your network settings."));
+            EXPECT_EQ(prompter->shown[0].parent, &window);
+        }
+    }
+}
+
+TEST_F(XMLImportTest, SilentServiceFailsWithinTheTimeout)
+{
+    EXPECT_EQ(XMLImport(service.url(), &receiver).getTimeout(), 20000);
+    service.setMode(HttpStub::Mode::Silent);
+    for (bool proteins : {false, true}) {
+        Receiver r;
+        XMLImport client(service.url(), &r);
+        client.setTimeout(300);
+        QElapsedTimer t;
+        t.start();
+        proteins ? client.getProteinList(QStringLiteral("x")) : client.getTalvenorSpecies();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.done(); }, 10000));
+        EXPECT_GE(t.elapsed(), 250);
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_EQ(r.calls, (QStringList{"waiting", "no species"})) << proteins;
+    }
+}
+
+TEST_F(XMLImportTest, RequestWithoutReceiverFailsAtOnce)
+{
+    XMLImport client(service.url());
+    EXPECT_THROW(client.getTalvenorSpecies(), NoReceiverError);
+    EXPECT_THROW(client.getProteinList(QStringLiteral("x")), NoReceiverError);
+    QTest::qWait(50);
+    EXPECT_TRUE(service.requests.isEmpty());
+    EXPECT_TRUE(client.getList().empty());
+}
+
+TEST_F(XMLImportTest, ProxySetting)
+{
+    XMLImport client(service.url(), &receiver);
+    EXPECT_FALSE(client.usingProxy());
+    client.setProxy(QStringLiteral(""), 8080);
+    EXPECT_FALSE(client.usingProxy());
+    client.setProxy(QStringLiteral("proxy"), 3128);
+    EXPECT_TRUE(client.usingProxy());
+    client.setProxy(QString(), 8080);
+    EXPECT_FALSE(client.usingProxy());
+    EXPECT_EQ(client.getProxyPort(), 3128); // the port stays
+
+    struct Case {
+        const char *host;
+        int port;
+        const char *used; // null: no proxy
+    };
+    const Case cases[] = {{" Proxy.Example.ORG ", 3128, "proxy.example.org"},
+                          {"cache", 8080, "cache"},
+                          {"cache", 0, nullptr},
+                          {"cache", -1, nullptr},
+                          {"cache", 70000, nullptr},
+                          {"  ", 3128, nullptr},
+                          {"", 3128, nullptr}};
+    for (const Case &c : cases) {
+        client.setProxy(QString::fromLatin1(c.host), c.port);
+        const QNetworkProxy p = client.requestProxy();
+        if (!c.used) {
+            EXPECT_EQ(p.type(), QNetworkProxy::NoProxy) << c.host << c.port;
+            continue;
+        }
+        EXPECT_EQ(p.type(), QNetworkProxy::HttpProxy) << c.host;
+        EXPECT_EQ(p.hostName(), QLatin1String(c.used));
+        EXPECT_EQ(p.port(), c.port);
+    }
+}
+
+TEST_F(XMLImportTest, RequestGoesThroughTheProxyTrimmedAndLowerCase)
+{
+    HttpStub proxy;
+    proxy.setAnswer(200, organisms({{"via proxy", 1}}));
+    service.setAnswer(200, organisms({{"direct", 1}}));
+    XMLImport client(service.url(), &receiver);
+    client.setProxy(QStringLiteral("  LocalHost  "), proxy.port());
+    client.getTalvenorSpecies();
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(*receiver.species, QStringList{"via proxy"});
+    EXPECT_TRUE(service.requests.isEmpty());
+    ASSERT_EQ(proxy.requests.size(), 1);
+    EXPECT_EQ(proxy.requests[0].method, "POST");
+    EXPECT_EQ(QUrl(QString::fromLatin1(proxy.requests[0].target)), service.url());
+}
+
+TEST_F(XMLImportTest, NoProxyWithPortZeroBlankHostOrFromTheProcess)
+{
+    // Loopback addresses are never proxied by the HTTP client, so the service
+    // has a name that only a proxy could reach.
+    const QUrl remote(QStringLiteral("http://talvenor.invalid/PNRRequest.jsp"));
+    HttpStub proxy;
+    proxy.setAnswer(200, organisms({{"via proxy", 1}}));
+    // A process-wide proxy and one in the environment: neither may be used.
+    const QByteArray address = "http://127.0.0.1:" + QByteArray::number(proxy.port());
+    qputenv("http_proxy", address);
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+    struct Case {
+        const char *host;
+        int port;
+    };
+    for (const Case c : {Case{"127.0.0.1", 0}, Case{"   ", int(proxy.port())}, Case{"", 0}}) {
+        Receiver r;
+        XMLImport client(remote, &r);
+        client.setTimeout(3000);
+        client.setProxy(QString::fromLatin1(c.host), c.port);
+        client.getTalvenorSpecies();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.done(); }, 10000));
+        EXPECT_EQ(r.calls.last(), "no species") << c.host << c.port;
+    }
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    qunsetenv("http_proxy");
+    EXPECT_TRUE(proxy.requests.isEmpty());
+
+    // The same client with its own proxy set reaches the service.
+    XMLImport client(remote, &receiver);
+    client.setProxy(QStringLiteral("127.0.0.1"), proxy.port());
+    client.getTalvenorSpecies();
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(*receiver.species, QStringList{"via proxy"});
+    ASSERT_EQ(proxy.requests.size(), 1);
+    EXPECT_EQ(proxy.requests[0].target, "http://talvenor.invalid/PNRRequest.jsp");
+}
+
+TEST_F(XMLImportTest, ClearedProxyIsNotUsedAgain)
+{
+    HttpStub proxy;
+    proxy.setAnswer(200, organisms({{"via proxy", 1}}));
+    service.setAnswer(200, organisms({{"direct", 1}}));
+    XMLImport client(service.url(), &receiver);
+    client.setProxy(QStringLiteral("127.0.0.1"), proxy.port());
+    client.getTalvenorSpecies();
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(*receiver.species, QStringList{"via proxy"});
+    receiver.calls.clear();
+    client.setProxy(QString(), 0);
+    client.getTalvenorSpecies();
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(*receiver.species, QStringList{"direct"});
+}
+
+TEST_F(XMLImportTest, ProgressMonitorFollowsTheAnswerAndCanCancel)
+{
+    // What a monitor saw, kept beyond the monitor's life.
+    struct Log {
+        QObject *parent = nullptr;
+        QString message;
+        int maximum = 0, progress = 0;
+        bool closed = false;
+    };
+    struct Monitor : RecordingProgressMonitor {
+        std::shared_ptr<Log> log;
+        void setProgress(int v) override { log->progress = std::max(log->progress, v); }
+        void close() override { log->closed = true; }
+    };
+    auto factory = [](std::shared_ptr<Log> log, bool cancelled) {
+        return [log, cancelled](QObject *p, const QString &m, int max) {
+            log->parent = p;
+            log->message = m;
+            log->maximum = max;
+            auto monitor = std::make_unique<Monitor>();
+            monitor->log = log;
+            monitor->canceled = cancelled;
+            return std::unique_ptr<ProgressMonitor>(std::move(monitor));
+        };
+    };
+    QWidget window;
+    const QByteArray answer = organisms({{"x", 1}});
+    service.setAnswer(200, answer);
+
+    receiver.window = &window;
+    auto log = std::make_shared<Log>();
+    XMLImport client(service.url(), &receiver);
+    client.setMonitorFactory(factory(log, false));
+    client.getTalvenorSpecies();
+    EXPECT_EQ(log->parent, &window);
+    EXPECT_EQ(log->message, QStringLiteral("Importing proteins from TALVENOR-database"));
+    EXPECT_EQ(log->maximum, 1000000);
+    ASSERT_TRUE(finish());
+    ASSERT_TRUE(receiver.species);
+    EXPECT_EQ(log->progress, answer.size()); // bytes of the packed answer
+    EXPECT_TRUE(log->closed);
+
+    // A cancelled monitor ends the request as a failure.
+    Receiver r;
+    auto cancelledLog = std::make_shared<Log>();
+    XMLImport second(service.url(), &r);
+    second.setMonitorFactory(factory(cancelledLog, true));
+    second.getTalvenorSpecies();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.done(); }, 10000));
+    EXPECT_EQ(r.calls.last(), "no species");
+    EXPECT_TRUE(cancelledLog->closed);
+}
+
+TEST_F(XMLImportTest, DeletedClientDeliversNothing)
+{
+    service.setMode(HttpStub::Mode::Hold);
+    service.setAnswer(200, organisms({{"x", 1}}));
+    auto *client = new XMLImport(service.url(), &receiver);
+    client->getTalvenorSpecies();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.requests.isEmpty(); }, 10000));
+    delete client;
+    service.release();
+    QTest::qWait(200);
+    EXPECT_EQ(receiver.calls, QStringList{"waiting"});
+}
+
+TEST_F(XMLImportTest, WriteXMLCopiesAnAnswer)
+{
+    QTemporaryDir dir;
+    QBuffer answer;
+    answer.setData(QByteArray(70000, 'x') + "end");
+    answer.open(QIODevice::ReadOnly);
+    const QString file = dir.filePath(QStringLiteral("answer.xml"));
+    QString error;
+    ASSERT_TRUE(XMLImport::writeXML(answer, file, &error)) << error.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(70000, 'x') + "end");
+}
