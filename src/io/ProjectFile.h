@@ -41,9 +41,9 @@ QByteArray encodeMain(const PNRSave &save);
 void decodeMain(const QByteArray &data, PNRSave &save, ProgressMonitor *monitor = nullptr);
 QByteArray encodeSpots(const std::vector<IDSpot> &spots);
 std::vector<IDSpot> decodeSpots(const QByteArray &data);
-// The deflate level of project files: level 1 writes the 100 000-protein
-// bench project in about a fifth of the time of level 6, 9 % larger
-// (bench/project.cpp, BM_SaveAtLevel).
+// The deflate level of project files. For the 100 000-protein bench project
+// (bench/project.cpp, BM_SaveAtLevel) level 1 compresses in about a twentieth
+// of the time of level 6 and the file is 4 % larger (1.98 MB against 1.90).
 constexpr int DEFLATE_LEVEL = 1;
 // Writes the entries, in order, as a deflated ZIP archive (deflate level 1 to
 // 9). The target is replaced only when the whole archive has been written.
