@@ -1,13 +1,14 @@
 #include "base/Parallel.h"
 
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace pelnora {
 
@@ -15,16 +16,62 @@ namespace {
 
 std::atomic<int> chosenThreads{0};
 
-// The pool of the helpers; the caller of parallelFor is one more thread.
-QThreadPool &pool()
-{
-    static QThreadPool *p = [] {
-        auto *q = new QThreadPool; // lives as long as the program
-        q->setExpiryTimeout(5000);
-        return q;
-    }();
-    return *p;
-}
+// The helper threads of parallelFor (the caller is one more thread): started
+// as needed, they wait for tasks and live as long as the program.
+class Helpers {
+  public:
+    static Helpers &instance()
+    {
+        static Helpers h;
+        return h;
+    }
+
+    // Runs task on a helper, with at least count helpers started.
+    void post(int count, std::function<void()> task)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            while (int(threads.size()) < count)
+                threads.emplace_back([this] { serve(); });
+            tasks.push_back(std::move(task));
+        }
+        wake.notify_one();
+    }
+
+    ~Helpers()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread &t : threads)
+            t.join();
+    }
+
+  private:
+    void serve()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                wake.wait(guard, [this] { return stopping || !tasks.empty(); });
+                if (tasks.empty())
+                    return;
+                task = std::move(tasks.front());
+                tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    std::vector<std::thread> threads;
+    bool stopping = false;
+};
 
 // One parallelFor call. Helpers that start after the caller has finished
 // the work leave at once; the caller waits only for helpers that started.
@@ -101,11 +148,9 @@ void parallelFor(int n, const std::function<void(int)> &body,
     // Small pieces balance uneven work (a few very long proteins); enough of
     // them per thread that handing them out costs nothing.
     run->grain = std::max(1, std::min(64, n / (threads * 16)));
-    QThreadPool &helpers = pool();
-    if (helpers.maxThreadCount() < threads - 1)
-        helpers.setMaxThreadCount(threads - 1);
+    Helpers &helpers = Helpers::instance();
     for (int t = 1; t < threads; ++t)
-        helpers.start([run] {
+        helpers.post(threads - 1, [run] {
             {
                 std::lock_guard<std::mutex> guard(run->lock);
                 if (run->closed)
