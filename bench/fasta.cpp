@@ -1,10 +1,12 @@
 // Parses a large protein FASTA file (a real proteome repeated to about 40 000
 // records) and computes pI and MW of every protein.
 #include "io/FASTAProteinParser.h"
+#include "model/IEPMWCalculator.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 using namespace pelnora;
 
@@ -49,6 +51,30 @@ void BM_ParseFasta(benchmark::State &state)
         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ParseFasta)->Unit(benchmark::kMillisecond);
+
+// pI and MW alone, of every sequence of the same proteome.
+void BM_PiMass(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    qint64 bytes = 0;
+    const QString path = makeProteome(dir, &bytes);
+    if (path.isEmpty()) {
+        state.SkipWithError("test data not found");
+        return;
+    }
+    FASTAProteinParser parser{QFileInfo(path)};
+    parser.start();
+    std::vector<QString> sequences;
+    for (const ProteinPtr &p : parser.getList())
+        sequences.push_back(p->getAAsequence());
+    for (auto _ : state)
+        for (const QString &s : sequences)
+            benchmark::DoNotOptimize(IEPMWCalculator::calcPiMass(s));
+    state.counters["proteins/s"] = benchmark::Counter(
+        static_cast<double>(sequences.size()) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PiMass)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

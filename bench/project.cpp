@@ -63,6 +63,43 @@ void BM_SaveProject(benchmark::State &state)
 }
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The save at each deflate level: encoding and the archive, as BinarySave
+// does; the counters give the file size.
+void BM_SaveAtLevel(benchmark::State &state)
+{
+    BigProject &p = project();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("big.pnr");
+    const int level = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const ProteinIndex index(p.all->proteins());
+        std::vector<IDList> groups;
+        for (const auto &g : p.groups)
+            groups.emplace_back(index, *g);
+        PNRSave save(p.all->proteins(), groups, IDList(index, p.visible->proteins()));
+        save.setGelSetting(GelSetting::getInstance());
+        projectformat::writeArchive(file, {{QStringLiteral("PNR.bin"), projectformat::encodeMain(save)}},
+                                    {}, level);
+    }
+    state.counters["file MB"] = static_cast<double>(QFileInfo(file).size()) / 1e6;
+}
+BENCHMARK(BM_SaveAtLevel)->DenseRange(1, 9)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Only the encoding of "PNR.bin", the part of a save that is no compression.
+void BM_EncodeProject(benchmark::State &state)
+{
+    BigProject &p = project();
+    for (auto _ : state) {
+        const ProteinIndex index(p.all->proteins());
+        std::vector<IDList> groups;
+        for (const auto &g : p.groups)
+            groups.emplace_back(index, *g);
+        PNRSave save(p.all->proteins(), groups, IDList(index, p.visible->proteins()));
+        benchmark::DoNotOptimize(projectformat::encodeMain(save).size());
+    }
+}
+BENCHMARK(BM_EncodeProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_LoadProject(benchmark::State &state)
 {
     BigProject &p = project();

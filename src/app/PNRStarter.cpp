@@ -4,6 +4,7 @@
 #include "app/StartWindow.h"
 #include "base/Console.h"
 #include "dialogs/LookAndFeel.h"
+#include "expgel/expGelFrame.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -25,6 +26,9 @@ PNRStarter *PNRStarter::main(int, char **)
 
 PNRStarter::PNRStarter()
 {
+    // Scanned gels (and projects holding one) may be larger than the image
+    // reader takes by default.
+    expGelFrame::allowGelScans();
     splash = new StartWindow(QStringLiteral(":/icons/PNRtoppic.png"), true);
     splash->run();
     // Let the splash appear before the main window is built.

@@ -15,9 +15,12 @@
 #include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "dialogs/pKsMWSettings.h"
+#include "expgel/expGelFrame.h"
+#include "expgel/expGelPanel.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
+#include "gel/ProteinMenuItems.h"
 #include "gel/gel.h"
 #include "io/FileDiskCache.h"
 #include "io/ProteinGelSettings.h"
@@ -131,6 +134,8 @@ ProteinGel::~ProteinGel()
 {
     listener = nullptr;
     infoShown = false;
+    // The experimental gel window reaches the model through this window.
+    delete expgelframe.data();
     if (listViewport)
         listViewport->removeEventFilter(this);
     listViewport = nullptr;
@@ -463,22 +468,32 @@ void ProteinGel::setSave(const PNRSave &save)
             printError(e.what());
         }
     }
+    // The window of the former project goes.
+    if (expgelframe) {
+        removeDialog(expgelframe);
+        expgelframe->hide();
+        expgelframe->deleteLater();
+        expgelframe = nullptr;
+    }
     // Rebuild the visible list from the visible groups.
     const std::vector<ProteinPtr> visible = group->visibleMembers();
     Proteins->clearList();
     Proteins->addAll(visible);
     Proteins->update();
-    // The experimental gel: kept with the project until its window exists.
-    expImage = save.getImage();
-    expSpots.clear();
-    if (!expImage.isNull()) {
+    // The experimental gel comes back in its own window.
+    if (!save.getImage().isNull()) {
+        auto *frame = new expGelFrame(this, save.getImage());
+        expgelframe = frame;
+        QList<Spot> spots;
         for (const IDSpot &s : save.getSpots()) {
             try {
-                expSpots.push_back(s.getSpot(list));
+                spots.append(s.getSpot(list));
             } catch (const std::exception &e) {
                 printError(e.what());
             }
         }
+        frame->getExpGelPanel()->setSpots(spots);
+        addDialog(frame);
     }
     update();
     repaint();
@@ -515,31 +530,8 @@ void ProteinGel::setProteinInfo(const ProteinPtr &protein)
     }
     infoProtein = protein;
     infoShown = protein != nullptr;
-    if (!protein) {
-        pinfo_name->setText(QString());
-        pinfo_name->setToolTip(QString());
-        pinfo_shortname->setText(QString());
-        pinfo_iep->setText(QString());
-        pinfo_mass->setText(QString());
-        pinfo_organism->setText(QString());
-        return;
-    }
-    pinfo_name->setText(protein->getName());
-    pinfo_name->setCursorPosition(0);
-    pinfo_name->setToolTip(protein->getName());
-    pinfo_shortname->setText(protein->getShortName());
-    QPalette pal = pinfo_iep->palette();
-    if (protein->isCleaved()) {
-        pal.setColor(QPalette::Text, Qt::red);
-        pinfo_iep->setText(format(protein->getCleavedIEP(), QStringLiteral("0.00")));
-    } else {
-        pal.setColor(QPalette::Text, Qt::black);
-        pinfo_iep->setText(format(protein->getIEP(), QStringLiteral("0.00")));
-    }
-    pinfo_iep->setPalette(pal);
-    pinfo_mass->setText(format(static_cast<double>(protein->getMass()) / 1000.0, QStringLiteral("0.00")));
-    pinfo_organism->setText(protein->getOrganism());
-    pinfo_organism->setCursorPosition(0);
+    const ProteinInfoFields fields{pinfo_name, pinfo_shortname, pinfo_iep, pinfo_mass, pinfo_organism};
+    fields.show(protein);
 }
 
 void ProteinGel::dropGoneProteinInfo()
@@ -692,6 +684,15 @@ void ProteinGel::repaint()
     QMainWindow::update();
     if (gel_panel)
         gel_panel->repaint();
+    if (expgelframe)
+        expgelframe->repaint();
+}
+
+expGelFrame *ProteinGel::getExpGelFrame() const { return expgelframe.data(); }
+
+expGelPanel *ProteinGel::getExpGelPanel() const
+{
+    return expgelframe ? expgelframe->getExpGelPanel() : nullptr;
 }
 
 void ProteinGel::setTerminator(std::function<void(int)> f)

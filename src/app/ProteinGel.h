@@ -64,6 +64,8 @@ class ArrayDataImportDialog;
 class ProteinSettingDialog;
 class WindowList;
 class dockingPanel;
+class expGelFrame;
+class expGelPanel;
 class extJList;
 
 // The group "all proteins": adding skips proteins that are already members
@@ -221,6 +223,9 @@ class ProteinGel : public QMainWindow,
     // Shows the microarray import dialog (made on first use, after a
     // warning that the feature is in beta stage).
     void importArrayData();
+    // "Matching Exp. and Virt. gel": brings the listed experimental gel
+    // window forward, or opens one over an image the user chooses.
+    void matchGels();
     ProteinSettingDialog *getProteinSettingDialog() const { return sDialog; }
     ArrayDataImportDialog *getArrayDialog() const { return arrayDialog; }
     // The proteins shown at the selected rows of the list, in row order.
@@ -233,9 +238,9 @@ class ProteinGel : public QMainWindow,
     CombiListSorter *getSorter() const { return sProteins; }
     DragDropProtList *getList() const { return proteinList; }
     const std::optional<GelSetting> &getGelSetting() const { return gelsetting; }
-    // The experimental gel (image and landmarks) of the loaded project.
-    const QImage &getExpGelImage() const { return expImage; }
-    const std::vector<Spot> &getExpGelSpots() const { return expSpots; }
+    // The experimental gel window and its view, or null.
+    expGelFrame *getExpGelFrame() const;
+    expGelPanel *getExpGelPanel() const;
 
     // Widgets (the program's field names).
     QMenuBar *Main_Menu = nullptr;
@@ -309,10 +314,9 @@ class ProteinGel : public QMainWindow,
     std::optional<GelSetting> gelsetting;
     bool isStandalone = false;
 
-    // The experimental gel of a loaded project, kept so that saving the
-    // project again keeps it.
-    QImage expImage;
-    std::vector<Spot> expSpots;
+    // The experimental gel window: its image and landmarks are saved with
+    // the project.
+    QPointer<expGelFrame> expgelframe;
 
     // Monitors of running loads and saves; released once nothing runs.
     std::vector<std::unique_ptr<ProgressMonitor>> monitors;

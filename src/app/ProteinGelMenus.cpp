@@ -25,9 +25,12 @@
 #include "dialogs/QtProgressMonitor.h"
 #include "dialogs/Settings_Dialog.h"
 #include "dialogs/XMLImportDialog2.h"
+#include "expgel/expGelFrame.h"
+#include "expgel/expGelPanel.h"
 #include "gel/ColorBar.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/MenuColors.h"
+#include "gel/ProteinMenuItems.h"
 #include "gel/PrintableGelPanel.h"
 #include "gel/gel.h"
 #include "io/ProjectFile.h"
@@ -44,6 +47,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,84 +106,10 @@ QLineEdit *readOnlyField(QWidget *parent)
     return f;
 }
 
-// A colour item of the Color menus: its text is drawn in the item's colour.
-class ColorItemWidget : public QLabel {
-  public:
-    ColorItemWidget(QAction *action, const QColor &textColor, QWidget *parent)
-        : QLabel(parent), action(action)
-    {
-        setText(action->text());
-        setMouseTracking(true);
-        setContentsMargins(28, 3, 24, 3);
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        if (textColor.isValid())
-            pal.setColor(QPalette::WindowText, textColor);
-        setPalette(pal);
-        iconPixmap = action->icon().pixmap(16, 16);
-    }
-
-  protected:
-    void enterEvent(QEnterEvent *) override
-    {
-        setBackgroundRole(QPalette::Highlight);
-        update();
-    }
-    void leaveEvent(QEvent *) override
-    {
-        setBackgroundRole(QPalette::Window);
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() != Qt::LeftButton)
-            return;
-        // Close the open menus first, as a plain item does.
-        while (QWidget *popup = QApplication::activePopupWidget()) {
-            if (!popup->close())
-                break;
-        }
-        action->trigger();
-    }
-    void paintEvent(QPaintEvent *e) override
-    {
-        QLabel::paintEvent(e);
-        if (!iconPixmap.isNull()) {
-            QPainter g(this);
-            g.drawPixmap(6, (height() - 16) / 2, iconPixmap);
-        }
-    }
-
-  private:
-    QAction *action;
-    QPixmap iconPixmap;
-};
-
 // Fills a Color menu: "RED", "BLUE", "GREEN", "BLACK", "Other".
 void fillColorMenu(QMenu *menu, ProteinGel *window)
 {
-    struct Item {
-        const char *text;
-        const char *icon;
-        QColor textColor;
-    };
-    const Item items[] = {{"RED", "red.ico.gif", QColor(Qt::red)},
-                          {"BLUE", "blau.gif", QColor(Qt::blue)},
-                          {"GREEN", "gruen.gif", QColor(Qt::green)},
-                          {"BLACK", "black.ico.gif", QColor()},
-                          {"Other", nullptr, QColor()}};
-    for (const Item &it : items) {
-        auto *a = new QWidgetAction(menu);
-        a->setText(QLatin1String(it.text));
-        if (it.icon)
-            a->setIcon(icon(it.icon));
-        a->setData(it.textColor);
-        auto *w = new ColorItemWidget(a, it.textColor, menu);
-        a->setDefaultWidget(w);
-        const QString text = a->text();
-        QObject::connect(a, &QAction::triggered, window, [window, text] { window->colorSelected(text); });
-        menu->addAction(a);
-    }
+    pelnora::fillColorMenu(menu, window, [window](const QString &text) { window->colorSelected(text); });
 }
 
 // Adds the platform's standard keys of a command to action, leaving out any
@@ -228,13 +158,6 @@ class ProjectReplacement : public Saveable
     ProteinGel *window;
     bool clear;
 };
-
-// An item for a window that this build does not have yet: shown, disabled.
-QAction *unavailable(QAction *a)
-{
-    a->setEnabled(false);
-    return a;
-}
 
 } // namespace
 
@@ -473,7 +396,8 @@ void ProteinGel::buildMenus()
         QAction *a = menuTools->addAction(icon(it.icon), QLatin1String(it.text));
         connect(a, &QAction::triggered, this, [this, code = it.code] { proteinSettings(code); });
     }
-    unavailable(menuTools->addAction(icon("matching.gif"), QStringLiteral("Matching Exp. and Virt. gel")));
+    QAction *matching = menuTools->addAction(icon("matching.gif"), QStringLiteral("Matching Exp. and Virt. gel"));
+    connect(matching, &QAction::triggered, this, [this] { matchGels(); });
 
     // Window
     menuWindow = Main_Menu->addMenu(QStringLiteral("Window"));
@@ -784,8 +708,12 @@ void ProteinGel::clearProject()
     group->clearList();
     allProteins->clearList();
     Proteins->clearList();
-    expImage = QImage();
-    expSpots.clear();
+    // The experimental gel belongs to the project, also when its window was closed.
+    if (expgelframe) {
+        expgelframe->hide();
+        expgelframe->deleteLater();
+        expgelframe = nullptr;
+    }
     group->add(allProteins);
     group->updateVisibleProteins();
     allProteins->update();
@@ -894,11 +822,68 @@ void ProteinGel::saveFile()
                           Prompter::Buttons::YesNo, Prompter::Icon::Warning) == Prompter::Answer::No)
         return;
     lockGUI(true);
+    // The experimental gel window's image and landmarks go with the project.
+    QImage expImage;
+    std::vector<Spot> expSpots;
+    if (expGelPanel *view = getExpGelPanel()) {
+        expImage = view->getGelImage();
+        const QList<Spot> spots = view->getSpots();
+        expSpots.assign(spots.begin(), spots.end());
+    }
     auto save = std::make_shared<BinarySave>(*group, *allProteins, *Proteins,
                                              expImage.isNull() ? nullptr : &expSpots, expImage,
                                              gel_panel->getGelSettings());
     monitors.push_back(std::make_unique<QtProgressMonitor>(this, QString(), QString(), 0, 100));
     save->startExport(monitors.back().get(), file, this);
+}
+
+void ProteinGel::matchGels()
+{
+    if (windowList) {
+        for (DialogMenu *entry : windowList->getEntries()) {
+            if (qobject_cast<expGelFrame *>(entry->getDialog())) {
+                QWidget *w = entry->getDialog();
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+                w->show();
+                w->raise();
+                w->activateWindow();
+                return;
+            }
+        }
+    }
+    Prompter &prompter = Prompter::instance();
+    if (allProteins->isEmpty()) {
+        prompter.message(this,
+                         QStringLiteral("Please import a proteome first !\nProteomes can be imported via the open "
+                                        "menu (FASTA-, EMBL-, PNR-files) or via the XML-import function of "
+                                        "Pelnora (computer icon on toolbar)."),
+                         QStringLiteral("Error"), Prompter::Icon::Error);
+        return;
+    }
+    QStringList patterns;
+    for (const QByteArray &f : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(f).toLower()
+                 << QStringLiteral("*.") + QString::fromLatin1(f).toUpper();
+    const QString file =
+        prompter.file(this, QStringLiteral("Open"), QString(),
+                      {QStringLiteral("all supported image formats (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')')},
+                      Prompter::FileMode::Open);
+    QImage image;
+    if (!file.isEmpty())
+        image = QImageReader(file).read();
+    if (image.isNull()) {
+        prompter.message(this, QStringLiteral("Error loading image !"), QStringLiteral("Error"),
+                         Prompter::Icon::Error);
+        return;
+    }
+    // A window of an earlier image that the user closed is replaced.
+    if (expgelframe)
+        expgelframe->deleteLater();
+    auto *frame = new expGelFrame(this, image);
+    frame->setWindowTitle(QFileInfo(file).fileName());
+    expgelframe = frame;
+    addDialog(frame);
 }
 
 void ProteinGel::printGel()

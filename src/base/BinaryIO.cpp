@@ -106,12 +106,16 @@ template <typename T> void appendBig(QByteArray &buf, T v)
     buf.append(b, sizeof(T));
 }
 
-QByteArray lowBytes(const QString &s)
+// Appends the low byte of every character of s.
+void appendLowBytes(QByteArray &buf, const QString &s)
 {
-    QByteArray out(s.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < s.size(); ++i)
-        out[i] = static_cast<char>(s.at(i).unicode() & 0xFF);
-    return out;
+    const qsizetype start = buf.size();
+    const qsizetype n = s.size();
+    buf.resize(start + n);
+    char *out = buf.data() + start;
+    const char16_t *in = reinterpret_cast<const char16_t *>(s.utf16());
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = static_cast<char>(in[i] & 0xFF);
 }
 } // namespace
 
@@ -137,7 +141,7 @@ void DataWriter::writeStr16(const QString &s)
     if (s.size() > 32767)
         throw FormatError("text too long for a 16-bit length field");
     writeInt16(static_cast<std::int16_t>(s.size()));
-    buf_.append(lowBytes(s));
+    appendLowBytes(buf_, s);
 }
 
 void DataWriter::writeStr32(const QString &s)
@@ -145,7 +149,7 @@ void DataWriter::writeStr32(const QString &s)
     if (s.size() > 0x7FFFFFFF)
         throw FormatError("text too long for a 32-bit length field");
     writeInt32(static_cast<std::int32_t>(s.size()));
-    buf_.append(lowBytes(s));
+    appendLowBytes(buf_, s);
 }
 
 } // namespace pelnora

@@ -150,7 +150,7 @@ QString format(double v, const QString &pattern, const QLocale &locale)
         return v > 0 ? QString(QChar(0x221E)) : QStringLiteral("-") + QChar(0x221E);
     const Pattern p = parsePattern(pattern);
     // glibc's printf rounds the exact binary value with the current rounding
-    // mode, round-half-even, which is DecimalFormat's HALF_EVEN.
+    // mode, round-half-even: a tie goes to the even last digit.
     char stackBuf[512];
     int n = std::snprintf(stackBuf, sizeof stackBuf, "%.*f", p.maxFrac, v);
     std::string s;
@@ -195,7 +195,7 @@ QString format(double v, const QString &pattern, const QLocale &locale)
 
 namespace {
 
-// Java's String.trim(): drops every character <= ' ' at both ends.
+// Drops every character <= ' ' (control characters and the blank) at both ends.
 QString javaTrim(const QString &text)
 {
     qsizetype b = 0, e = text.size();
@@ -255,7 +255,7 @@ template <typename T> bool parseReal(const QString &text, T *out)
         const QByteArray b = body.toLatin1();
         auto res = std::from_chars(b.constData(), b.constData() + b.size(), v);
         if (res.ec == std::errc::result_out_of_range) {
-            // Too large reads as infinity, too small as zero, as in Java.
+            // Too large reads as infinity, too small as zero.
             v = decimalMagnitude(b) > 0 ? std::numeric_limits<T>::infinity() : T(0);
         } else if (res.ec != std::errc() || res.ptr != b.constData() + b.size()) {
             return false;

@@ -79,11 +79,11 @@ QWidget *ArrayDataImportDialog::main()
 
 ArrayDataImportDialog::~ArrayDataImportDialog()
 {
-    // The workers' last step is queued to the GUI thread, so waiting here
-    // cannot block them.
+    // A worker may be waiting for a step on the GUI thread (a message box):
+    // waitForThread serves it.
     for (const QPointer<QThread> &w : workers)
         if (w)
-            w->wait();
+            waitForThread(w.data());
 }
 
 void ArrayDataImportDialog::jbInit()
@@ -94,13 +94,9 @@ void ArrayDataImportDialog::jbInit()
     jTable1 = new QTableView(this);
     jTable1->horizontalHeader()->setStretchLastSection(true);
     adapter = new ExcelAdapter(jTable1);
-    jPopupMenu1 = new QMenu(this);
-    jMenuItem1 = jPopupMenu1->addAction(QStringLiteral("Copy"));
-    jMenuItem2 = jPopupMenu1->addAction(QStringLiteral("Paste"));
-    connect(jMenuItem1, &QAction::triggered, this,
-            [this] { adapter->actionPerformed(QStringLiteral("Copy")); });
-    connect(jMenuItem2, &QAction::triggered, this,
-            [this] { adapter->actionPerformed(QStringLiteral("Paste")); });
+    jPopupMenu1 = adapter->createPopupMenu(this);
+    jMenuItem1 = jPopupMenu1->actions().at(0);
+    jMenuItem2 = jPopupMenu1->actions().at(1);
     jTable1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(jTable1, &QTableView::customContextMenuRequested, this, [this](const QPoint &pos) {
         jPopupMenu1->popup(jTable1->viewport()->mapToGlobal(pos));

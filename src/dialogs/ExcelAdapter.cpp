@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QTableView>
 #include <limits>
@@ -130,6 +131,16 @@ QString ExcelAdapter::cellText(const QVariant &value)
         return groupDigits(localized, locale);
     }
     return value.toString();
+}
+
+QMenu *ExcelAdapter::createPopupMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    for (const QString &command : {QStringLiteral("Copy"), QStringLiteral("Paste")}) {
+        QAction *item = menu->addAction(command);
+        connect(item, &QAction::triggered, this, [this, command] { actionPerformed(command); });
+    }
+    return menu;
 }
 
 void ExcelAdapter::actionPerformed(const QString &command)

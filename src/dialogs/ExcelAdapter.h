@@ -12,6 +12,7 @@
 
 class QAction;
 class QClipboard;
+class QMenu;
 
 
 namespace pelnora {
@@ -35,6 +36,9 @@ class ExcelAdapter : public QObject {
 
     // Dispatches on the command: "Copy" or "Paste".
     void actionPerformed(const QString &command);
+    // A new pop-up menu over parent with the items "Copy" and "Paste",
+    // which run those commands on this adapter.
+    QMenu *createPopupMenu(QWidget *parent);
 
     // The text of the last copy.
     QString getCopiedText() const { return stsel; }

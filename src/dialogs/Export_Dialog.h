@@ -6,16 +6,11 @@
 // look of the screen. The picture is painted off-screen at the requested
 // size; the gel on screen is left as it is.
 
+#include "dialogs/ImageExportForm.h"
 #include "render/GelPanelPainter.h"
 
-#include <QDialog>
 #include <QImage>
 #include <QString>
-
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QPushButton;
 
 namespace pelnora
 {
@@ -24,18 +19,11 @@ class GelDialogMaster;
 class GelPanel;
 class gel;
 
-class Export_Dialog : public QDialog
+class Export_Dialog : public ImageExportForm
 {
     Q_OBJECT
 
   public:
-    // Image formats (imagetype).
-    static constexpr int PNG = 1;
-    static constexpr int JPG = 0;
-    // Entries of the unit drop-down.
-    static const QString UNIT_PIXEL;
-    static const QString UNIT_MM;
-
     // The spot size, axis font size and colour-bar width of a picture at a
     // resolution: scaled up above 96 dpi, as they are otherwise.
     struct Look {
@@ -51,51 +39,24 @@ class Export_Dialog : public QDialog
 
     // "Choose": a save-file chooser in the last output folder; the chosen
     // path without its last extension becomes the output path.
-    void FileChooser_Button_actionPerformed();
+    void FileChooser_Button_actionPerformed() override;
     // Reads the size, asks before overwriting, paints and writes the image,
     // then leaves the window list and closes. Failures are reported in a box
     // and keep the dialog open.
-    void Export_Button_actionPerformed();
+    void Export_Button_actionPerformed() override;
     // Hides the dialog; nothing is written.
-    void Cancel_Button_actionPerformed();
-    void image_type_actionPerformed();
-    void unit_actionPerformed();
+    void Cancel_Button_actionPerformed() override;
 
     // The picture of the gel panel as it is now, with the look for dpi.
     GelPanelPicture picture(int dpi) const;
 
-    int getImageType() const { return imagetype; }
-    QString getExtension() const { return extension; }
-    int getResX() const { return resX; }
-    int getResY() const { return resY; }
-    int getDpi() const { return dpi; }
-
-    QLineEdit *gel_x = nullptr;
-    QLineEdit *gel_y = nullptr;
-    QComboBox *unit = nullptr;
-    QLineEdit *resolution = nullptr;
-    QLineEdit *path = nullptr;
-    QPushButton *FileChooser_Button = nullptr;
-    QComboBox *image_type = nullptr;
-    QCheckBox *draw_axis = nullptr;
-    QPushButton *Export_Button = nullptr;
-    QPushButton *Cancel_Button = nullptr;
-
   private:
-    void jbInit();
-    // The image size from the fields; false after the error box.
-    bool readSize();
-    // Paints and writes name; false with the reason in error.
-    bool writeImage(const QString &name, QString *error);
+    // The picture at the size read; null with the reason in error.
+    QImage paintPicture(QString *error) const;
 
     GelPanel *gel_panel;
     pelnora::gel *gel;
     GelDialogMaster *master;
-    int imagetype = PNG;
-    QString extension = QStringLiteral(".png");
-    int resX = 0;
-    int resY = 0;
-    int dpi = 0;
 };
 
 } // namespace pelnora

@@ -1,10 +1,14 @@
 #include "dialogs/ProteinInfoDialog.h"
 
+#include "base/Console.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
 #include "dialogs/BrowserControl.h"
 #include "dialogs/DialogRegistry.h"
+#include "model/CombiList.h"
 #include "model/IEPMWCalculator.h"
+#include "service/XMLImport.h"
+#include "service/XMLImportAcceptor.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,9 +23,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 ProteinInfoDialog::Hosts &hostSettings()
 {
@@ -31,9 +37,15 @@ ProteinInfoDialog::Hosts &hostSettings()
     return h;
 }
 
-QString encoded(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+QString encoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
 
-QString twoDecimals(double v) { return javanum::format(v, QStringLiteral("0.00")); }
+QString twoDecimals(double v)
+{
+    return javanum::format(v, QStringLiteral("0.00"));
+}
 
 QLineEdit *readOnlyField(QWidget *parent)
 {
@@ -44,12 +56,17 @@ QLineEdit *readOnlyField(QWidget *parent)
 
 } // namespace
 
-ProteinInfoDialog::Hosts ProteinInfoDialog::hosts() { return hostSettings(); }
+ProteinInfoDialog::Hosts ProteinInfoDialog::hosts()
+{
+    return hostSettings();
+}
 
-void ProteinInfoDialog::setHosts(const Hosts &h) { hostSettings() = h; }
+void ProteinInfoDialog::setHosts(const Hosts &h)
+{
+    hostSettings() = h;
+}
 
-ProteinInfoDialog::ProteinInfoDialog(QWidget *owner, const QString &title, bool modal,
-                                     ProteinPtr p)
+ProteinInfoDialog::ProteinInfoDialog(QWidget *owner, const QString &title, bool modal, ProteinPtr p)
     : QDialog(owner), protein(std::move(p))
 {
     setWindowTitle(title);
@@ -58,9 +75,97 @@ ProteinInfoDialog::ProteinInfoDialog(QWidget *owner, const QString &title, bool 
     jbInit();
     setProteinInfo(protein);
     adjustSize();
+    if (protein && needsSequence(*protein))
+        fetchSequence();
 }
 
 ProteinInfoDialog::~ProteinInfoDialog() = default;
+
+// Receives the answer to the request for one protein; lives as long as the
+// request or the dialog, whichever ends first. It has no window of its own,
+// so the client shows no box; failures are reported here once.
+class ProteinInfoDialog::SequenceFetch : public QObject, public XMLImportAcceptor
+{
+  public:
+    SequenceFetch(ProteinInfoDialog *dialog, const QString &accession)
+        : QObject(dialog), dialog(dialog), accession(accession),
+          client(XMLImport::serviceAddress(), this, this)
+    {
+    }
+
+    void start() { client.getProtein(accession); }
+
+    void setWaiting(bool on) override { waiting = on; }
+    bool isWaiting() const override { return waiting; }
+    QObject *getComponent() override { return nullptr; }
+    void setArrayExperiments(const std::vector<ArrayExperiment> &) override {}
+
+    void setSpecies(const std::optional<QStringList> &names) override
+    {
+        waiting = false;
+        if (!names)
+            finish(QString(), true);
+    }
+
+    void setProteins(std::shared_ptr<CombiList> list) override
+    {
+        waiting = false;
+        QString sequence;
+        if (list && list->getSize() > 0) {
+            const ProteinPtr p = list->get(0);
+            if (p && p->getAccNo() == accession)
+                sequence = p->getAAsequence();
+        }
+        finish(sequence, sequence.isEmpty());
+    }
+
+  private:
+    void finish(const QString &sequence, bool failed)
+    {
+        ProteinInfoDialog *d = dialog;
+        deleteLater();
+        d->fetch = nullptr;
+        if (failed)
+            Prompter::instance().message(d, QStringLiteral("Network Error"),
+                                         QStringLiteral("Error"), Prompter::Icon::Error);
+        else
+            d->sequenceArrived(sequence);
+    }
+
+    ProteinInfoDialog *dialog;
+    QString accession;
+    XMLImport client;
+    bool waiting = false;
+};
+
+bool ProteinInfoDialog::needsSequence(const Protein &p)
+{
+    return p.getDataSource() == Protein::DATABASE_TALVENOR && p.getAAsequence().isEmpty();
+}
+
+void ProteinInfoDialog::fetchSequence()
+{
+    auto *f = new SequenceFetch(this, protein->getAccNo());
+    fetch = f;
+    try {
+        f->start();
+    } catch (const std::exception &e) {
+        console::err(QStringLiteral("Sequence request failed: ") + QString::fromUtf8(e.what()));
+        fetch = nullptr;
+        delete f;
+        Prompter::instance().message(this, QStringLiteral("Network Error"), QStringLiteral("Error"),
+                                     Prompter::Icon::Error);
+    }
+}
+
+void ProteinInfoDialog::sequenceArrived(const QString &seq)
+{
+    // The record may have gained a sequence meanwhile (an edit); keep that.
+    if (!protein || !protein->getAAsequence().isEmpty())
+        return;
+    protein->setAAsequence(seq);
+    setProteinInfo(protein);
+}
 
 ProteinInfoDialog *ProteinInfoDialog::open(QWidget *owner, DialogRegistry *windows,
                                            const ProteinPtr &protein)
@@ -82,11 +187,11 @@ void ProteinInfoDialog::jbInit()
         const char *label;
         QLineEdit **field;
     };
-    const Row rows[] = {{"Name:", &pinfo_name},           {"Short-Name:", &pinfo_shortname},
-                        {"Organism:", &pinfo_organism},   {"pI:", &pinfo_iep},
-                        {"MW:", &pinfo_mass},             {"TM-Helices:", &pinfo_tmhelices},
-                        {"Cleav.Pos.", &pinfo_clpos},     {"Cleav.Prob.:", &pinfo_clprob},
-                        {"Cleav.pI:", &pinfo_ciep},       {"Cleav.MW:", &pinfo_cmass}};
+    const Row rows[] = {{"Name:", &pinfo_name},         {"Short-Name:", &pinfo_shortname},
+                        {"Organism:", &pinfo_organism}, {"pI:", &pinfo_iep},
+                        {"MW:", &pinfo_mass},           {"TM-Helices:", &pinfo_tmhelices},
+                        {"Cleav.Pos.", &pinfo_clpos},   {"Cleav.Prob.:", &pinfo_clprob},
+                        {"Cleav.pI:", &pinfo_ciep},     {"Cleav.MW:", &pinfo_cmass}};
     int r = 0;
     for (const Row &row : rows) {
         *row.field = readOnlyField(info);
@@ -141,7 +246,8 @@ void ProteinInfoDialog::setProteinInfo(const ProteinPtr &p)
     pinfo_name->setCursorPosition(0);
     // A name that looks like markup is shown as text in the tool tip too.
     pinfo_name->setToolTip(Qt::mightBeRichText(name)
-                               ? QStringLiteral("<qt>") + name.toHtmlEscaped() + QStringLiteral("</qt>")
+                               ? QStringLiteral("<qt>") + name.toHtmlEscaped() +
+                                     QStringLiteral("</qt>")
                                : name);
     pinfo_shortname->setText(p->getShortName());
     pinfo_organism->setText(p->getOrganism());
@@ -187,7 +293,10 @@ QString ProteinInfoDialog::databaseUrl(const Protein &p)
     }
 }
 
-void ProteinInfoDialog::close_button_actionPerformed() { close(); }
+void ProteinInfoDialog::close_button_actionPerformed()
+{
+    close();
+}
 
 void ProteinInfoDialog::calciep_button_actionPerformed()
 {

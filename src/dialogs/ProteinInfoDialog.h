@@ -73,10 +73,20 @@ class ProteinInfoDialog : public QDialog {
     QPushButton *calciep_button = nullptr;
     QPushButton *Talvenor_button = nullptr;
 
+    // A web-service protein without a sequence: its sequence is asked for
+    // by accession when the dialog opens and shown when it arrives.
+    static bool needsSequence(const Protein &p);
+    // The running request for the missing sequence, if any (for tests).
+    QObject *sequenceRequest() const { return fetch; }
+
   private:
+    class SequenceFetch;
     void jbInit();
+    void fetchSequence();
+    void sequenceArrived(const QString &sequence);
 
     ProteinPtr protein;
+    QObject *fetch = nullptr;
 };
 
 } // namespace pelnora

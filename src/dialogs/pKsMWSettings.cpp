@@ -229,15 +229,57 @@ void pKsMWSettings::Ok_Apply()
     if (!master)
         return;
 
+    recalculate(master, this);
+}
+
+namespace
+{
+
+// One recalculation at a time in the whole program (GUI thread only). An
+// Apply while one runs asks for one more run, which starts when the running
+// one has ended and so computes with the newest table; further Applies
+// meanwhile add nothing.
+struct Recalculation {
+    QPointer<IEPMWCalculator> running;
+    bool again = false;
+    GUIMaster *master = nullptr;
+    QPointer<pKsMWSettings> editor;
+};
+
+Recalculation &recalculation()
+{
+    static Recalculation r;
+    return r;
+}
+
+} // namespace
+
+void pKsMWSettings::recalculate(GUIMaster *master, pKsMWSettings *editor)
+{
+    Recalculation &r = recalculation();
+    if (r.running) {
+        r.again = true;
+        r.master = master;
+        r.editor = editor;
+        return;
+    }
     QWidget *frame = qobject_cast<QWidget *>(master->getFrame());
     auto *monitor = new QtProgressMonitor(
         frame, QStringLiteral("Recalculating IEP/MW ! Please wait..."), QString(), 0, 100);
     auto *worker = new IEPMWCalculator(master, monitor);
+    r.running = worker;
     connect(worker, &QThread::finished, worker, [worker, monitor] {
         delete monitor;
         worker->deleteLater();
+        Recalculation &r = recalculation();
+        r.running = nullptr;
+        if (r.again) {
+            r.again = false;
+            recalculate(r.master, r.editor);
+        }
     });
-    emit recalculationStarted(worker);
+    if (editor)
+        emit editor->recalculationStarted(worker);
     worker->start();
 }
 

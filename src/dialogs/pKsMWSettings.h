@@ -34,6 +34,8 @@ class pKsMWSettings : public QWidget, public DialogElement
     // OK and Apply are the same: when any cell was edited, the cells replace
     // the calculator's table and every loaded protein is recalculated. A cell
     // that is not a number shows "Number-Format Error" and changes nothing.
+    // One recalculation runs at a time: an Apply during one starts another
+    // when it has ended, with the newest table.
     void OK() override;
     void Apply() override;
     // Nothing to undo: edited cells stay as typed.
@@ -58,7 +60,8 @@ class pKsMWSettings : public QWidget, public DialogElement
     void reload();
 
   signals:
-    // A recalculation worker was started (it deletes itself when done).
+    // A recalculation worker was started for this editor (it deletes itself
+    // when done).
     void recalculationStarted(pelnora::IEPMWCalculator *worker);
 
   protected:
@@ -73,6 +76,9 @@ class pKsMWSettings : public QWidget, public DialogElement
     void jbInit();
     void fill(const IEPMWCalculator::Table &table);
     void Ok_Apply();
+    // Starts the recalculation of every protein of master, or asks for one
+    // more when one runs; editor (may be gone by then) is told of the start.
+    static void recalculate(GUIMaster *master, pKsMWSettings *editor);
     // The first row whose cells do not parse, or -1.
     int firstBadRow(const IEPMWCalculator::TextTable &cells) const;
 

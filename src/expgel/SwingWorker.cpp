@@ -36,7 +36,8 @@ SwingWorker::~SwingWorker()
 void SwingWorker::waitForThread()
 {
     worker->requestInterruption();
-    worker->wait();
+    // The task may be waiting for a step on the GUI thread: serve it.
+    pelnora::waitForThread(worker.get());
 }
 
 void SwingWorker::runTask()

@@ -54,7 +54,7 @@ bool isComparableClass(QMetaType type)
            id == QMetaType::QChar;
 }
 
-// Float.compare / Double.compare: NaN above everything and equal to itself,
+// A total order of numbers: NaN above everything and equal to itself,
 // -0.0 below 0.0.
 int compareTotal(double a, double b)
 {
@@ -120,7 +120,9 @@ int compareNatural(const QVariant &a, const QVariant &b)
 
 bool isNone(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
-// java.awt.Color.darker / brighter.
+// Darker: each channel times 0.7, truncated. Brighter: each channel divided
+// by 0.7, truncated, at most 255; black becomes (3, 3, 3), and a channel of 1
+// or 2 counts as 3 first.
 QColor javaDarker(const QColor &c)
 {
     const double f = 0.7;

@@ -55,7 +55,7 @@ class TableSorter : public QAbstractProxyModel {
     };
     static const Directive EMPTY_DIRECTIVE;
 
-    // < 0, 0 or > 0, as a Java comparator.
+    // < 0, 0 or > 0 as the first value sorts before, with or after the second.
     using Comparator = std::function<int(const QVariant &, const QVariant &)>;
     // Natural order of the values: numbers numerically (NaN above all,
     // -0.0 below 0.0), texts by character codes; other values by their texts.

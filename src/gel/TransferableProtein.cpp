@@ -57,7 +57,8 @@ int TransferableProtein::dropInto(CombiList &target, const QMimeData *data)
     try {
         carried = proteinsOf(data);
     } catch (const UnsupportedFlavorException &e) {
-        console::err(QStringLiteral("UnsupportedFlavorException: ") + QString::fromUtf8(e.what()));
+        console::err(QStringLiteral("The dropped data carries no proteins: ") +
+                     QString::fromUtf8(e.what()));
         return -1;
     }
     std::vector<ProteinPtr> fresh;

@@ -134,6 +134,11 @@ void AbstractGenBankParser::startParsing()
     auto flush = [&] {
         if (!qualifierPending)
             return;
+        // A value whose quote closed on a later line: the quotes enclose it,
+        // as they do on one line; they are no part of the value.
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+            value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
         element(qualifierName, value);
         value = QString();
         qualifierPending = false;

@@ -19,8 +19,8 @@ BinImport::BinImport(std::shared_ptr<QIODevice> stream, simpleMaster *master)
 
 BinImport::~BinImport()
 {
-    if (isRunning())
-        wait();
+    // The worker may be waiting for a step on the GUI thread: serve it.
+    waitForThread(this);
 }
 
 std::vector<ProteinPtr> BinImport::decode(const QByteArray &data, ProgressMonitor *monitor)

@@ -1,6 +1,7 @@
 #include "io/FASTAProteinParser.h"
 
 #include "base/GuiThread.h"
+#include "base/Parallel.h"
 #include "base/Prompter.h"
 #include "base/ProgressMonitor.h"
 #include "io/ImportAcceptor.h"
@@ -35,7 +36,8 @@ FASTAProteinParser::FASTAProteinParser(const QFileInfo &f, ImportAcceptor *m)
 
 void FASTAProteinParser::finishRecord(const QString &header, QByteArray &buffer)
 {
-    proteins.push_back(std::make_shared<extProtein>(header, QString::fromUtf8(buffer)));
+    proteins.push_back(
+        std::make_shared<extProtein>(header, QString::fromUtf8(buffer), Protein::Uncomputed{}));
     buffer = QByteArray();
     buffer.reserve(kSequenceCapacity);
 }
@@ -62,6 +64,10 @@ void FASTAProteinParser::start()
     completed = 0;
     readError.clear();
 
+    // pI and MW of the records read, at the end, on every core.
+    const auto computeValues = [this] {
+        parallelFor(int(proteins.size()), [this](int i) { proteins[std::size_t(i)]->recalculate(); });
+    };
     bool haveHeader = false;
     QString header;
     QByteArray buffer;
@@ -103,10 +109,12 @@ void FASTAProteinParser::start()
                                              QStringLiteral("Error reading FASTA-file"),
                                              QStringLiteral("IO-Error"), Prompter::Icon::Error);
             });
+        computeValues();
         return;
     }
     if (haveHeader)
         finishRecord(header, buffer);
+    computeValues();
 }
 
 } // namespace pelnora

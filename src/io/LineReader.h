@@ -26,7 +26,7 @@ class SourceReadError : public Error {
     using Error::Error;
 };
 
-// The Java-like description of a failure to open path: "path (reason)".
+// The description of a failure to open path: "path (reason)".
 QString openErrorDescription(const QString &path, const QFile &file);
 
 class LineReader {
@@ -88,9 +88,10 @@ inline QString toQString(std::string_view s)
 {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
-// Removes leading and trailing characters up to U+0020 (the Java trim).
+// Removes leading and trailing characters up to U+0020 (control characters and
+// the blank).
 QString javaTrim(const QString &s);
-// Java "\s+(.+)" after a keyword, with a prefix match: rest must start with
+// The pattern "\s+(.+)" after a keyword, with a prefix match: rest must start with
 // white space and hold at least one more character; the group is the text
 // after the white space, or its last character when the rest is all white.
 bool spaceThenRest(std::string_view rest, std::string_view *group);

@@ -270,7 +270,7 @@ zip_t *openArchive(const QString &file, int flags)
 } // namespace
 
 QByteArray encodeArchive(const std::vector<std::pair<QString, QByteArray>> &entries,
-                         const std::function<void(double)> &progress)
+                         const std::function<void(double)> &progress, int level)
 {
     // The archive is built in memory, so that the file is replaced only
     // through the atomic writer.
@@ -308,7 +308,8 @@ QByteArray encodeArchive(const std::vector<std::pair<QString, QByteArray>> &entr
             zip_source_free(src);
             fail("cannot add " + name.toStdString());
         }
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE,
+                                 static_cast<zip_uint32_t>(level));
     }
     ProgressState state{&progress};
     zip_register_progress_callback_with_state(za, 0.01, onZipProgress, nullptr, &state);
@@ -334,9 +335,9 @@ QByteArray encodeArchive(const std::vector<std::pair<QString, QByteArray>> &entr
 }
 
 void writeArchive(const QString &file, const std::vector<std::pair<QString, QByteArray>> &entries,
-                  const std::function<void(double)> &progress)
+                  const std::function<void(double)> &progress, int level)
 {
-    const QByteArray archive = encodeArchive(entries, progress);
+    const QByteArray archive = encodeArchive(entries, progress, level);
     QString error;
     if (!writeFileAtomically(file, archive, &error))
         throw ProjectFileError(error);

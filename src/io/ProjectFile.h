@@ -46,14 +46,21 @@ void decodeMain(DataReader &in, PNRSave &save, ProgressMonitor *monitor = nullpt
 QByteArray encodeSpots(const std::vector<IDSpot> &spots);
 std::vector<IDSpot> decodeSpots(const QByteArray &data);
 std::vector<IDSpot> decodeSpots(DataReader &in);
-// The entries, in order, as the bytes of a deflated ZIP archive.
+// The deflate level of project files. For the 100 000-protein bench project
+// (bench/project.cpp, BM_SaveAtLevel) level 1 compresses in about a twentieth
+// of the time of level 6 and the file is 4 % larger (1.98 MB against 1.90).
+constexpr int DEFLATE_LEVEL = 1;
+// The entries, in order, as the bytes of a deflated ZIP archive (deflate
+// level 1 to 9).
 QByteArray encodeArchive(const std::vector<std::pair<QString, QByteArray>> &entries,
-                         const std::function<void(double)> &progress = {});
+                         const std::function<void(double)> &progress = {},
+                         int level = DEFLATE_LEVEL);
 // Writes the entries as an archive through the atomic file writer: the
 // target is replaced only when the whole archive is on disk. Throws
 // ProjectFileError with the file and the reason.
 void writeArchive(const QString &file, const std::vector<std::pair<QString, QByteArray>> &entries,
-                  const std::function<void(double)> &progress = {});
+                  const std::function<void(double)> &progress = {},
+                  int level = DEFLATE_LEVEL);
 // The entries of an archive, in archive order; with names given, only the
 // entries of those names (no other is unpacked). Throws ProjectFileError.
 std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file,

@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "base/FileLock.h"
 #include "base/JavaNum.h"
+#include "base/Parallel.h"
 #include "io/EmblProteinParser.h"
 #include "io/FASTAProteinParser.h"
 #include "io/InputFile.h"
@@ -650,8 +651,15 @@ bool PNRExport::predictSignalPeptides(std::vector<ProteinPtr> &proteins, const Q
 
     console.out(QStringLiteral("Predicting signal peptides for: ") +
                 proteins.front()->getOrganism());
-    bool ok = true;
-    for (const ProteinPtr &p : proteins) {
+    // Scored on every core, applied and reported in list order.
+    struct Result {
+        bool scored = false;
+        SignalPeptideScan scan;
+        QString error;
+    };
+    std::vector<Result> results(proteins.size());
+    parallelFor(int(proteins.size()), [&](int i) {
+        const ProteinPtr &p = proteins[std::size_t(i)];
         int code = group;
         if (group == AUTO_GROUP) {
             const auto *e = dynamic_cast<const extProtein *>(p.get());
@@ -659,17 +667,26 @@ bool PNRExport::predictSignalPeptides(std::vector<ProteinPtr> &proteins, const Q
         }
         const SearchMatrix *m = matrixFor(code, *gramp, *gramn, *eukarya);
         if (!m)
-            continue;
+            return;
+        Result &r = results[std::size_t(i)];
         try {
-            const SignalPeptideScan scan = m->scanSignalPeptide(p->getAAsequence());
-            p->setCleavagePosition(scan.position, scan.probability);
+            r.scan = m->scanSignalPeptide(p->getAAsequence());
+            r.scored = true;
         } catch (const std::exception &e) {
-            console.err(what(e));
+            r.error = what(e);
+        }
+    });
+    bool ok = true;
+    for (std::size_t i = 0; i < proteins.size(); ++i) {
+        const Result &r = results[i];
+        if (r.scored) {
+            proteins[i]->setCleavagePosition(r.scan.position, r.scan.probability);
+        } else if (!r.error.isNull()) {
+            console.err(r.error);
             ok = false;
         }
     }
-    for (const ProteinPtr &p : proteins)
-        p->recalculate();
+    parallelFor(int(proteins.size()), [&](int i) { proteins[std::size_t(i)]->recalculate(); });
     return ok;
 }
 
@@ -679,13 +696,29 @@ bool PNRExport::predictMembraneHelices(std::vector<ProteinPtr> &proteins,
     try {
         const phmm::TMHSearch search = phmm::TMHSearch::load(modelFile);
         console.out(QStringLiteral("Predicting membrane helices..."));
-        for (const ProteinPtr &p : proteins) {
+        // Counted on every core; applied in list order up to the first
+        // protein that fails, whose error ends the step as with one thread.
+        struct Result {
+            std::size_t helices = 0;
+            std::exception_ptr error;
+        };
+        std::vector<Result> results(proteins.size());
+        parallelFor(int(proteins.size()), [&](int i) {
+            const ProteinPtr &p = proteins[std::size_t(i)];
             QString sequence = p->getAAsequence();
             if (p->getCleavageProbability() >= 0.5f)
                 sequence = sequence.mid(std::max(0, p->getCleavagePosition()));
-            const auto helices = search.searchTMH(sequence);
-            p->setTMhelices(static_cast<std::int16_t>(
-                std::min<std::size_t>(helices.size(), std::size_t(INT16_MAX))));
+            try {
+                results[std::size_t(i)].helices = search.searchTMH(sequence).size();
+            } catch (...) {
+                results[std::size_t(i)].error = std::current_exception();
+            }
+        });
+        for (std::size_t i = 0; i < proteins.size(); ++i) {
+            if (results[i].error)
+                std::rethrow_exception(results[i].error);
+            proteins[i]->setTMhelices(static_cast<std::int16_t>(
+                std::min<std::size_t>(results[i].helices, std::size_t(INT16_MAX))));
         }
     } catch (const std::exception &e) {
         console.err(what(e));

@@ -65,12 +65,7 @@ StandardImporter::~StandardImporter()
     // A running import hands its steps to the GUI thread and waits for them;
     // when that is this thread, keep serving them until the import has ended.
     stopAll();
-    if (QCoreApplication::instance() && isGuiThread()) {
-        while (!wait(20))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } else {
-        wait();
-    }
+    waitForThread(this);
 }
 
 int StandardImporter::checkType(LineReader &reader)

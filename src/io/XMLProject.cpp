@@ -330,8 +330,8 @@ XMLSave::XMLSave(const ProteinGroup &group, const CombiList &allProteins,
 
 XMLSave::~XMLSave()
 {
-    if (isRunning())
-        wait();
+    // The worker may be waiting for a step on the GUI thread: serve it.
+    waitForThread(this);
 }
 
 void XMLSave::startExport(const QString &target, ProgressMonitor *m)
@@ -366,8 +366,8 @@ void XMLSave::run()
 
 XMLLoad::~XMLLoad()
 {
-    if (isRunning())
-        wait();
+    // The worker may be waiting for a step on the GUI thread: serve it.
+    waitForThread(this);
 }
 
 void XMLLoad::startImport(const QString &f)

@@ -40,7 +40,7 @@ QMetaType columnClass(int i)
     }
 }
 
-// Removes the characters up to U+0020 at both ends, as Java's trim does.
+// Removes the characters up to U+0020 (control characters and the blank) at both ends.
 QString trimBlanks(const QString &s)
 {
     qsizetype b = 0;

@@ -13,8 +13,7 @@
 #include <QWriteLocker>
 #include <atomic>
 #include <cmath>
-#include <cstring>
-#include <unordered_map>
+#include <limits>
 
 namespace pelnora {
 
@@ -63,6 +62,9 @@ struct Table {
     Letters rows = kDefaults;
     // Raised on every change, so that cached powers of the old table go.
     std::atomic<std::uint64_t> version{1};
+    // The table version whose recalculation was applied last (GUI thread):
+    // a recalculation of an older table that ends later is dropped.
+    std::uint64_t applied = 0;
 };
 
 Table &table()
@@ -130,58 +132,91 @@ ChargedRows chargedRows(const Letters &rows, const std::array<int, 26> &count,
 // 10^x in double precision, rounded to float.
 inline float pow10f(double x) { return static_cast<float>(std::pow(10.0, x)); }
 
-// The powers of ten that the charge at one pH needs depend only on the pH
-// and the table. The bisection of every protein starts at the same pH
-// values, so the powers are kept per pH (per thread, for one table version).
-struct PowersAtPh {
-    float n = 0, c = 0;
-    std::array<float, 26> x;
-    PowersAtPh() { x.fill(-1.0f); } // -1: not computed yet (a power is never negative)
-};
-
-class PowerCache {
-  public:
-    PowersAtPh &at(float pH, std::uint64_t version)
-    {
-        if (version != version_ || map_.size() > kMaxEntries) {
-            map_.clear();
-            version_ = version;
-        }
-        std::uint32_t key;
-        std::memcpy(&key, &pH, sizeof key);
-        auto [it, inserted] = map_.try_emplace(key);
-        if (inserted) {
-            it->second.n = pow10f(8.0 - pH);
-            it->second.c = pow10f(static_cast<double>(pH) - 3.1);
-        }
-        return it->second;
-    }
-
-  private:
-    static constexpr std::size_t kMaxEntries = 1 << 16;
-    std::unordered_map<std::uint32_t, PowersAtPh> map_;
-    std::uint64_t version_ = 0;
-};
-
-float chargeWith(const ChargedRows &rows, float pH)
+// The charge at pH from n = 10^(8 - pH), c = 10^(pH - 3.1) and the power of
+// ten of each charged row (power(row index)), summed in table order.
+template <typename Power>
+inline float chargeFrom(float n, float c, const ChargedRows &rows, Power power)
 {
-    thread_local PowerCache cache;
-    PowersAtPh &p = cache.at(pH, rows.version);
-    float q = p.n / (p.n + 1.0f) - p.c / (p.c + 1.0f);
+    float q = n / (n + 1.0f) - c / (c + 1.0f);
     for (int i = 0; i < rows.n; ++i) {
-        float &x = p.x[rows.row[i]];
-        if (rows.acid[i]) {
-            if (x < 0)
-                x = pow10f(static_cast<double>(pH - rows.pK[i]));
+        const float x = power(i);
+        if (rows.acid[i])
             q = q - rows.count[i] * x / (x + 1.0f);
-        } else {
-            if (x < 0)
-                x = pow10f(static_cast<double>(rows.pK[i] - pH));
+        else
             q = q + rows.count[i] * x / (x + 1.0f);
-        }
     }
     return q;
 }
+
+// The power of ten of a charged row at pH: 10^(pH - pK) for an acid,
+// 10^(pK - pH) for an alkaline row.
+inline float rowPower(float pH, float pK, bool acid)
+{
+    return pow10f(static_cast<double>(acid ? pH - pK : pK - pH));
+}
+
+float chargeWith(const ChargedRows &rows, float pH)
+{
+    return chargeFrom(pow10f(8.0 - pH), pow10f(static_cast<double>(pH) - 3.1), rows,
+                      [&](int i) { return rowPower(pH, rows.pK[i], rows.acid[i]); });
+}
+
+// The powers of ten at the pH values of the bisection's first levels, in a
+// flat table. Every pI bisection starts at pH 7 with step 13 and halves the
+// step at each move, so the pH of a step follows from the moves before it:
+// node 1 is pH 7, and node k leads to node 2k after a negative charge (pH -
+// step) and to 2k + 1 after a positive one. Per node the table holds n, c
+// and the power of every row of the amino-acid table that carries a charge.
+// One table per thread, filled as nodes are first reached and emptied when
+// the amino-acid table changes; deeper steps compute their powers.
+class BisectionPowers {
+  public:
+    static constexpr unsigned kLevels = 12;
+    static constexpr unsigned kNodes = 1u << kLevels;
+
+    void use(const Letters &rows, std::uint64_t version)
+    {
+        if (version == version_)
+            return;
+        version_ = version;
+        stride_ = 2;
+        for (int i = 0; i < 26; ++i) {
+            const float pK = rows[i][1], type = rows[i][2];
+            column_[i] = -1;
+            if (pK != 0.0f && (type == 1.0f || type == 2.0f)) {
+                column_[i] = stride_++;
+                pK_[i] = pK;
+                acid_[i] = type == 1.0f;
+            }
+        }
+        data_.assign(std::size_t(kNodes) * std::size_t(stride_),
+                     std::numeric_limits<float>::quiet_NaN());
+    }
+
+    // The powers at node (below kNodes), whose pH is pH.
+    const float *at(unsigned node, float pH)
+    {
+        float *p = data_.data() + std::size_t(node) * std::size_t(stride_);
+        if (std::isnan(p[0])) {
+            for (int i = 0; i < 26; ++i)
+                if (column_[i] >= 0)
+                    p[column_[i]] = rowPower(pH, pK_[i], acid_[i]);
+            p[1] = pow10f(static_cast<double>(pH) - 3.1);
+            p[0] = pow10f(8.0 - pH);
+        }
+        return p;
+    }
+
+    int column(int row) const { return column_[row]; }
+
+  private:
+    std::vector<float> data_;
+    std::array<int, 26> column_{};
+    std::array<float, 26> pK_{};
+    std::array<bool, 26> acid_{};
+    int stride_ = 2;
+    std::uint64_t version_ = 0;
+};
 
 float chargeWith(const Letters &rows, const std::array<int, 26> &count, float pH,
                  std::uint64_t version)
@@ -192,16 +227,29 @@ float chargeWith(const Letters &rows, const std::array<int, 26> &count, float pH
 float piWith(const Letters &table, const std::array<int, 26> &counts, std::uint64_t version)
 {
     const ChargedRows rows = chargedRows(table, counts, version);
+    thread_local BisectionPowers powers;
+    powers.use(table, version);
+    std::array<int, 26> columns{};
+    for (int k = 0; k < rows.n; ++k)
+        columns[std::size_t(k)] = powers.column(rows.row[std::size_t(k)]);
     float pH = 7.0f, step = 13.0f, q = 10.0f;
+    unsigned node = 1; // kNodes and above: past the table
     int i = 0;
     while (std::fabs(q) > 0.0001f) {
-        q = chargeWith(rows, pH);
+        if (node < BisectionPowers::kNodes) {
+            const float *p = powers.at(node, pH);
+            q = chargeFrom(p[0], p[1], rows, [&](int k) { return p[columns[std::size_t(k)]]; });
+        } else {
+            q = chargeWith(rows, pH);
+        }
         if (q < 0) {
             step = step / 2;
             pH = pH - step;
+            node = node < BisectionPowers::kNodes ? 2 * node : node;
         } else if (q > 0) {
             step = step / 2;
             pH = pH + step;
+            node = node < BisectionPowers::kNodes ? 2 * node + 1 : node;
         }
         if (i > 1000) {
             console::err(QStringLiteral("1000 iterations exceeded!\n tcharge=") +
@@ -259,8 +307,10 @@ IEPMWCalculator::PiMass IEPMWCalculator::calcPiMass(const QString &sequence)
     std::uint64_t version = 0;
     const Letters rows = snapshot(&version);
     const Scan sc = scan(rows, sequence);
-    return {piWith(rows, sc.counts, version), sc.mass};
+    return {piWith(rows, sc.counts, version), sc.mass, version};
 }
+
+std::uint64_t IEPMWCalculator::tableVersion() { return table().version.load(); }
 
 float IEPMWCalculator::calcCharge(const QString &sequence, float pH)
 {
@@ -356,8 +406,12 @@ IEPMWCalculator::IEPMWCalculator(simpleMaster *master, ProgressMonitor *monitor,
 void IEPMWCalculator::run()
 {
     // The shared list is read and changed on the GUI thread only; the new
-    // values are computed here in between.
-    std::vector<ProteinPtr> proteins = callOnGuiThread([this] {
+    // values are computed here in between, from the table as it was when the
+    // list was taken.
+    std::uint64_t version = 0;
+    Letters rows;
+    std::vector<ProteinPtr> proteins = callOnGuiThread([&] {
+        rows = snapshot(&version);
         std::vector<ProteinPtr> v;
         if (auto *list = master_->getAllProteins()) {
             v.reserve(list->size());
@@ -373,8 +427,6 @@ void IEPMWCalculator::run()
         float iep, mass, ciep, cmass;
         bool cleaved;
     };
-    std::uint64_t version = 0;
-    const Letters rows = snapshot(&version);
     std::vector<Values> values;
     values.reserve(proteins.size());
     for (std::size_t i = 0; i < proteins.size(); ++i) {
@@ -396,6 +448,9 @@ void IEPMWCalculator::run()
     }
 
     onGuiThread([&] {
+        if (version < table().applied)
+            return; // a newer table's values are in place already
+        table().applied = version;
         for (std::size_t i = 0; i < proteins.size(); ++i) {
             Protein &p = *proteins[i];
             p.setIEP(values[i].iep);

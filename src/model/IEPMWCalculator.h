@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThread>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace pelnora {
@@ -32,11 +33,15 @@ class IEPMWCalculator : public QThread {
     static float calcCharge(const QString &sequence, float pH);
     static float charge(const std::array<int, 26> &letterCounts, float pH);
     static float calcMass(const QString &sequence);
-    // calcPi and calcMass of one sequence, under one state of the table.
+    // calcPi and calcMass of one sequence, under one state of the table,
+    // with the version of that table.
     struct PiMass {
         float pi, mass;
+        std::uint64_t table;
     };
     static PiMass calcPiMass(const QString &sequence);
+    // The version of the table: above 0, raised by every change.
+    static std::uint64_t tableVersion();
     // The 20 standard rows (A C D E F G H I K L M N P Q R S T V W Y).
     static Table getpKsMW();
     // Replaces the table from the exchange form; ignored unless 20 rows.
@@ -55,8 +60,10 @@ class IEPMWCalculator : public QThread {
     void setMonitor(ProgressMonitor *monitor) { monitor_ = monitor; }
     void setPbar(ProgressBar *bar) { pbar_ = bar; }
 
-    // Computes the new values of all proteins on this thread, then applies
-    // them and repaints the gel on the GUI thread.
+    // Computes the new values of all proteins on this thread from the table
+    // as it was when the list was taken, then applies them and repaints the
+    // gel on the GUI thread; values of a table older than the one last
+    // applied are dropped.
     void run() override;
 
   private:

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace pelnora {
 
@@ -13,6 +14,9 @@ namespace {
 
 struct ClassState {
     std::atomic<std::int64_t> idstart{QDateTime::currentMSecsSinceEpoch()};
+    // Guards the signal ranges: workers widen them (codon usage of an import,
+    // a project load) while the GUI thread paints from them.
+    std::mutex signalLock;
     float minsignal = -1.0f;
     float maxsignal = -1.0f;
     QHash<QString, float> minsignal_ht;
@@ -41,14 +45,17 @@ void widenKeyRange(const QString &key, float value)
     if (std::isnan(value))
         return; // an undefined value never widens the range
     auto &s = state();
-    if (!s.minsignal_ht.contains(key))
+    std::lock_guard<std::mutex> guard(s.signalLock);
+    auto min = s.minsignal_ht.find(key);
+    if (min == s.minsignal_ht.end())
         s.minsignal_ht.insert(key, value);
-    if (!s.maxsignal_ht.contains(key))
+    else if (value < *min)
+        *min = value;
+    auto max = s.maxsignal_ht.find(key);
+    if (max == s.maxsignal_ht.end())
         s.maxsignal_ht.insert(key, value);
-    if (value < s.minsignal_ht.value(key))
-        s.minsignal_ht.insert(key, value);
-    if (value > s.maxsignal_ht.value(key))
-        s.maxsignal_ht.insert(key, value);
+    else if (value > *max)
+        *max = value;
 }
 
 // The global CAI range takes in value; -1 (no CAI) leaves it as it is.
@@ -57,6 +64,7 @@ void widenCaiRange(float value)
     if (std::isnan(value))
         return; // an undefined value (a gene without usable codons) never widens the range
     auto &s = state();
+    std::lock_guard<std::mutex> guard(s.signalLock);
     const float oldMin = s.minsignal;
     if (s.minsignal == -1.0f)
         s.minsignal = value;
@@ -90,6 +98,7 @@ void Protein::resetClassState(std::int64_t next)
 void Protein::resetSignalRanges()
 {
     auto &s = state();
+    std::lock_guard<std::mutex> guard(s.signalLock);
     s.minsignal = -1.0f;
     s.maxsignal = -1.0f;
     s.minsignal_ht.clear();
@@ -98,12 +107,16 @@ void Protein::resetSignalRanges()
 
 Protein::Protein() = default;
 
-Protein::Protein(const QString &name_, const QString &sequence) : id(nextId())
+Protein::Protein(const QString &name_, const QString &sequence) : Protein(name_, sequence, Uncomputed{})
+{
+    recalculate();
+}
+
+Protein::Protein(const QString &name_, const QString &sequence, Uncomputed) : id(nextId())
 {
     name = withoutLineFeeds(name_);
     setAAsequence(sequence);
     shortname = QString();
-    recalculate();
 }
 
 Protein::Protein(const QString &name_, const QString &shortName, const QString &sequence)
@@ -190,6 +203,8 @@ void Protein::setAAsequence(const QString &s)
             out[n++] = QChar(static_cast<char16_t>('a' + k));
     }
     filtered.truncate(n);
+    valuesTable = 0;
+    matureTable = 0;
     if (auto dc = state().dc) {
         stringpos = dc->saveBytes(filtered.toLatin1());
         ASsequence.clear();
@@ -207,20 +222,27 @@ QString Protein::getAAsequence() const
 
 void Protein::recalculate()
 {
-    const auto v = IEPMWCalculator::calcPiMass(getAAsequence());
-    iep = v.pi;
-    mass = v.mass;
+    if (valuesTable != IEPMWCalculator::tableVersion()) {
+        const auto v = IEPMWCalculator::calcPiMass(getAAsequence());
+        iep = v.pi;
+        mass = v.mass;
+        valuesTable = v.table;
+    }
     calcCleavedIEPMW();
 }
 
 void Protein::calcCleavedIEPMW()
 {
+    if (matureTable == IEPMWCalculator::tableVersion() && matureCut == cleavagepos)
+        return;
     const QString seq = getAAsequence();
     if (seq.isEmpty() || cleavagepos <= 0 || cleavagepos > seq.size())
         return;
     const auto v = IEPMWCalculator::calcPiMass(seq.mid(cleavagepos));
     ciep = v.pi;
     cmass = v.mass;
+    matureTable = v.table;
+    matureCut = cleavagepos;
 }
 
 bool Protein::isCleaved() const { return cdata && ciep != -1.0f && cmass != -1.0f; }
@@ -259,9 +281,28 @@ int Protein::compareTo(const Protein &other) const
 std::shared_ptr<DiskCache> Protein::getCache() { return state().dc; }
 void Protein::setCache(std::shared_ptr<DiskCache> cache) { state().dc = std::move(cache); }
 
-float Protein::getMaxSignal(const QString &key) { return state().maxsignal_ht.value(key, -1.0f); }
-float Protein::getMaxSignal() { return state().maxsignal; }
-float Protein::getMinSignal(const QString &key) { return state().minsignal_ht.value(key, -1.0f); }
-float Protein::getMinSignal() { return state().minsignal; }
+float Protein::getMaxSignal(const QString &key)
+{
+    std::lock_guard<std::mutex> guard(state().signalLock);
+    return state().maxsignal_ht.value(key, -1.0f);
+}
+
+float Protein::getMaxSignal()
+{
+    std::lock_guard<std::mutex> guard(state().signalLock);
+    return state().maxsignal;
+}
+
+float Protein::getMinSignal(const QString &key)
+{
+    std::lock_guard<std::mutex> guard(state().signalLock);
+    return state().minsignal_ht.value(key, -1.0f);
+}
+
+float Protein::getMinSignal()
+{
+    std::lock_guard<std::mutex> guard(state().signalLock);
+    return state().minsignal;
+}
 
 } // namespace pelnora

@@ -24,6 +24,10 @@ class Protein {
     Protein();
     // Takes the next id; stores name and sequence, then recalculate().
     Protein(const QString &name, const QString &sequence);
+    // The same without recalculate(): a parser that computes the values of
+    // many records at once (on every core) afterwards.
+    struct Uncomputed {};
+    Protein(const QString &name, const QString &sequence, Uncomputed);
     // As Protein(name, sequence), then sets the short name.
     Protein(const QString &name, const QString &shortName, const QString &sequence);
     // Takes the next id; keeps the given pI and MW (nothing recalculated).
@@ -49,20 +53,38 @@ class Protein {
     virtual void setShortName(const QString &s);
     virtual void setOrganism(const QString &s) { organism = s; }
     virtual void setName(const QString &s);
-    virtual void setMass(float v) { mass = v; }
+    virtual void setMass(float v)
+    {
+        mass = v;
+        valuesTable = 0;
+    }
     virtual void setLocusTag(const QString &s) { locusTag = s; }
-    virtual void setIEP(float v) { iep = v; }
+    virtual void setIEP(float v)
+    {
+        iep = v;
+        valuesTable = 0;
+    }
     virtual void setID(std::int64_t v) { id = v; }
     virtual void setID(std::int32_t v) { id = v; }
     virtual void setDataSource(std::int16_t v) { dataSource = v; }
-    virtual void setCleavedMW(float v) { cmass = v; }
-    virtual void setCleavedIEP(float v) { ciep = v; }
+    virtual void setCleavedMW(float v)
+    {
+        cmass = v;
+        matureTable = 0;
+    }
+    virtual void setCleavedIEP(float v)
+    {
+        ciep = v;
+        matureTable = 0;
+    }
     virtual void setCleavagePosition(int position, float probability);
     virtual void setCDS(int start, int stop, bool complement);
     virtual void setAccNo(const QString &s) { acc_no = s; }
     // Lower-cases A-Z and keeps only the letters a-z.
     virtual void setAAsequence(const QString &s);
-    // pI, MW and the mature values from the current sequence.
+    // pI, MW and the mature values from the current sequence. Each is computed
+    // once per sequence (and cleavage position) and amino-acid table; values
+    // set from outside are always replaced.
     virtual void recalculate();
     virtual void paintText(bool v) { paintText_ = v; }
     virtual bool isVisible() const { return visible; }
@@ -141,6 +163,11 @@ class Protein {
     bool paintText_ = false;
     bool visible = true;
     bool cdata = false;
+    // The version of the amino-acid table that iep and mass (and ciep and
+    // cmass at matureCut) were computed with; 0 when set from outside.
+    std::uint64_t valuesTable = 0;
+    std::uint64_t matureTable = 0;
+    int matureCut = 0;
 
   private:
     static std::int64_t nextId();

@@ -6,6 +6,11 @@ extProtein::extProtein() = default;
 
 extProtein::extProtein(const QString &name, const QString &sequence) : Protein(name, sequence) {}
 
+extProtein::extProtein(const QString &name, const QString &sequence, Uncomputed u)
+    : Protein(name, sequence, u)
+{
+}
+
 extProtein::extProtein(const QString &name, const QString &shortName, const QString &sequence)
     : Protein(name, shortName, sequence)
 {

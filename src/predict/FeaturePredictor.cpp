@@ -2,6 +2,7 @@
 
 #include "base/Console.h"
 #include "base/GuiThread.h"
+#include "base/Parallel.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "model/CombiList.h"
@@ -9,6 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace pelnora {
 
@@ -36,15 +42,10 @@ FeaturePredictor::~FeaturePredictor()
 {
     // A worker destroyed while it runs would leave its thread behind. On the
     // GUI thread the worker may be waiting for a box or the hand-over there,
-    // so events are served while waiting.
+    // so those steps run while waiting.
     if (isRunning()) {
         stopPrediction();
-        if (isGuiThread() && QCoreApplication::instance()) {
-            while (!wait(20))
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        } else {
-            wait();
-        }
+        waitForThread(this);
     }
 }
 
@@ -125,21 +126,48 @@ void FeaturePredictor::predictSignalpeptides()
     }
     const SearchMatrix &matrix = **chosen;
     progressText(QStringLiteral("Predicting signal peptides..."));
-    for (const ProteinPtr &p : Proteins) {
+    // Scored on every core; applied and reported in list order, as by one
+    // thread. A stop leaves the proteins from the first unscored one on as
+    // they were.
+    struct Result {
+        bool scored = false;
+        SignalPeptideScan scan;
+        std::string error;
+    };
+    std::vector<Result> results(Proteins.size());
+    std::atomic<int> finished{0};
+    int shown = 0;
+    const auto report = [&] {
+        for (const int f = finished; shown < f; ++shown)
+            progressStep();
+    };
+    parallelFor(int(Proteins.size()), [&](int i) {
         if (stop)
-            break;
-        if (p) {
+            return;
+        Result &r = results[std::size_t(i)];
+        if (const ProteinPtr &p = Proteins[std::size_t(i)]) {
             try {
-                const SignalPeptideScan r = matrix.scanSignalPeptide(p->getAAsequence());
-                p->setCleavagePosition(r.position, r.probability);
-                if (p->getCleavageProbability() >= 0.5f)
-                    p->setUseCleavedIEPWW(true);
+                r.scan = matrix.scanSignalPeptide(p->getAAsequence());
             } catch (const std::exception &e) {
-                // A sequence the matrix cannot score keeps its old values.
-                console::err(QString::fromUtf8(e.what()));
+                r.error = e.what();
             }
         }
-        progressStep();
+        r.scored = true;
+        ++finished;
+    }, report);
+    for (std::size_t i = 0; i < Proteins.size() && results[i].scored; ++i) {
+        const Result &r = results[i];
+        const ProteinPtr &p = Proteins[i];
+        if (!p)
+            continue;
+        if (!r.error.empty()) {
+            // A sequence the matrix cannot score keeps its old values.
+            console::err(QString::fromStdString(r.error));
+            continue;
+        }
+        p->setCleavagePosition(r.scan.position, r.scan.probability);
+        if (p->getCleavageProbability() >= 0.5f)
+            p->setUseCleavedIEPWW(true);
     }
     progressSync();
 }
@@ -165,18 +193,45 @@ void FeaturePredictor::predictTMHelices()
         return;
     }
     progressText(QStringLiteral("Predicting transmembrane helices..."));
-    for (const ProteinPtr &p : Proteins) {
+    // Counted on every core; applied and reported in list order.
+    struct Result {
+        bool counted = false;
+        int helices = -1;
+        std::string error;
+    };
+    std::vector<Result> results(Proteins.size());
+    const phmm::TMHSearch &search = *tm;
+    std::atomic<int> finished{0};
+    int shown = 0;
+    const auto report = [&] {
+        for (const int f = finished; shown < f; ++shown)
+            progressStep();
+    };
+    parallelFor(int(Proteins.size()), [&](int i) {
         if (stop)
-            break;
-        if (p) {
+            return;
+        Result &r = results[std::size_t(i)];
+        if (const ProteinPtr &p = Proteins[std::size_t(i)]) {
             try {
-                tm->predict(*p);
+                r.helices = search.countHelices(*p);
             } catch (const std::exception &e) {
-                // A sequence the model cannot score keeps its old count.
-                console::err(QString::fromUtf8(e.what()));
+                r.error = e.what();
             }
         }
-        progressStep();
+        r.counted = true;
+        ++finished;
+    }, report);
+    for (std::size_t i = 0; i < Proteins.size() && results[i].counted; ++i) {
+        const Result &r = results[i];
+        const ProteinPtr &p = Proteins[i];
+        if (!p)
+            continue;
+        if (!r.error.empty()) {
+            // A sequence the model cannot score keeps its old count.
+            console::err(QString::fromStdString(r.error));
+            continue;
+        }
+        p->setTMhelices(std::int16_t(std::min(r.helices, int(std::numeric_limits<std::int16_t>::max()))));
     }
     progressSync();
 }
@@ -187,13 +242,22 @@ void FeaturePredictor::predictPosition()
         return;
     progressText(QStringLiteral("Predicting position on gel..."));
     const int n = int(Proteins.size());
-    for (int k = 0; k < n; ++k) {
-        if (stop)
-            break;
-        if (const ProteinPtr &p = Proteins[std::size_t(k)])
-            p->recalculate();
-        progressValue(n + k);
-    }
+    // Every core recalculates; the bar counts the finished proteins.
+    std::atomic<int> finished{0};
+    int shown = 0;
+    parallelFor(
+        n,
+        [&](int k) {
+            if (stop)
+                return;
+            if (const ProteinPtr &p = Proteins[std::size_t(k)])
+                p->recalculate();
+            ++finished;
+        },
+        [&] {
+            for (const int f = finished; shown < f; ++shown)
+                progressValue(n + shown);
+        });
     progressSync();
 }
 

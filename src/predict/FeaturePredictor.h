@@ -10,10 +10,11 @@
 // acceptor, which receives the finished list; the import dispatcher calls
 // predictSignalpeptides / predictTMHelices directly on its own thread.
 //
-// Threads: the passes run on the calling thread and change the proteins of
-// the list there. Message boxes, progress updates and the hand-over to the
-// acceptor run on the GUI thread. stopPrediction() may be called from any
-// thread; it is honoured before each protein.
+// Threads: each pass scores the proteins on every core (parallelFor) and
+// changes them on the calling thread in list order, so results and messages
+// are those of one thread. Message boxes, progress updates and the hand-over
+// to the acceptor run on the GUI thread. stopPrediction() may be called from
+// any thread; it is honoured before each protein.
 
 #include "base/Error.h"
 #include "model/Protein.h"

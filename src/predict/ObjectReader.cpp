@@ -15,7 +15,8 @@ using namespace detail;
 
 namespace {
 
-// Java's modified UTF-8.
+// The stream's modified UTF-8: NUL as two bytes, characters beyond U+FFFF as
+// two encoded surrogates.
 QString decodeModifiedUtf8(const QByteArray &b)
 {
     QString out;

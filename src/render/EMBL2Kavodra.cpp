@@ -47,6 +47,8 @@ QString joinPath(const QString &dir, const QString &name)
 }
 
 const QColor GEL_COLOR(236, 233, 178);
+// 72 dots per inch.
+constexpr int kDotsPerMeter72Dpi = 2835;
 
 } // namespace
 
@@ -312,6 +314,9 @@ void EMBL2Kavodra::setProteins(std::shared_ptr<CombiList> list)
         return;
 
     QImage image(width, height, QImage::Format_RGB32);
+    // A 72-dpi picture: a font of n points is n pixels high.
+    image.setDotsPerMeterX(kDotsPerMeter72Dpi);
+    image.setDotsPerMeterY(kDotsPerMeter72Dpi);
     {
         QPainter g(&image);
         paintGel(g);
@@ -454,7 +459,7 @@ void EMBL2Kavodra::paintGel(QPainter &g)
 
     QFont font(QStringLiteral("SansSerif"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
+    font.setPointSize(11);
     g.setFont(font);
     g.fillRect(QRect(0, 0, W, H), GEL_COLOR);
 
@@ -472,7 +477,12 @@ void EMBL2Kavodra::paintGel(QPainter &g)
         map->setRange(0.0f, 1.0f);
 
     if (spp) {
-        paintColorBar(g, QRect(W - 60, 10, 50, H - 10), map.get());
+        // The bar is 40 wide and H - 20 high; it may paint into the 50 x
+        // (H - 10) area at (W - 60, 10), where its bottom label's descent fits.
+        g.save();
+        g.setClipRect(QRect(W - 60, 10, 50, H - 10));
+        paintColorBar(g, QRect(W - 60, 10, 40, H - 20), map.get());
+        g.restore();
         W -= 60;
     }
 

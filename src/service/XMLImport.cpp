@@ -90,6 +90,11 @@ void XMLImport::getProteinList(const QString &organism)
     start(talvenorxml::XMLRequest::getProteinList, organism);
 }
 
+void XMLImport::getProtein(const QString &accession)
+{
+    start(talvenorxml::XMLRequest::getProteinAcc, accession);
+}
+
 void XMLImport::getProteinList(const QString &, const QString &) {}
 void XMLImport::getArrayExperiments(const QString &) {}
 QString XMLImport::getSequence(const QString &)
@@ -113,6 +118,8 @@ void XMLImport::start(std::int32_t job, const QString &organism)
     req = std::make_unique<talvenorxml::XMLRequest>();
     if (job == talvenorxml::XMLRequest::getProteinList)
         req->setGenome_name(organism);
+    else if (job == talvenorxml::XMLRequest::getProteinAcc)
+        req->setProtein_acc(organism);
     req->setJob(job);
     openConnection();
 }
@@ -240,6 +247,13 @@ void XMLImport::getXMLResult(QByteArray body, std::uint64_t s)
                 }
                 d->proteins = l->getProteinList();
                 sortProteins(d->proteins);
+            } else if (d->job == talvenorxml::XMLRequest::getProteinAcc) {
+                auto *one = dynamic_cast<talvenorxml::XMLProteinTransport *>(answer.get());
+                if (!one || !one->getProtein()) {
+                    d->error = QStringLiteral("the answer is not a protein");
+                    return;
+                }
+                d->proteins = {one->getProtein()};
             }
         } catch (const talvenorxml::TransportError &e) {
             d->error = QString::fromStdString(e.what());
@@ -268,6 +282,9 @@ void XMLImport::deliver(const std::shared_ptr<Decoded> &d, std::uint64_t s)
         acceptor->setWaiting(false);
     } else if (d->job == talvenorxml::XMLRequest::getProteinList) {
         talvenorxml::applySignals(d->signalValues);
+        acceptor->setProteins(std::make_shared<CombiList>(d->proteins));
+    } else if (d->job == talvenorxml::XMLRequest::getProteinAcc) {
+        acceptor->setWaiting(false);
         acceptor->setProteins(std::make_shared<CombiList>(d->proteins));
     }
 }

@@ -95,6 +95,9 @@ class XMLImport : public QObject, public ProteinImport
     // set the receiver waiting, start the request and return at once.
     void getTalvenorSpecies();
     void getProteinList(const QString &organism);
+    // One protein by accession (job getProteinAcc); the receiver gets a list
+    // of that one protein through setProteins, or setSpecies(none) on failure.
+    void getProtein(const QString &accession);
     // Do nothing / give none.
     void getProteinList(const QString &first, const QString &second);
     void getArrayExperiments(const QString &argument);

@@ -1,6 +1,7 @@
 // PNRgenerator: writes per-organism proteome files from a folder of EMBL and
 // FASTA files (see PNRExport::main for the arguments).
 
+#include "base/GuiThread.h"
 #include "io/ProteomeFile.h"
 #include "io/ProteomeGenerator.h"
 
@@ -10,6 +11,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    pelnora::setGuiEventLoop(false); // the application's loop never runs
     const QStringList args = QCoreApplication::arguments().mid(1);
     pelnora::generator::StdConsole console;
     return pelnora::PNRExport::main(args, console);

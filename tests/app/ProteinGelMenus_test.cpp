@@ -64,6 +64,7 @@
 #include <QComboBox>
 #include <QTimer>
 #include <memory>
+#include "common/TestData.h"
 
 using namespace pelnora;
 
@@ -133,7 +134,8 @@ TEST_F(MenusTest, MenuBarItemsAndAccelerators)
     EXPECT_TRUE(findAction(findMenu(bar, "Protein"), "Info")->isEnabled());
     for (QAction *a : findMenu(bar, "Tools")->actions()) {
         const bool built = QStringList{"Group-Window", "Membrane Proteins", "Signal Peptides",
-                                       "Codon Usage", "Protein Settings"}
+                                       "Codon Usage", "Protein Settings",
+                                       "Matching Exp. and Virt. gel"}
                                .contains(a->text());
         EXPECT_EQ(a->isEnabled(), built) << a->text().toStdString();
     }
@@ -466,18 +468,8 @@ TEST_F(MenusTest, OpeningWithNothingLoadedAsksNothingAndCancelKeepsTheProject)
 
 TEST_F(MenusTest, GenBankFileOpensTheImportDialog)
 {
-    QDir data(QStringLiteral(PELNORA_DATA_DIR));
-    QStringList gbk = data.entryList({"*.gbk", "*.gb", "*.gbff"}, QDir::Files);
-    QString file;
-    for (const QString &sub : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QStringList found = QDir(data.filePath(sub)).entryList({"*.gbk", "*.gb", "*.gbff"}, QDir::Files);
-        if (!found.isEmpty()) {
-            file = QDir(data.filePath(sub)).filePath(found.first());
-            break;
-        }
-    }
-    if (file.isEmpty())
-        GTEST_SKIP() << "no GenBank file in the data folder";
+    const QString file = testsupport::testDataFile(QStringLiteral("genbank/NC_005816.gb"));
+    ASSERT_TRUE(QFileInfo::exists(file));
     prompter->files = {file};
     window->openFile();
     ImportDialog *dialog = nullptr;
@@ -494,7 +486,7 @@ TEST_F(MenusTest, GenBankFileOpensTheImportDialog)
 
 TEST_F(MenusTest, FastaImportSaveClearAndReopen)
 {
-    const QString fasta = QStringLiteral(PELNORA_DATA_DIR) + QStringLiteral("/fasta/NC_005816.faa");
+    const QString fasta = testsupport::testDataFile(QStringLiteral("fasta/NC_005816.faa"));
     ASSERT_TRUE(QFileInfo::exists(fasta));
     prompter->files = {fasta};
     window->openFile();

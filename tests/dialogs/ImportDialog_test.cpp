@@ -21,6 +21,7 @@
 
 #include "common/StubMaster.h"
 #include <zip.h>
+#include "common/TestData.h"
 
 using namespace pelnora;
 
@@ -45,7 +46,7 @@ class ImportMaster : public StubMaster
 
 QString data(const char *relative)
 {
-    return QStringLiteral(PELNORA_DATA_DIR "/") + relative;
+    return pelnora::testsupport::testDataFile(QString::fromLatin1(relative));
 }
 
 const char *const kFasta = "fasta/NC_005816.faa";    // 10 proteins

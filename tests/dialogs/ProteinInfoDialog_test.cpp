@@ -5,6 +5,12 @@
 #include "dialogs/ProteinInfoDialog.h"
 #include "model/IEPMWCalculator.h"
 #include "model/Protein.h"
+#include "service/Gzip.h"
+#include "service/XMLImport.h"
+#include "service/XMLMapping.h"
+#include "service/XMLTransport.h"
+
+#include "common/HttpStub.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -264,4 +270,122 @@ TEST_F(InfoDialogTest, OpenRegistersANonModalDialogTitledWithTheShortName)
     EXPECT_EQ(dialog->getProtein(), p);
     dialog->close_button->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000));
+}
+
+namespace {
+
+QByteArray oneProtein(const QString &acc, const QString &sequence)
+{
+    auto p = std::make_shared<Protein>();
+    p->setAccNo(acc);
+    p->setShortName(QStringLiteral("fetched"));
+    p->setAAsequence(sequence);
+    p->setDataSource(Protein::DATABASE_TALVENOR);
+    talvenorxml::XMLProteinTransport t;
+    t.setProtein(p);
+    return gzip::compress(talvenorxml::toXML(t));
+}
+
+ProteinPtr serviceProtein(const QString &sequence, std::int16_t source = Protein::DATABASE_TALVENOR)
+{
+    auto p = std::make_shared<Protein>();
+    p->setShortName(QStringLiteral("yfgM"));
+    p->setAccNo(QStringLiteral("TAL-0042"));
+    p->setAAsequence(sequence);
+    p->setDataSource(source);
+    return p;
+}
+
+// Points the web-service client at a stub for the lifetime of the object.
+struct ServiceAt {
+    explicit ServiceAt(const QUrl &url) : old(XMLImport::serviceAddress())
+    {
+        XMLImport::setServiceAddress(url);
+    }
+    ~ServiceAt() { XMLImport::setServiceAddress(old); }
+    QUrl old;
+};
+
+} // namespace
+
+TEST_F(InfoDialogTest, AMissingSequenceOfAServiceProteinIsFetchedByAccession)
+{
+    HttpStub service;
+    ServiceAt at(service.url());
+    service.setAnswer(200, oneProtein(QStringLiteral("TAL-0042"), QStringLiteral("MKTAYIAK")));
+    const ProteinPtr p = serviceProtein(QString());
+    ProteinInfoDialog *d = open(p);
+    ASSERT_NE(d->sequenceRequest(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->sequenceRequest() == nullptr; }, 10000));
+    EXPECT_EQ(p->getAAsequence().toUpper(), QStringLiteral("MKTAYIAK"));
+    EXPECT_EQ(d->sequence->toPlainText(), QStringLiteral("MKTAYIAK"));
+    EXPECT_TRUE(prompter->shown.isEmpty());
+
+    ASSERT_EQ(service.requests.size(), 1u);
+    QByteArray xml;
+    ASSERT_EQ(gzip::decompress(service.requests.front().body, 1 << 20, &xml), gzip::Status::Ok);
+    const talvenorxml::XMLRequest r = talvenorxml::requestFromXML(xml);
+    EXPECT_EQ(r.getJob(), talvenorxml::XMLRequest::getProteinAcc);
+    EXPECT_EQ(r.getProtein_acc(), QStringLiteral("TAL-0042"));
+}
+
+TEST_F(InfoDialogTest, AFailedSequenceRequestSaysNetworkErrorAndKeepsTheDialog)
+{
+    // A server error, an answer for another accession and an answer that is
+    // not a protein all leave the sequence empty with one box.
+    const QByteArray answers[] = {QByteArray(), oneProtein(QStringLiteral("OTHER"), QStringLiteral("MK")),
+                                  gzip::compress("<Other/>")};
+    const int status[] = {500, 200, 200};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        HttpStub service;
+        ServiceAt at(service.url());
+        service.setAnswer(status[i], answers[i]);
+        prompter->shown.clear();
+        const ProteinPtr p = serviceProtein(QString());
+        ProteinInfoDialog *d = open(p);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d->sequenceRequest() == nullptr; }, 10000));
+        EXPECT_TRUE(p->getAAsequence().isEmpty());
+        ASSERT_EQ(prompter->shown.size(), 1);
+        EXPECT_EQ(prompter->shown.front().text, QStringLiteral("Network Error"));
+        EXPECT_EQ(prompter->shown.front().title, QStringLiteral("Error"));
+        EXPECT_EQ(d->pinfo_shortname->text(), QStringLiteral("yfgM"));
+        delete d;
+    }
+}
+
+TEST_F(InfoDialogTest, OnlyServiceProteinsWithoutSequenceAreFetched)
+{
+    HttpStub service;
+    ServiceAt at(service.url());
+    struct Case {
+        const char *what;
+        ProteinPtr protein;
+    };
+    const Case cases[] = {{"service protein with a sequence", serviceProtein(QStringLiteral("MKV"))},
+                          {"file protein without a sequence", serviceProtein(QString(), 0)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProteinInfoDialog *d = open(c.protein);
+        EXPECT_EQ(d->sequenceRequest(), nullptr);
+        delete d;
+    }
+    QTest::qWait(50);
+    EXPECT_TRUE(service.requests.empty());
+}
+
+TEST_F(InfoDialogTest, ClosingBeforeTheSequenceArrivesDropsTheAnswer)
+{
+    HttpStub service;
+    ServiceAt at(service.url());
+    service.setMode(HttpStub::Mode::Hold);
+    service.setAnswer(200, oneProtein(QStringLiteral("TAL-0042"), QStringLiteral("MKTAYIAK")));
+    const ProteinPtr p = serviceProtein(QString());
+    ProteinInfoDialog *d = open(p);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.requests.empty(); }, 10000));
+    delete d;
+    service.release();
+    QTest::qWait(200);
+    EXPECT_TRUE(p->getAAsequence().isEmpty());
+    EXPECT_TRUE(prompter->shown.isEmpty());
 }

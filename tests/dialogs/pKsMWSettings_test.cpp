@@ -7,6 +7,9 @@
 #include "model/ProteinGroupElement.h"
 
 #include <QComboBox>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -188,6 +191,32 @@ TEST_F(TableEditorTest, LysineWithoutChargeAfterApplyAndEveryApplyRecalculates)
     EXPECT_EQ(master.repaints, 2);
     e->Cancel();
     EXPECT_EQ(cell(*e, LYSIN, 3), "None");
+}
+
+TEST_F(TableEditorTest, OneRecalculationAtATimeAndTheNewestTableWins)
+{
+    // The first recalculation cannot end before this thread serves its
+    // hand-over, so it still runs when the later Applies come.
+    const auto probe = std::make_shared<Protein>("probe", "KKKKGGDE");
+    master.all.add(probe);
+    std::atomic<int> running{0}, most{0};
+    auto e = makeEditor();
+    QObject::connect(e.get(), &pKsMWSettings::recalculationStarted, [&](IEPMWCalculator *w) {
+        QObject::connect(w, &QThread::started, w, [&] { most = std::max(most.load(), ++running); },
+                         Qt::DirectConnection);
+        QObject::connect(w, &QThread::finished, w, [&] { --running; }, Qt::DirectConnection);
+    });
+    for (const char *pK : {"9.0", "9.5", "11.0"}) {
+        setCell(*e, LYSIN, 2, pK);
+        e->Apply();
+    }
+    waitForWorkers();
+    EXPECT_EQ(most, 1);
+    // The first run, then one more for the Applies made while it ran.
+    EXPECT_EQ(workers.size(), 2);
+    EXPECT_EQ(IEPMWCalculator::row('k')[1], 11.0f);
+    EXPECT_EQ(probe->getIEP(), IEPMWCalculator::calcPi(probe->getAAsequence()));
+    EXPECT_EQ(master.repaints, 2);
 }
 
 TEST_F(TableEditorTest, EditedMassReachesTheProteins)

@@ -313,3 +313,17 @@ TEST(BinImportTest, WorkerThreadDeliversOnTheGuiThread)
     EXPECT_TRUE(master.onGuiThread);
     EXPECT_EQ(master.received.size(), 1u);
 }
+
+TEST(BinImportTest, DestroyedOnTheGuiThreadWhileItsWorkerWaitsForIt)
+{
+    const QString seq = QStringLiteral("mk");
+    RecordingMaster master;
+    {
+        BinImport import(bufferOf(header(0x80, 1) + record("s", "n", &seq, 1.0f, 2.0f, nullptr)),
+                         &master);
+        import.start();
+        QThread::msleep(50); // the worker now waits for its hand-over on this thread
+    } // the destructor runs the hand-over instead of waiting forever
+    EXPECT_EQ(master.imports, 1);
+    EXPECT_TRUE(master.onGuiThread);
+}

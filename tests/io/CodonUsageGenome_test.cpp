@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+#include "common/TestData.h"
 
 using namespace pelnora;
 using namespace pelnora::pelnoracodon;
@@ -32,11 +33,11 @@ TEST(CodonUsageGenome, TopGenesOfRealGenomesAreHighlyExpressed)
     const struct {
         const char *file;
         std::size_t genes;
-    } genomes[] = {{"/embl/Chlamydia_trachomatis_CT.embl", 895},
-                   {"/embl/Methanococcus_maripaludis.embl", 1722}};
+    } genomes[] = {{"embl/Chlamydia_trachomatis_CT.embl", 895},
+                   {"embl/Methanococcus_maripaludis.embl", 1722}};
     for (const auto &g : genomes) {
         SCOPED_TRACE(g.file);
-        EmblProteinParser parser{QFileInfo(QString(PELNORA_DATA_DIR) + g.file)};
+        EmblProteinParser parser{QFileInfo(testsupport::testDataFile(QString::fromLatin1(g.file)))};
         parser.start();
         std::vector<std::shared_ptr<extProtein>> genes;
         for (const auto &p : parser.getList())

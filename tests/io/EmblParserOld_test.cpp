@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "common/TestData.h"
 
 using namespace pelnora;
 
@@ -89,7 +90,7 @@ TEST(EmblParserOldTest, MissingFileIsPrinted)
 
 TEST(EmblParserOldTest, ReadsARealGenome)
 {
-    const QString path = QStringLiteral(PELNORA_DATA_DIR "/embl/AE017046.embl");
+    const QString path = testsupport::testDataFile(QStringLiteral("embl/AE017046.embl"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
     int cds = 0, translations = 0;

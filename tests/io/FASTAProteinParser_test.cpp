@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include "common/TestData.h"
 
 using namespace pelnora;
 
@@ -165,22 +166,22 @@ TEST(FASTAProteinParser, RealProteomes)
         {"fasta/Staphylococcus.prokka.faa", 3652},
     };
     for (const auto &c : cases) {
-        const QString path = QStringLiteral(PELNORA_DATA_DIR "/") + c.file;
-        if (!QFile::exists(path))
-            GTEST_SKIP() << "test data not found: " << path.toStdString();
+        const QString path = testsupport::testDataFile(QString::fromLatin1(c.file));
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
         FASTAProteinParser parser{QFileInfo(path)};
         parser.start();
         EXPECT_EQ(parser.getList().size(), c.proteins) << c.file;
     }
     // Line ends do not change what is read.
-    FASTAProteinParser lf{QFileInfo(PELNORA_DATA_DIR "/fasta/wormpep.fa")};
-    FASTAProteinParser crlf{QFileInfo(PELNORA_DATA_DIR "/fasta/wormpep.crlf.fa")};
+    FASTAProteinParser lf{QFileInfo(testsupport::testDataFile("fasta/wormpep.fa"))};
+    FASTAProteinParser crlf{QFileInfo(testsupport::testDataFile("fasta/wormpep.crlf.fa"))};
     lf.start();
     crlf.start();
     EXPECT_EQ(names(lf.getList()), names(crlf.getList()));
     EXPECT_EQ(sequences(lf.getList()), sequences(crlf.getList()));
     // Every prodigal sequence ends in '*', which the record drops.
-    FASTAProteinParser prodigal{QFileInfo(PELNORA_DATA_DIR "/fasta/predicted_prot.prodigal.faa")};
+    FASTAProteinParser prodigal{
+        QFileInfo(testsupport::testDataFile("fasta/predicted_prot.prodigal.faa"))};
     prodigal.start();
     for (const auto &p : prodigal.getList())
         ASSERT_FALSE(p->getAAsequence().contains('*'));

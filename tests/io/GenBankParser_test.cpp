@@ -156,6 +156,38 @@ TEST(GenBankParser, QualifiersBuildTheProtein)
     EXPECT_GT(list[0]->getMass(), 18.1f);
 }
 
+TEST(GenBankParser, ValuesOnSeveralLinesLoseTheirEnclosingQuotes)
+{
+    const QString more = QStringLiteral("\n                     ");
+    struct Case {
+        QString qualifiers;
+        const char *name;
+    } cases[] = {
+        {"                     /product=\"putative transport;" + more + "protein\"\n",
+         "putative transport; protein"},
+        {"                     /function=\"first" + more + "second" + more + "third\"\n",
+         "first second third"},
+        {"                     /product=\"" + more + "alone\"\n", " alone"},
+        {"                     /product=\"first" + more + "a \"quoted\" word\"\n",
+         "first a \"quoted\" word"},
+        // A quote that never closes is kept as it stands.
+        {"                     /product=\"never closed" + more + "here\n", "\"never closed here"},
+    };
+    for (const Case &c : cases) {
+        const auto list = parse(record(cds("1..9", c.qualifiers + q("translation", "MKV"))));
+        ASSERT_EQ(list.size(), 1u) << c.name;
+        EXPECT_EQ(list[0]->getName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(list[0]->getAAsequence(), QStringLiteral("mkv"));
+    }
+    const QString strain = "                     /strain=\"K-12" + more + "MG1655\"\n";
+    QString text = record(cds("1..9", q("product", "p")));
+    text.replace("/organism=\"Escherichia coli\"\n",
+                 "/organism=\"Escherichia coli\"\n" + strain);
+    const auto list = parse(text);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->getOrganism(), QStringLiteral("Escherichia coli (K-12 MG1655)"));
+}
+
 TEST(GenBankParser, LinesAfterTheFeatureTableStayOutOfTheLastProtein)
 {
     const QString translationLast = record(cds("1..9", q("gene", "a") + q("translation", "MKV")));
@@ -256,6 +288,8 @@ TEST(GenBankParser, RealFiles)
             translated += prot->getAAsequence().isEmpty() ? 0 : 1;
             organisms << prot->getOrganism();
             EXPECT_FALSE(prot->getAAsequence().contains("origin")) << c.file;
+            EXPECT_FALSE(prot->getName().startsWith('"') || prot->getName().endsWith('"'))
+                << c.file << " " << prot->getName().toStdString();
         }
         EXPECT_EQ(translated, c.withTranslation) << c.file;
         if (c.organism && !list.empty()) {

@@ -2,6 +2,7 @@
 // Shared helpers of the import tests: a recording acceptor, scratch files and
 // a small translator that checks cut DNA against the annotated translation.
 
+#include "common/TestData.h"
 #include "io/ImportAcceptor.h"
 #include "model/CombiList.h"
 #include "model/Protein.h"
@@ -51,7 +52,7 @@ inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QB
 
 inline QString dataFile(const char *relative)
 {
-    return QStringLiteral(PELNORA_DATA_DIR "/") + QString::fromLatin1(relative);
+    return testDataFile(QString::fromLatin1(relative));
 }
 
 // The standard genetic code, "*" for stops; lower-case amino acids.

@@ -1,6 +1,7 @@
 #include "base/AtomicFile.h"
 #include "base/Error.h"
 #include "base/FileLock.h"
+#include "base/Parallel.h"
 #include "io/EmblProteinParser.h"
 #include "io/FASTAProteinParser.h"
 #include "io/ProteomeFile.h"
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "common/TestData.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +29,10 @@ using generator::ReadResult;
 namespace {
 
 const QString MATRICES = QStringLiteral(PELNORA_SOURCE_DIR "/resources");
-const QString DATA = QStringLiteral(PELNORA_DATA_DIR);
+QString data(const char *relative)
+{
+    return testsupport::testDataFile(QString::fromLatin1(relative));
+}
 const QString YERSINIA = QStringLiteral("Yersinia pestis biovar Microtus str. 91001");
 const QString BARTONELLA = QStringLiteral("Bartonella grahamii as4aup");
 
@@ -99,10 +104,10 @@ struct Fixture {
     Fixture()
     {
         QDir(root.path()).mkdir("in");
-        copyInto(DATA + "/embl/AE017046.embl", in + "/a.embl");
-        copyInto(DATA + "/embl/AE017046.embl", in + "/b.embl");
-        copyInto(DATA + "/embl/BG_plasmid.embl", in + "/c.embl");
-        copyInto(DATA + "/fasta/NC_005816.faa", in + "/d.faa");
+        copyInto(data("embl/AE017046.embl"), in + "/a.embl");
+        copyInto(data("embl/AE017046.embl"), in + "/b.embl");
+        copyInto(data("embl/BG_plasmid.embl"), in + "/c.embl");
+        copyInto(data("fasta/NC_005816.faa"), in + "/d.faa");
         writeText(in + "/e.txt", "no sequences in here\n");
         writeText(in + "/f.faa", ">first\nMKKLLPTAAAGLLLLAAQPAMAMKVLLLAIIFLLVL\n>second\nMSTNPKPQRKTKRNTNRRPQDVKFPGG\n");
     }
@@ -364,13 +369,17 @@ TEST(ProteomeGenerator, ParallelRunEqualsSerialRun)
                              "embl/BG_plasmid.embl", "embl/pro.dat", "embl/inv.dat",
                              "embl/ICEKp8.embl", "embl/ICEKp9.embl", "fasta/crap.fasta",
                              "fasta/wormpep.fa", "embl/pro.crlf.dat"})
-        copyInto(DATA + "/" + name, in + QString("/%1.in").arg(n++, 2, 10, QChar('0')));
+        copyInto(data(name), in + QString("/%1.in").arg(n++, 2, 10, QChar('0')));
 
     QStringList logs[2];
     QString outs[2];
+    // One file at a time on one thread, against several files at once with
+    // the proteins of each file on every core.
     const int workers[2] = {1, 6};
+    const int threads[2] = {1, 0};
     for (int k = 0; k < 2; ++k) {
         generator::setWorkerCount(workers[k]);
+        setParallelThreads(threads[k]);
         outs[k] = root.filePath(QString("out%1").arg(k));
         QDir(root.path()).mkdir(QString("out%1").arg(k));
         ScriptConsole c;
@@ -380,6 +389,7 @@ TEST(ProteomeGenerator, ParallelRunEqualsSerialRun)
         logs[k] = c.all.replaceInStrings(outs[k], "OUT");
     }
     generator::setWorkerCount(0);
+    setParallelThreads(0);
     EXPECT_EQ(logs[0], logs[1]);
     const QStringList files = entries(outs[0]);
     EXPECT_EQ(files, entries(outs[1]));

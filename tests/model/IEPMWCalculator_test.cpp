@@ -67,6 +67,39 @@ TEST_F(CalculatorTest, ExchangeFormHasTheTwentyStandardRows)
     EXPECT_EQ(t[19][0], 181.17418f); // tyrosine
 }
 
+TEST_F(CalculatorTest, DefaultTableHasEveryRow)
+{
+    const struct {
+        char letter;
+        float mass, pK, type;
+    } rows[] = {
+        {'a', 89.0834f, 0.0f, 0}, {'b', 0.0f, 0.0f, 0},         {'c', 121.14089f, 8.5f, 1},
+        {'d', 133.08266f, 3.65f, 1}, {'e', 147.10939f, 4.25f, 1}, {'f', 165.17992f, 0.0f, 0},
+        {'g', 75.05667f, 0.0f, 0}, {'h', 155.14511f, 6.0f, 2},  {'i', 131.16359f, 0.0f, 0},
+        {'j', 0.0f, 0.0f, 0},      {'k', 146.1783f, 10.53f, 2}, {'l', 131.16359f, 0.0f, 0},
+        {'m', 149.19435f, 0.0f, 0}, {'n', 132.10312f, 0.0f, 0}, {'o', 0.0f, 0.0f, 0},
+        {'p', 115.120895f, 0.0f, 0}, {'q', 146.12985f, 0.0f, 0}, {'r', 174.19174f, 12.48f, 2},
+        {'s', 105.077644f, 13.6f, 1}, {'t', 119.10438f, 13.6f, 1}, {'u', 0.0f, 0.0f, 0},
+        {'v', 117.136856f, 0.0f, 0}, {'w', 204.21616f, 0.0f, 0}, {'x', 0.0f, 0.0f, 0},
+        {'y', 181.17418f, 10.07f, 1}, {'z', 0.0f, 0.0f, 0},
+    };
+    const auto exchange = IEPMWCalculator::getpKsMW();
+    std::size_t next = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(1, r.letter));
+        const IEPMWCalculator::Row row = IEPMWCalculator::row(r.letter);
+        EXPECT_EQ(row[0], r.mass);
+        EXPECT_EQ(row[1], r.pK);
+        EXPECT_EQ(row[2], r.type);
+        EXPECT_EQ(IEPMWCalculator::row(static_cast<char>(r.letter - 'a' + 'A')), row);
+        if (QByteArray("bjouxz").contains(r.letter))
+            continue;
+        ASSERT_LT(next, exchange.size());
+        EXPECT_EQ(exchange[next++], row); // the exchange form keeps the letter order
+    }
+    EXPECT_EQ(next, exchange.size());
+}
+
 TEST_F(CalculatorTest, FloatTableReplacesOnlyWithTwentyRows)
 {
     auto t = IEPMWCalculator::getpKsMW();
@@ -118,6 +151,9 @@ TEST_F(CalculatorTest, BadEditorCellsChangeNothing)
 #include "model/ProteinGroupElement.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <functional>
 
 namespace {
 class FakeMaster : public simpleMaster {
@@ -166,6 +202,60 @@ TEST_F(CalculatorTest, WorkerRecalculatesEveryProteinAndRepaintsOnTheGuiThread)
     EXPECT_EQ(monitor.progress, 1);
     EXPECT_EQ(master.repaints, 1);
     EXPECT_TRUE(master.repaintOnGui);
+}
+
+namespace {
+
+// Holds its worker at the first progress report until released.
+class GateMonitor : public RecordingProgressMonitor {
+  public:
+    void setProgress(int v) override
+    {
+        RecordingProgressMonitor::setProgress(v);
+        arrived = true;
+        while (!open)
+            QThread::msleep(1);
+    }
+    std::atomic<bool> arrived{false}, open{false};
+};
+
+void serveUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+TEST_F(CalculatorTest, ARecalculationOfAnOlderTableNeverOverwritesANewerOne)
+{
+    FakeMaster master;
+    auto lys = std::make_shared<Protein>("lys", "KKKKGG");
+    master.all.add(lys);
+    auto table = IEPMWCalculator::getpKsMW();
+    table[8][1] = 9.0f; // lysine pK of the first table
+    IEPMWCalculator::setpKsMW(table);
+    GateMonitor gate;
+    IEPMWCalculator older(&master, &gate);
+    older.start();
+    serveUntil([&] { return gate.arrived.load(); }); // computing with the first table
+
+    table[8][1] = 11.0f; // the newest table
+    IEPMWCalculator::setpKsMW(table);
+    const float newest = IEPMWCalculator::calcPi("KKKKGG");
+    IEPMWCalculator newer(&master);
+    newer.start();
+    serveUntil([&] { return newer.isFinished(); });
+    EXPECT_EQ(lys->getIEP(), newest);
+
+    gate.open = true; // the older worker ends last
+    serveUntil([&] { return older.isFinished(); });
+    older.wait();
+    newer.wait();
+    EXPECT_EQ(lys->getIEP(), newest);
+    EXPECT_EQ(master.repaints, 1);
 }
 
 TEST_F(CalculatorTest, ResultsDoNotDependOnWhatWasComputedBefore)

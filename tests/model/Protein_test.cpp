@@ -3,6 +3,9 @@
 #include "model/Protein.h"
 
 #include <QLocale>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <cmath>
 #include <limits>
 #include <gtest/gtest.h>
@@ -184,6 +187,46 @@ TEST_F(ProteinTest, CaiSignalRange)
     EXPECT_EQ(Protein::getMinSignal("CAI"), -1.0f); // the per-key tables are separate
 }
 
+TEST_F(ProteinTest, SignalRangesStayExactUnderConcurrentWorkers)
+{
+    // Workers (codon usage of imports, project loads) widen the ranges while
+    // the GUI thread reads them for painting.
+    constexpr int kThreads = 8, kPerThread = 20000, kKeys = 5000;
+    std::atomic<bool> stop{false};
+    std::thread painter([&] {
+        float sink = 0;
+        for (int k = 0; !stop; k = (k + 1) % kKeys)
+            sink += Protein::getMaxSignal(QString::number(k)) +
+                    Protein::getMinSignal(QString::number(k)) + Protein::getMaxSignal();
+        EXPECT_FALSE(std::isnan(sink));
+    });
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([t] {
+            Protein p;
+            for (int i = 0; i < kPerThread; ++i) {
+                const float v = static_cast<float>(t * kPerThread + i);
+                p.setSignal(QString::number(i % kKeys), v - 5000.0f);
+                p.setSignal((v + 1.0f) / (kThreads * kPerThread));
+            }
+        });
+    for (auto &w : workers)
+        w.join();
+    stop = true;
+    painter.join();
+
+    for (int k = 0; k < kKeys; ++k) {
+        SCOPED_TRACE(k);
+        // Key k gets the values i - 5000 of every thread with i % kKeys == k.
+        const int lastI = (kPerThread - 1) - ((kPerThread - 1 - k) % kKeys);
+        EXPECT_EQ(Protein::getMinSignal(QString::number(k)), k - 5000.0f);
+        EXPECT_EQ(Protein::getMaxSignal(QString::number(k)),
+                  static_cast<float>((kThreads - 1) * kPerThread + lastI) - 5000.0f);
+    }
+    EXPECT_EQ(Protein::getMinSignal(), 1.0f / (kThreads * kPerThread));
+    EXPECT_EQ(Protein::getMaxSignal(), 1.0f);
+}
+
 TEST_F(ProteinTest, UndefinedSignalsDoNotPoisonTheRanges)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -296,4 +339,48 @@ TEST_F(ProteinTest, RecalculateFollowsAChangedSequenceAndTable)
     EXPECT_EQ(p.getMass(), IEPMWCalculator::calcMass("ggw"));
     EXPECT_NE(p.getMass(), gg);
     IEPMWCalculator::resetTable();
+}
+
+TEST_F(ProteinTest, KeptValuesNeverOutliveWhatTheyWereComputedFrom)
+{
+    // pI and MW are kept between recalculations of the same sequence and
+    // table; everything they depend on makes the next one compute again.
+    const QString seq = QStringLiteral("MKKLLPTAAAGLLLLAAQPAMADEKRHHYCST");
+    Protein p("n", seq);
+    const float pi = p.getIEP(), mw = p.getMass();
+    p.recalculate();
+    EXPECT_EQ(p.getIEP(), pi);
+    EXPECT_EQ(p.getMass(), mw);
+
+    // Values set from outside (a loaded file) are replaced.
+    p.setIEP(1.5f);
+    p.setMass(2.5f);
+    p.recalculate();
+    EXPECT_EQ(p.getIEP(), pi);
+    EXPECT_EQ(p.getMass(), mw);
+
+    // The mature form follows the cleavage position and outside values.
+    p.setCleavagePosition(22, 0.9f);
+    p.recalculate();
+    EXPECT_EQ(p.getCleavedIEP(), IEPMWCalculator::calcPi(seq.mid(22)));
+    p.setCleavagePosition(10, 0.9f);
+    p.recalculate();
+    EXPECT_EQ(p.getCleavedMW(), IEPMWCalculator::calcMass(seq.mid(10)));
+    p.setCleavedIEP(3.0f);
+    p.setCleavedMW(4.0f);
+    p.recalculate();
+    EXPECT_EQ(p.getCleavedIEP(), IEPMWCalculator::calcPi(seq.mid(10)));
+    EXPECT_EQ(p.getCleavedMW(), IEPMWCalculator::calcMass(seq.mid(10)));
+
+    // A new table changes both forms.
+    auto t = IEPMWCalculator::getpKsMW();
+    t[8][1] = 9.0f; // lysine
+    IEPMWCalculator::setpKsMW(t);
+    p.recalculate();
+    EXPECT_EQ(p.getIEP(), IEPMWCalculator::calcPi(seq));
+    EXPECT_NE(p.getIEP(), pi);
+    EXPECT_EQ(p.getCleavedIEP(), IEPMWCalculator::calcPi(seq.mid(10)));
+    IEPMWCalculator::resetTable();
+    p.recalculate();
+    EXPECT_EQ(p.getIEP(), pi);
 }

@@ -1,6 +1,7 @@
 // Feature prediction worker: the three passes, model loading, errors,
 // progress, stop and the hand-over.
 
+#include "base/Parallel.h"
 #include "predict/FeaturePredictor.h"
 
 #include "base/ProgressMonitor.h"
@@ -15,6 +16,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include "common/TestData.h"
+
+#include <algorithm>
+#include <tuple>
+
 
 #include <functional>
 
@@ -317,9 +324,13 @@ TEST(FeaturePredictor, ProgressOfThePasses)
 
 TEST(FeaturePredictor, StopBetweenProteins)
 {
-    // Stop requested while the second protein's signal peptide is done: the
-    // third is skipped, and so are the helix and position passes; the partly
-    // predicted list is still handed over.
+    // On one thread: stop requested while the second protein's signal
+    // peptide is done: the third is skipped, and so are the helix and
+    // position passes; the partly predicted list is still handed over.
+    setParallelThreads(1);
+    struct Restore {
+        ~Restore() { setParallelThreads(0); }
+    } restore;
     auto list = proteins();
     Bar bar;
     Acceptor acc;
@@ -339,6 +350,79 @@ TEST(FeaturePredictor, StopBetweenProteins)
     EXPECT_FALSE(list[0]->isCleaved());
     ASSERT_EQ(acc.lists.size(), 1u);
     EXPECT_EQ(acc.lists[0]->size(), 3);
+}
+
+TEST(FeaturePredictor, StopOnManyThreadsKeepsAPrefixOfTheList)
+{
+    // Stopped at the first progress report of a long list scored on several
+    // threads: the proteins that got a prediction are the first ones of the
+    // list, the others keep their values, and the later passes do nothing.
+    setParallelThreads(4);
+    struct Restore {
+        ~Restore() { setParallelThreads(0); }
+    } restore;
+    std::vector<ProteinPtr> list;
+    for (int i = 0; i < 20000; ++i)
+        list.push_back(std::make_shared<Protein>(QString::number(i), ompA));
+    Bar bar;
+    FeaturePredictor fp(list, nullptr, &bar);
+    bar.onSet = [&](int v) {
+        if (v == 1)
+            fp.stopPrediction();
+    };
+    fp.setSignalpeptidePrediction(FeaturePredictor::GRAMN);
+    fp.run();
+    std::size_t predicted = 0;
+    while (predicted < list.size() && list[predicted]->getCleavageProbability() != -1.0f)
+        ++predicted;
+    EXPECT_GT(predicted, 0u);
+    EXPECT_LT(predicted, list.size());
+    for (std::size_t i = predicted; i < list.size(); ++i)
+        ASSERT_EQ(list[i]->getCleavageProbability(), -1.0f) << i;
+    for (const ProteinPtr &p : list)
+        ASSERT_EQ(p->getTMhelices(), -1);
+}
+
+TEST(FeaturePredictor, AllCoresGiveTheResultsOfOneThread)
+{
+    // Real proteins through the three passes, once on one thread and once on
+    // every core: every value, the progress and the printed lines agree.
+    const std::vector<QString> sequences =
+        testsupport::fastaSequences(QStringLiteral("fasta/Staphylococcus.prokka.faa"), 700);
+    ASSERT_EQ(sequences.size(), 700u);
+    struct Outcome {
+        std::vector<std::tuple<int, float, int, float, float, float, float, bool>> values;
+        std::vector<int> progress;
+        std::string err;
+    };
+    auto predict = [&](int threads) {
+        setParallelThreads(threads);
+        std::vector<ProteinPtr> list;
+        for (const QString &s : sequences)
+            list.push_back(std::make_shared<Protein>("p", s));
+        Bar bar;
+        FeaturePredictor fp(list, nullptr, &bar);
+        fp.setSignalpeptidePrediction(FeaturePredictor::GRAMP);
+        testing::internal::CaptureStderr();
+        fp.run();
+        Outcome o;
+        o.err = testing::internal::GetCapturedStderr();
+        for (const ProteinPtr &p : list)
+            o.values.emplace_back(p->getCleavagePosition(), p->getCleavageProbability(),
+                                  p->getTMhelices(), p->getIEP(), p->getMass(),
+                                  p->getCleavedIEP(), p->getCleavedMW(), p->isCleaved());
+        o.progress = bar.values;
+        setParallelThreads(0);
+        return o;
+    };
+    const Outcome one = predict(1);
+    const Outcome all = predict(0);
+    EXPECT_TRUE(one.values == all.values);
+    EXPECT_EQ(one.progress, all.progress);
+    EXPECT_EQ(one.err, all.err);
+    EXPECT_GT(std::count_if(one.values.begin(), one.values.end(),
+                            [](const auto &v) { return std::get<2>(v) > 0; }),
+              20);
 }
 
 TEST(FeaturePredictor, WorkerThreadDeliversOnGuiThread)

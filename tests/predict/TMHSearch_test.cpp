@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include "common/TestData.h"
 
 using namespace pelnora;
 using namespace pelnora::phmm;
@@ -65,24 +66,7 @@ QString rep(const char *s, int n)
 
 std::vector<QString> fastaProteins(int max)
 {
-    QFile f(QStringLiteral(PELNORA_DATA_DIR "/fasta/Staphylococcus.prokka.faa"));
-    std::vector<QString> out;
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    QString cur;
-    while (!f.atEnd() && int(out.size()) < max) {
-        const QString line = QString::fromLatin1(f.readLine()).trimmed();
-        if (line.startsWith('>')) {
-            if (!cur.isEmpty())
-                out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += line;
-        }
-    }
-    if (!cur.isEmpty() && int(out.size()) < max)
-        out.push_back(cur);
-    return out;
+    return testsupport::fastaSequences(QStringLiteral("fasta/Staphylococcus.prokka.faa"), max);
 }
 
 TMHSearch shipped()

@@ -1,6 +1,7 @@
 #include "render/EMBL2Kavodra.h"
 #include "base/AtomicFile.h"
 #include "base/FileLock.h"
+#include "base/Parallel.h"
 #include "io/ProjectFile.h"
 #include "model/ColorMap.h"
 #include "model/CombiList.h"
@@ -9,17 +10,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
+#include <vector>
+#include "common/TestData.h"
 
 using namespace pelnora;
 
 namespace {
 
-const QString DATA = QStringLiteral(PELNORA_DATA_DIR);
+QString data(const char *relative)
+{
+    return testsupport::testDataFile(QString::fromLatin1(relative));
+}
 const QString YERSINIA = QStringLiteral("Yersinia pestis biovar Microtus str. 91001");
 const QColor GEL(236, 233, 178);
 
@@ -56,7 +65,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 // when os is null).
 QString yersiniaAs(const QTemporaryDir &dir, const QString &file, const QString &os)
 {
-    QByteArray text = readAll(DATA + "/embl/AE017046.embl");
+    QByteArray text = readAll(data("embl/AE017046.embl"));
     const QByteArray line = "OS   " + YERSINIA.toLatin1() + "\n";
     EXPECT_TRUE(text.contains(line));
     text.replace(line, os.isNull() ? QByteArray() : "OS   " + os.toLatin1() + "\n");
@@ -118,7 +127,7 @@ TEST(EMBL2Kavodra, UnusableInputsFailWithAMessageAndWriteNothing)
     EXPECT_EQ(extra.status, 1);
     EXPECT_TRUE(extra.err.contains("none.embl")) << extra.err.toStdString();
 
-    const QStringList inputs = {DATA + "/fasta/NC_005816.faa", DATA + "/embl/ICEKp8.embl",
+    const QStringList inputs = {data("fasta/NC_005816.faa"), data("embl/ICEKp8.embl"),
                                 dir.path()};
     for (const QString &input : inputs) {
         const Outcome r = render({input, gel});
@@ -161,7 +170,7 @@ TEST(EMBL2Kavodra, RendersPictureProjectAndLog)
     QTemporaryDir dir;
     const QString log = dir.filePath("stats.log");
     writeBytes(log, "Other organism|5|1|2|3\n");
-    const Outcome r = render({DATA + "/embl/AE017046.embl", dir.filePath("ignored.png"), log});
+    const Outcome r = render({data("embl/AE017046.embl"), dir.filePath("ignored.png"), log});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("ignored.png")));
 
@@ -181,6 +190,25 @@ TEST(EMBL2Kavodra, RendersPictureProjectAndLog)
     EXPECT_EQ(image.pixelColor(620, 25), map.getColorElement(map.size() - 1));
     EXPECT_EQ(image.pixelColor(620, 470), map.getColorElement(0));
     EXPECT_EQ(image.pixelColor(636, 240), GEL);
+    // The bar is 40 wide and H - 20 high at (W - 60, 10): its lines end at
+    // x = W - 20 and its bottom row is H - 10; the "0.00" label sits on that
+    // row with room below it.
+    EXPECT_EQ(image.pixelColor(621, 240), GEL);
+    EXPECT_EQ(image.pixelColor(620, 471), GEL);
+    EXPECT_EQ(image.pixelColor(620, 11), map.getColorElement(map.size() - 1));
+    EXPECT_EQ(image.pixelColor(620, 10), GEL);
+    EXPECT_GT(colouredPixels(image, QRect(580, 455, 25, 19)), 0);
+    EXPECT_EQ(colouredPixels(image, QRect(560, 475, 80, 5)), 0);
+    // The axis labels are 12 points on a 72-dpi picture, 12 pixels: the pH
+    // axis is one 12-pixel font height + 13 high, and the frame starts 10
+    // below it (found on the frame's right edge, where no label is).
+    QFont twelve(QStringLiteral("SansSerif"));
+    twelve.setStyleHint(QFont::SansSerif);
+    twelve.setPixelSize(12);
+    int frameTop = 0;
+    while (frameTop < 480 && image.pixelColor(571, frameTop) != QColor(Qt::black))
+        ++frameTop;
+    EXPECT_EQ(frameTop, QFontMetrics(twelve).height() + 13 + 10);
     // Axis labels above and left of the frame.
     EXPECT_GT(colouredPixels(image, QRect(90, 0, 480, 35)), 20);
     EXPECT_GT(colouredPixels(image, QRect(0, 50, 70, 400)), 20);
@@ -206,6 +234,39 @@ TEST(EMBL2Kavodra, RendersPictureProjectAndLog)
         EXPECT_EQ(p->getOrganism(), YERSINIA);
         EXPECT_EQ(p->getTMhelices(), -1) << "no helix prediction without -t";
     }
+}
+
+TEST(EMBL2Kavodra, AllCoresDrawWhatOneThreadDraws)
+{
+    struct Result {
+        Outcome outcome;
+        QByteArray picture;
+        std::vector<std::tuple<float, float, int, float, int>> proteins;
+    };
+    auto renderWith = [](int threads) {
+        setParallelThreads(threads);
+        QTemporaryDir dir;
+        Result r;
+        r.outcome = render({"-t", data("embl/BG_plasmid.embl"), dir.filePath("gel.png")});
+        r.outcome.out.replace(dir.path(), "OUT");
+        r.picture = readAll(dir.filePath("Bartonella grahamii as4aup.png"));
+        const PNRSave save = projectformat::load(dir.filePath("Bartonella grahamii as4aup.pnr"));
+        for (const ProteinPtr &p : save.getAllProteins())
+            r.proteins.emplace_back(p->getIEP(), p->getMass(), p->getTMhelices(),
+                                    p->getCleavageProbability(), p->getCleavagePosition());
+        setParallelThreads(0);
+        return r;
+    };
+    const Result one = renderWith(1);
+    const Result all = renderWith(0);
+    ASSERT_EQ(one.outcome.status, 0) << one.outcome.err.toStdString();
+    EXPECT_EQ(all.outcome.status, 0);
+    EXPECT_EQ(one.outcome.out, all.outcome.out);
+    EXPECT_EQ(one.outcome.err, all.outcome.err);
+    EXPECT_FALSE(one.picture.isEmpty());
+    EXPECT_TRUE(one.picture == all.picture);
+    EXPECT_EQ(one.proteins.size(), 31u);
+    EXPECT_TRUE(one.proteins == all.proteins);
 }
 
 TEST(EMBL2Kavodra, RunsOfOneOrganismAccumulate)
@@ -305,7 +366,7 @@ TEST(EMBL2Kavodra, VisibilityAndColouringFollowTheHelixOption)
         const QImage image(gel);
         EXPECT_EQ(image.size(), QSize(320, 240));
         // All four proteins share one position: one spot drawn in both modes.
-        EXPECT_GT(colouredPixels(image, QRect(90, 50, 160, 175)), 0);
+        EXPECT_GT(colouredPixels(image, QRect(80, 40, 170, 185)), 0);
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("gel.pnr")));
     }
     // Nothing to draw: the gel stays empty.
@@ -313,7 +374,7 @@ TEST(EMBL2Kavodra, VisibilityAndColouringFollowTheHelixOption)
     EMBL2Kavodra r("in.embl", dir.filePath("gel.png"), true, true, 320, 240);
     r.setSavePNR(false);
     r.setProteins(std::make_shared<CombiList>(std::vector<ProteinPtr>{protein(1, 0.9f)}));
-    EXPECT_EQ(colouredPixels(QImage(dir.filePath("gel.png")), QRect(90, 50, 160, 175)), 0);
+    EXPECT_EQ(colouredPixels(QImage(dir.filePath("gel.png")), QRect(80, 40, 170, 185)), 0);
 }
 
 TEST(EMBL2Kavodra, UnwritableResultsFail)
@@ -351,7 +412,7 @@ TEST(EMBL2Kavodra, ProgramNeedsNoDisplay)
 
     QProcess run;
     run.setProcessEnvironment(env);
-    run.start(program, {"-t", "-m", "5000", "150000", DATA + "/embl/BG_plasmid.embl",
+    run.start(program, {"-t", "-m", "5000", "150000", data("embl/BG_plasmid.embl"),
                         dir.filePath("gel.png"), dir.filePath("stats.log")});
     ASSERT_TRUE(run.waitForFinished(120000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
@@ -362,7 +423,7 @@ TEST(EMBL2Kavodra, ProgramNeedsNoDisplay)
 
     QProcess fasta;
     fasta.setProcessEnvironment(env);
-    fasta.start(program, {DATA + "/fasta/NC_005816.faa", dir.filePath("f.png")});
+    fasta.start(program, {data("fasta/NC_005816.faa"), dir.filePath("f.png")});
     ASSERT_TRUE(fasta.waitForFinished(60000));
     EXPECT_EQ(fasta.exitCode(), 1);
 }

@@ -1,0 +1,179 @@
+#include "base/Parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pelnora {
+
+namespace {
+
+std::atomic<int> chosenThreads{0};
+
+// The helper threads of parallelFor (the caller is one more thread): started
+// as needed, they wait for tasks and live as long as the program.
+class Helpers {
+  public:
+    static Helpers &instance()
+    {
+        static Helpers h;
+        return h;
+    }
+
+    // Runs task on a helper, with at least count helpers started.
+    void post(int count, std::function<void()> task)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            while (int(threads.size()) < count)
+                threads.emplace_back([this] { serve(); });
+            tasks.push_back(std::move(task));
+        }
+        wake.notify_one();
+    }
+
+    ~Helpers()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread &t : threads)
+            t.join();
+    }
+
+  private:
+    void serve()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                wake.wait(guard, [this] { return stopping || !tasks.empty(); });
+                if (tasks.empty())
+                    return;
+                task = std::move(tasks.front());
+                tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    std::vector<std::thread> threads;
+    bool stopping = false;
+};
+
+// One parallelFor call. Helpers that start after the caller has finished
+// the work leave at once; the caller waits only for helpers that started.
+struct Run {
+    const std::function<void(int)> *body = nullptr;
+    int n = 0;
+    int grain = 1;
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex lock;
+    std::condition_variable idle;
+    int active = 0;
+    bool closed = false;
+
+    // Does pieces until none is left; between (if any) runs after each.
+    void work(const std::function<void()> *between = nullptr)
+    {
+        for (;;) {
+            const int begin = next.fetch_add(grain);
+            if (begin >= n || failed)
+                return;
+            const int end = std::min(n, begin + grain);
+            try {
+                for (int i = begin; i < end; ++i)
+                    (*body)(i);
+                if (between && *between)
+                    (*between)();
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(lock);
+                if (!error)
+                    error = std::current_exception();
+                failed = true;
+                return;
+            }
+        }
+    }
+};
+
+} // namespace
+
+int parallelThreads()
+{
+    const int n = chosenThreads;
+    if (n > 0)
+        return n;
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+void setParallelThreads(int n) { chosenThreads = n; }
+
+void parallelFor(int n, const std::function<void(int)> &body,
+                 const std::function<void()> &between)
+{
+    if (n <= 0) {
+        if (between)
+            between();
+        return;
+    }
+    const int threads = std::min(parallelThreads(), n);
+    if (threads <= 1) {
+        for (int i = 0; i < n; ++i) {
+            body(i);
+            if (between)
+                between();
+        }
+        if (between)
+            between();
+        return;
+    }
+    auto run = std::make_shared<Run>();
+    run->body = &body;
+    run->n = n;
+    // Small pieces balance uneven work (a few very long proteins); enough of
+    // them per thread that handing them out costs nothing.
+    run->grain = std::max(1, std::min(64, n / (threads * 16)));
+    Helpers &helpers = Helpers::instance();
+    for (int t = 1; t < threads; ++t)
+        helpers.post(threads - 1, [run] {
+            {
+                std::lock_guard<std::mutex> guard(run->lock);
+                if (run->closed)
+                    return;
+                ++run->active;
+            }
+            run->work();
+            {
+                std::lock_guard<std::mutex> guard(run->lock);
+                --run->active;
+            }
+            run->idle.notify_all();
+        });
+    run->work(&between);
+    {
+        std::unique_lock<std::mutex> lock(run->lock);
+        run->closed = true;
+        run->idle.wait(lock, [&] { return run->active == 0; });
+    }
+    if (run->error)
+        std::rethrow_exception(run->error);
+    if (between)
+        between();
+}
+
+} // namespace pelnora

@@ -1,0 +1,30 @@
+#pragma once
+// Work on every core of the machine, with the results of one thread.
+//
+// parallelFor(n, body) runs body(i) for every i in [0, n) on a shared pool of
+// threads sized to the machine (the calling thread takes part) and returns
+// when every call has returned. The calls run in any order and at once, so a
+// body must only touch what belongs to its index; callers that print or
+// change shared state store per-index results and apply them in index order
+// afterwards, which gives the output of one thread. The first exception of a
+// body is rethrown to the caller once every running call has returned; the
+// indexes not started by then are skipped.
+
+#include <functional>
+
+namespace pelnora {
+
+// Threads that parallelFor uses: the machine's hardware threads, or the value
+// given to setParallelThreads when that is above 0 (1 runs everything on the
+// calling thread).
+int parallelThreads();
+void setParallelThreads(int n);
+
+// between, when given, runs on the calling thread only: after each piece of
+// work the calling thread has done and once more after every call has
+// returned. Passes report their progress from it, so that the reports come
+// from one thread and in order.
+void parallelFor(int n, const std::function<void(int)> &body,
+                 const std::function<void()> &between = {});
+
+} // namespace pelnora
