@@ -173,14 +173,23 @@ TEST_F(ProjectFileTest, RoundTripKeepsProteinsGroupsAndSettings)
     EXPECT_EQ(group->get(0), s.getAllProteins()[2]);
 }
 
-TEST_F(ProjectFileTest, ImageAndLandmarksAddTheirEntries)
+namespace {
+// Saves the project with a 40 x 30 image of colour (1, 2, 3) and one
+// landmark at (5, 7) on the third protein.
+void saveWithImageAndLandmark(const Project &p, const QString &file)
 {
-    Project p;
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(QColor(1, 2, 3));
     const std::vector<Spot> spots{Spot(5, 7, p.c)};
     BinarySave saver(p.groups, *p.all, p.visible, &spots, image, GelSetting::getInstance());
-    saver.write(path("img.pnr"));
+    saver.write(file);
+}
+} // namespace
+
+TEST_F(ProjectFileTest, ImageAndLandmarksAddTheirEntries)
+{
+    Project p;
+    saveWithImageAndLandmark(p, path("img.pnr"));
     EXPECT_EQ(entryNames(path("img.pnr")), (QStringList{"PNR.bin", "image.png", "spots.bin"}));
 
     const PNRSave s = projectformat::load(path("img.pnr"));
@@ -647,11 +656,7 @@ QByteArray zipOf(const std::vector<RawEntry> &entries)
 TEST_F(ProjectFileTest, ReaderUnpacksOnlyWhatTheLayoutHolds)
 {
     Project p;
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(QColor(1, 2, 3));
-    const std::vector<Spot> spots{Spot(5, 7, p.c)};
-    BinarySave saver(p.groups, *p.all, p.visible, &spots, image, GelSetting::getInstance());
-    saver.write(path("ok.pnr"));
+    saveWithImageAndLandmark(p, path("ok.pnr"));
     std::vector<RawEntry> entries;
     for (const auto &[name, bytes] : projectformat::readArchive(path("ok.pnr")))
         entries.push_back(packed(name.toUtf8(), bytes));
