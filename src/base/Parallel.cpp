@@ -17,13 +17,15 @@ namespace {
 std::atomic<int> chosenThreads{0};
 
 // The helper threads of parallelFor (the caller is one more thread): started
-// as needed, they wait for tasks and live as long as the program.
+// as needed, they wait for tasks and live as long as the program. The pool
+// is never destroyed: at the program's end the system ends the waiting
+// threads with the process, instead of each being woken, ended and joined.
 class Helpers {
   public:
     static Helpers &instance()
     {
-        static Helpers h;
-        return h;
+        static Helpers *h = new Helpers;
+        return *h;
     }
 
     // Runs task on a helper, with at least count helpers started.
@@ -38,17 +40,6 @@ class Helpers {
         wake.notify_one();
     }
 
-    ~Helpers()
-    {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            stopping = true;
-        }
-        wake.notify_all();
-        for (std::thread &t : threads)
-            t.join();
-    }
-
   private:
     void serve()
     {
@@ -56,9 +47,7 @@ class Helpers {
             std::function<void()> task;
             {
                 std::unique_lock<std::mutex> guard(lock);
-                wake.wait(guard, [this] { return stopping || !tasks.empty(); });
-                if (tasks.empty())
-                    return;
+                wake.wait(guard, [this] { return !tasks.empty(); });
                 task = std::move(tasks.front());
                 tasks.pop_front();
             }
@@ -70,7 +59,6 @@ class Helpers {
     std::condition_variable wake;
     std::deque<std::function<void()>> tasks;
     std::vector<std::thread> threads;
-    bool stopping = false;
 };
 
 // One parallelFor call. Helpers that start after the caller has finished

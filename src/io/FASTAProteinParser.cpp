@@ -9,12 +9,121 @@
 
 #include "io/LineReader.h"
 
+#include <algorithm>
+#include <future>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace pelnora {
 
 namespace {
-constexpr qsizetype kSequenceCapacity = 500;
+
+// The records read but not yet made, in batches: the headers and sequence
+// texts of a batch lie in one buffer, one record after another. A batch of
+// kBatchBytes is made into proteins on every core while the caller reads the
+// next one; the last is made at the end. So a large file's text is never
+// held whole, and reading overlaps the work on the records.
+class PendingRecords {
+  public:
+    static constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
+
+    PendingRecords() { reading.text.reserve(kBatchBytes); }
+
+    // A record starts with the header text after the ">".
+    void begin(std::string_view header)
+    {
+        current.begin = reading.text.size();
+        append(header);
+        current.headerEnd = reading.text.size();
+    }
+
+    // Sequence text of the record begun last.
+    void append(std::string_view piece) { reading.text.append(piece); }
+
+    // The record begun last is complete.
+    void finish(std::vector<ProteinPtr> &proteins)
+    {
+        current.end = reading.text.size();
+        reading.records.push_back(current);
+        if (reading.text.size() >= kBatchBytes)
+            handOver(proteins);
+    }
+
+    // Appends the proteins of every finished record to proteins, in file
+    // order; the text of an unfinished record goes.
+    void make(std::vector<ProteinPtr> &proteins)
+    {
+        collect(proteins);
+        const std::int64_t firstId = Protein::takeIds(std::int64_t(reading.records.size()));
+        appendMade(proteins, makeBatch(reading, firstId));
+        reading.clear();
+    }
+
+  private:
+    struct Record {
+        std::size_t begin = 0, headerEnd = 0, end = 0; // in the batch's text
+    };
+    struct Batch {
+        std::vector<Record> records;
+        std::string text;
+        void clear()
+        {
+            records.clear();
+            text.clear(); // keeps the buffer
+        }
+    };
+
+    // The proteins of a batch, numbered from firstId in their order, with
+    // name, sequence, pI and MW.
+    static std::vector<ProteinPtr> makeBatch(const Batch &batch, std::int64_t firstId)
+    {
+        std::vector<ProteinPtr> made(batch.records.size());
+        parallelFor(int(batch.records.size()), [&](int i) {
+            const Record &r = batch.records[std::size_t(i)];
+            const char *t = batch.text.data();
+            auto p = std::make_shared<extProtein>(
+                firstId + i, QString::fromUtf8(t + r.begin, qsizetype(r.headerEnd - r.begin)),
+                Protein::Uncomputed{});
+            p->setAAsequenceFromUtf8(std::string_view(t + r.headerEnd, r.end - r.headerEnd));
+            p->recalculate();
+            made[std::size_t(i)] = std::move(p);
+        });
+        return made;
+    }
+
+    static void appendMade(std::vector<ProteinPtr> &proteins, std::vector<ProteinPtr> made)
+    {
+        proteins.insert(proteins.end(), std::make_move_iterator(made.begin()),
+                        std::make_move_iterator(made.end()));
+    }
+
+    // Waits for the batch being made and appends its proteins; rethrows
+    // what ended its making.
+    void collect(std::vector<ProteinPtr> &proteins)
+    {
+        if (inFlight.valid())
+            appendMade(proteins, inFlight.get());
+    }
+
+    // Makes the batch read on a thread of its own; its ids are taken here,
+    // so that the records are numbered in file order.
+    void handOver(std::vector<ProteinPtr> &proteins)
+    {
+        collect(proteins);
+        std::swap(reading, making);
+        reading.clear();
+        const std::int64_t firstId = Protein::takeIds(std::int64_t(making.records.size()));
+        inFlight = std::async(std::launch::async,
+                              [this, firstId] { return makeBatch(making, firstId); });
+    }
+
+    Batch reading, making;
+    Record current;
+    // Last, so that it is waited for before the batches go.
+    std::future<std::vector<ProteinPtr>> inFlight;
+};
+
 } // namespace
 
 FASTAProteinParser::FASTAProteinParser(const QString &s) : sequences(s) {}
@@ -32,14 +141,6 @@ FASTAProteinParser::FASTAProteinParser(const QFileInfo &f, simpleMaster *m)
 FASTAProteinParser::FASTAProteinParser(const QFileInfo &f, ImportAcceptor *m)
     : hasFile(true), file(f), gmaster(m)
 {
-}
-
-void FASTAProteinParser::finishRecord(const QString &header, QByteArray &buffer)
-{
-    proteins.push_back(
-        std::make_shared<extProtein>(header, QString::fromUtf8(buffer), Protein::Uncomputed{}));
-    buffer = QByteArray();
-    buffer.reserve(kSequenceCapacity);
 }
 
 void FASTAProteinParser::recordCompleted()
@@ -64,14 +165,8 @@ void FASTAProteinParser::start()
     completed = 0;
     readError.clear();
 
-    // pI and MW of the records read, at the end, on every core.
-    const auto computeValues = [this] {
-        parallelFor(int(proteins.size()), [this](int i) { proteins[std::size_t(i)]->recalculate(); });
-    };
     bool haveHeader = false;
-    QString header;
-    QByteArray buffer;
-    buffer.reserve(kSequenceCapacity);
+    PendingRecords pending;
     try {
         std::unique_ptr<LineReader> in = fromText
                                              ? std::make_unique<LineReader>(text)
@@ -82,7 +177,7 @@ void FASTAProteinParser::start()
             if (!in->pieceStartsLine()) {
                 // A further piece of a long sequence line.
                 if (haveHeader)
-                    buffer.append(line.data(), static_cast<qsizetype>(line.size()));
+                    pending.append(line);
                 continue;
             }
             if (!line.empty() && line.front() == '>') {
@@ -90,13 +185,13 @@ void FASTAProteinParser::start()
                 if (continues)
                     throw in->lineTooLong();
                 if (haveHeader) {
-                    finishRecord(header, buffer);
+                    pending.finish(proteins);
                     recordCompleted();
                 }
-                header = toQString(line.substr(1));
+                pending.begin(line.substr(1));
                 haveHeader = true;
             } else if (haveHeader && !line.empty()) {
-                buffer.append(line.data(), static_cast<qsizetype>(line.size()));
+                pending.append(line);
             }
         }
     } catch (const SourceReadError &e) {
@@ -109,12 +204,12 @@ void FASTAProteinParser::start()
                                              QStringLiteral("Error reading FASTA-file"),
                                              QStringLiteral("IO-Error"), Prompter::Icon::Error);
             });
-        computeValues();
+        pending.make(proteins);
         return;
     }
     if (haveHeader)
-        finishRecord(header, buffer);
-    computeValues();
+        pending.finish(proteins);
+    pending.make(proteins);
 }
 
 } // namespace pelnora

@@ -1,11 +1,13 @@
 #pragma once
 // Reads a FASTA text (a file, or a text held in memory) into protein records.
-// Runs on the caller's thread; every record gets its pI and MW at creation.
+// Reads on the caller's thread; the records' sequences, pI and MW are set on
+// every core, a few megabytes of sequence text at a time.
 
 #include "model/Protein.h"
 
 #include <QFileInfo>
 #include <QString>
+#include <utility>
 #include <vector>
 
 namespace pelnora {
@@ -30,11 +32,12 @@ class FASTAProteinParser {
     // and are reported in a box when a receiver is set.
     void start();
     const std::vector<ProteinPtr> &getList() const { return proteins; }
+    // Hands the list over; the parser's list is empty afterwards.
+    std::vector<ProteinPtr> takeList() { return std::exchange(proteins, {}); }
     // The description of the read error that ended the last parse, or empty.
     const QString &getReadError() const { return readError; }
 
   private:
-    void finishRecord(const QString &header, QByteArray &buffer);
     void recordCompleted();
 
     bool hasFile = false;

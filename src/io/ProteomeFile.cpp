@@ -4,10 +4,13 @@
 #include "base/BinaryIO.h"
 #include "base/Console.h"
 #include "base/Error.h"
+#include "base/Parallel.h"
 #include "io/ProteomeGenerator.h"
 
 #include <QFile>
+#include <algorithm>
 #include <limits>
+#include <thread>
 #include <stdexcept>
 
 namespace pelnora {
@@ -61,6 +64,76 @@ void writeRecord(DataWriter &out, const Protein &p)
     out.writeInt32(p.getCleavagePosition());
     out.writeFloat(p.getCleavageProbability());
     out.writeInt32(p.getTMhelices());
+}
+
+// Records per task of the parallel encoding: pieces of about 100 kB, which
+// the file writer passes on without copying.
+constexpr std::size_t kRecordsPerPiece = 512;
+
+// The records encoded on every core, in pieces in list order.
+std::vector<QByteArray> encodePieces(const std::vector<ProteinPtr> &proteins)
+{
+    const std::size_t pieces = (proteins.size() + kRecordsPerPiece - 1) / kRecordsPerPiece;
+    std::vector<QByteArray> encoded(pieces);
+    parallelFor(int(pieces), [&](int k) {
+        const std::size_t begin = std::size_t(k) * kRecordsPerPiece;
+        const std::size_t end = std::min(proteins.size(), begin + kRecordsPerPiece);
+        DataWriter piece;
+        for (std::size_t i = begin; i < end; ++i)
+            writeRecord(piece, *proteins[i]);
+        encoded[std::size_t(k)] = piece.take();
+    });
+    return encoded;
+}
+
+void appendRecords(QByteArray &out, const std::vector<ProteinPtr> &proteins)
+{
+    const std::vector<QByteArray> pieces = encodePieces(proteins);
+    qsizetype total = out.size();
+    for (const QByteArray &p : pieces)
+        total += p.size();
+    out.reserve(total);
+    for (const QByteArray &p : pieces)
+        out.append(p);
+}
+
+// "Creating file <path>. The file contains <n> proteins"; concatenated, so
+// that a "%" in the path reaches the console as it is.
+void sayCreating(generator::Console *console, const QString &file, std::size_t count)
+{
+    say(console, QStringLiteral("Creating file ") + file +
+                     QStringLiteral(". The file contains %1 proteins").arg(count));
+}
+
+// Creates or replaces the file with the head and the pieces, in order.
+void writePieces(const QString &file, const QByteArray &head, const std::vector<QByteArray> &pieces)
+{
+    QString error;
+    const bool written = writeFileAtomically(
+        file,
+        [&](QIODevice &out) {
+            if (out.write(head) != head.size())
+                return false;
+            for (const QByteArray &p : pieces)
+                if (out.write(p) != p.size())
+                    return false;
+            return true;
+        },
+        &error);
+    if (!written)
+        throw Error(error);
+}
+
+// The start of a proteome file: marker, count and organism.
+QByteArray encodeHead(std::size_t count, const QString &organism)
+{
+    if (count > std::size_t(std::numeric_limits<std::int32_t>::max()))
+        throw FormatError("too many proteins for one proteome file");
+    DataWriter out;
+    out.writeInt32(1);
+    out.writeInt32(static_cast<std::int32_t>(count));
+    out.writeStr32(organism);
+    return out.take();
 }
 
 } // namespace
@@ -128,33 +201,36 @@ QString PNRExport::getOrganism(const QString &file)
 
 QByteArray PNRExport::encodeRecords(const std::vector<ProteinPtr> &proteins)
 {
-    DataWriter out;
-    for (const ProteinPtr &p : proteins)
-        writeRecord(out, *p);
-    return out.take();
+    QByteArray out;
+    appendRecords(out, proteins);
+    return out;
 }
 
 QByteArray PNRExport::encode(const std::vector<ProteinPtr> &proteins, const QString &organism)
 {
-    if (proteins.size() > std::size_t(std::numeric_limits<std::int32_t>::max()))
-        throw FormatError("too many proteins for one proteome file");
-    DataWriter out;
-    out.writeInt32(1);
-    out.writeInt32(static_cast<std::int32_t>(proteins.size()));
-    out.writeStr32(organism);
-    out.writeBytes(encodeRecords(proteins));
-    return out.take();
+    QByteArray data = encodeHead(proteins.size(), organism);
+    appendRecords(data, proteins);
+    return data;
 }
 
 void PNRExport::write2File(const QString &file, const std::vector<ProteinPtr> &proteins,
                            const QString &organism, generator::Console *console)
 {
-    // Concatenated: a "%" in the path must reach the console as it is.
-    say(console, QStringLiteral("Creating file ") + file +
-                     QStringLiteral(". The file contains %1 proteins").arg(proteins.size()));
-    QString error;
-    if (!writeFileAtomically(file, encode(proteins, organism), &error))
-        throw Error(error);
+    sayCreating(console, file, proteins.size());
+    writePieces(file, encodeHead(proteins.size(), organism), encodePieces(proteins));
+}
+
+void PNRExport::write2File(const QString &file, std::vector<ProteinPtr> &&proteins,
+                           const QString &organism, generator::Console *console)
+{
+    sayCreating(console, file, proteins.size());
+    const QByteArray head = encodeHead(proteins.size(), organism);
+    const std::vector<QByteArray> pieces = encodePieces(proteins);
+    // The records go on every core while this thread waits for the disk.
+    std::jthread release([list = std::move(proteins)]() mutable {
+        parallelFor(int(list.size()), [&](int i) { list[std::size_t(i)].reset(); });
+    });
+    writePieces(file, head, pieces);
 }
 
 void PNRExport::append2File(const QString &file, const std::vector<ProteinPtr> &proteins,
@@ -180,7 +256,7 @@ void PNRExport::append2File(const QString &file, const std::vector<ProteinPtr> &
     DataWriter count;
     count.writeInt32(static_cast<std::int32_t>(total));
     data.replace(4, 4, count.data());
-    data += encodeRecords(proteins);
+    appendRecords(data, proteins);
     QString error;
     if (!writeFileAtomically(file, data, &error))
         throw Error(error);

@@ -62,6 +62,10 @@ class PNRExport {
     // <reason>") when the file cannot be written, and the old file stays.
     static void write2File(const QString &file, const std::vector<ProteinPtr> &proteins,
                            const QString &organism, generator::Console *console = nullptr);
+    // The same for records the caller has no more use for: they are let go
+    // while the file is written and synced.
+    static void write2File(const QString &file, std::vector<ProteinPtr> &&proteins,
+                           const QString &organism, generator::Console *console = nullptr);
     // Appends the records to an existing file and raises its count: the file
     // is read, extended and replaced whole through the atomic writer. Prints
     // "Appending <n> proteins to file <path>" first. Throws Error when the

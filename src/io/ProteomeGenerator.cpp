@@ -152,7 +152,7 @@ Parsed parseFile(const QString &file, const QString &name, const std::optional<Q
         FASTAProteinParser parser{QFileInfo(file)};
         parser.setSourceName(name);
         parser.start();
-        result.proteins = parser.getList();
+        result.proteins = parser.takeList();
         result.readError = parser.getReadError();
     } else if (type < 0) {
         result.unreadable = InputFile::textProblem(file);
@@ -453,7 +453,7 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
             if (QFileInfo::exists(target))
                 PNRExport::append2File(target, *r.proteins, &console);
             else
-                PNRExport::write2File(target, *r.proteins, organism, &console);
+                PNRExport::write2File(target, std::move(*r.proteins), organism, &console);
         }
         QString error;
         if (!writeFileAtomically(childPath(outDir, QStringLiteral("mapping.txt")), mapping, &error))
@@ -587,7 +587,7 @@ int PNRExport::generatePNRData(const QString &input, const QString &output,
         if (!helixModel.isEmpty())
             predictMembraneHelices(*list, helixModel, console);
         try {
-            write2File(output, *list, QStringLiteral("unknown organism"), &console);
+            write2File(output, std::move(*list), QStringLiteral("unknown organism"), &console);
         } catch (const std::exception &e) {
             console.err(QStringLiteral("IOException: ") + what(e));
             return 1;

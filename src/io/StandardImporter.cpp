@@ -177,7 +177,7 @@ void StandardImporter::parse()
         p->setProgressMonitor(monitor);
         p->setSourceName(sourceName);
         p->start();
-        proteins = p->getList();
+        proteins = p->takeList();
         readError = p->getReadError();
         break;
     }

@@ -57,11 +57,13 @@ bool isNonStandard(int i)
     return c == 'b' || c == 'j' || c == 'o' || c == 'u' || c == 'x' || c == 'z';
 }
 
-struct Table {
-    QReadWriteLock lock;
-    Letters rows = kDefaults;
+// The version, read by every core for each sequence, on a cache line of its
+// own, apart from the lock and the guard of the static.
+struct alignas(64) Table {
+    alignas(64) QReadWriteLock lock;
+    alignas(64) Letters rows = kDefaults;
     // Raised on every change, so that cached powers of the old table go.
-    std::atomic<std::uint64_t> version{1};
+    alignas(64) std::atomic<std::uint64_t> version{1};
     // The table version whose recalculation was applied last (GUI thread):
     // a recalculation of an older table that ends later is dropped.
     std::uint64_t applied = 0;
@@ -73,12 +75,23 @@ Table &table()
     return t;
 }
 
+// The rows and their version. Each thread keeps the table as it read it
+// last and reads it again, under the lock, only when the version has
+// changed since: the same as reading it under the lock at the moment the
+// version is looked at, without every core taking the lock for every
+// sequence.
 Letters snapshot(std::uint64_t *version = nullptr)
 {
-    QReadLocker l(&table().lock);
+    thread_local Letters rows;
+    thread_local std::uint64_t seen = 0;
+    if (table().version.load() != seen) {
+        QReadLocker l(&table().lock);
+        rows = table().rows;
+        seen = table().version.load();
+    }
     if (version)
-        *version = table().version.load();
-    return table().rows;
+        *version = seen;
+    return rows;
 }
 
 // Index 0-25 of a letter A-Z or a-z, or a value of 26 or more.

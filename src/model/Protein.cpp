@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <type_traits>
 
 namespace pelnora {
 
@@ -87,7 +88,9 @@ QString asciiLower(const QString &s)
     return out;
 }
 
-std::int64_t Protein::nextId() { return state().idstart.fetch_add(1); }
+std::int64_t Protein::nextId() { return takeIds(1); }
+
+std::int64_t Protein::takeIds(std::int64_t count) { return state().idstart.fetch_add(count); }
 
 void Protein::resetClassState(std::int64_t next)
 {
@@ -107,16 +110,15 @@ void Protein::resetSignalRanges()
 
 Protein::Protein() = default;
 
-Protein::Protein(const QString &name_, const QString &sequence) : Protein(name_, sequence, Uncomputed{})
+Protein::Protein(const QString &name_, const QString &sequence) : Protein(nextId(), name_, Uncomputed{})
 {
+    setAAsequence(sequence);
     recalculate();
 }
 
-Protein::Protein(const QString &name_, const QString &sequence, Uncomputed) : id(nextId())
+Protein::Protein(std::int64_t id_, const QString &name_, Uncomputed) : id(id_)
 {
     name = withoutLineFeeds(name_);
-    setAAsequence(sequence);
-    shortname = QString();
 }
 
 Protein::Protein(const QString &name_, const QString &shortName, const QString &sequence)
@@ -189,20 +191,40 @@ QString Protein::getShortName() const
     }
 }
 
-void Protein::setAAsequence(const QString &s)
+namespace {
+
+// The letters A-Z (lower-cased) and a-z of size code units, in order.
+template <typename Unit> QString lettersOf(const Unit *in, qsizetype size)
 {
-    QString filtered(s.size(), Qt::Uninitialized);
+    QString filtered(size, Qt::Uninitialized);
     QChar *out = filtered.data();
     qsizetype n = 0;
-    const char16_t *in = reinterpret_cast<const char16_t *>(s.utf16());
-    for (qsizetype i = 0, size = s.size(); i < size; ++i) {
-        const unsigned upper = static_cast<unsigned>(in[i]) - 'A';
-        const unsigned lower = static_cast<unsigned>(in[i]) - 'a';
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned unit = static_cast<std::make_unsigned_t<Unit>>(in[i]);
+        const unsigned upper = unit - 'A';
+        const unsigned lower = unit - 'a';
         const unsigned k = upper < 26 ? upper : lower;
         if (k < 26)
             out[n++] = QChar(static_cast<char16_t>('a' + k));
     }
     filtered.truncate(n);
+    return filtered;
+}
+
+} // namespace
+
+void Protein::setAAsequence(const QString &s)
+{
+    storeSequence(lettersOf(reinterpret_cast<const char16_t *>(s.utf16()), s.size()));
+}
+
+void Protein::setAAsequenceFromUtf8(std::string_view text)
+{
+    storeSequence(lettersOf(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void Protein::storeSequence(QString filtered)
+{
     valuesTable = 0;
     matureTable = 0;
     if (auto dc = state().dc) {

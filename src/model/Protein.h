@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace pelnora {
 
@@ -24,10 +25,11 @@ class Protein {
     Protein();
     // Takes the next id; stores name and sequence, then recalculate().
     Protein(const QString &name, const QString &sequence);
-    // The same without recalculate(): a parser that computes the values of
-    // many records at once (on every core) afterwards.
+    // A record with an id from takeIds and a name, without a sequence: for a
+    // parser that makes many records at once (on every core) and sets their
+    // sequences and values afterwards.
     struct Uncomputed {};
-    Protein(const QString &name, const QString &sequence, Uncomputed);
+    Protein(std::int64_t id, const QString &name, Uncomputed);
     // As Protein(name, sequence), then sets the short name.
     Protein(const QString &name, const QString &shortName, const QString &sequence);
     // Takes the next id; keeps the given pI and MW (nothing recalculated).
@@ -82,6 +84,9 @@ class Protein {
     virtual void setAccNo(const QString &s) { acc_no = s; }
     // Lower-cases A-Z and keeps only the letters a-z.
     virtual void setAAsequence(const QString &s);
+    // The same from UTF-8 text, without decoding it first: the letters of a
+    // UTF-8 text are single bytes, and no other character has a letter byte.
+    void setAAsequenceFromUtf8(std::string_view text);
     // pI, MW and the mature values from the current sequence. Each is computed
     // once per sequence (and cleavage position) and amino-acid table; values
     // set from outside are always replaced.
@@ -122,6 +127,10 @@ class Protein {
     QColor color;
     // Set directly by the main window and the group window.
     bool isMarked = false;
+
+    // The first of count consecutive ids that no other record takes, so
+    // that records made at once can be numbered in their order.
+    static std::int64_t takeIds(std::int64_t count);
 
     static std::shared_ptr<DiskCache> getCache();
     static void setCache(std::shared_ptr<DiskCache> cache);
@@ -171,6 +180,8 @@ class Protein {
 
   private:
     static std::int64_t nextId();
+    // Keeps the filtered sequence (or hands it to the disk cache).
+    void storeSequence(QString filtered);
 };
 
 using ProteinPtr = std::shared_ptr<Protein>;

@@ -58,7 +58,7 @@ class ProteinGroupElement : public CombiList {
 
   private:
     QString name;
-    QColor color = QColor(Qt::black);
+    QColor color = QColor(0, 0, 0); // black
     float transparency = 1.0f;
     float maxsignal = -1.0f;
     float minsignal = -1.0f;

@@ -6,8 +6,7 @@ extProtein::extProtein() = default;
 
 extProtein::extProtein(const QString &name, const QString &sequence) : Protein(name, sequence) {}
 
-extProtein::extProtein(const QString &name, const QString &sequence, Uncomputed u)
-    : Protein(name, sequence, u)
+extProtein::extProtein(std::int64_t id, const QString &name, Uncomputed u) : Protein(id, name, u)
 {
 }
 

@@ -28,7 +28,7 @@ class extProtein : public Protein, public CodingRegion {
     // One constructor per constructor of Protein; each only forwards.
     extProtein();
     extProtein(const QString &name, const QString &sequence);
-    extProtein(const QString &name, const QString &sequence, Uncomputed);
+    extProtein(std::int64_t id, const QString &name, Uncomputed);
     extProtein(const QString &name, const QString &shortName, const QString &sequence);
     extProtein(const QString &name, const QString &shortName, const QString &organism,
                const QString &sequence, float pI, float MW, std::int16_t helices,
