@@ -134,6 +134,8 @@ TEST(FASTAProteinParser, ChunkBoundariesDoNotSplitRecords)
     for (std::size_t i = 0; i < list.size(); ++i) {
         ASSERT_EQ(list[i]->getName(), QStringLiteral("protein %1").arg(i));
         ASSERT_EQ(list[i]->getAAsequence().size(), 140);
+        // Made on every core, numbered in file order.
+        ASSERT_EQ(list[i]->getID(), list[0]->getID() + std::int64_t(i));
     }
 }
 
@@ -271,4 +273,18 @@ TEST(FASTAProteinParser, OverlongLines)
     EXPECT_EQ(names(header.getList()), QStringList{"ok"});
     EXPECT_TRUE(header.getReadError().contains("line 5 is longer than"))
         << header.getReadError().toStdString();
+
+    // The error comes after megabytes of records: every record before the
+    // record it interrupts is kept, in order.
+    QString many;
+    QStringList before;
+    for (int i = 0; i < 30000; ++i) {
+        before << QStringLiteral("p%1").arg(i);
+        many += QStringLiteral(">p%1\n%2\n").arg(i).arg(QString(60, QLatin1Char('A')));
+    }
+    FASTAProteinParser late(many + ">cut\nMA\n>" + QString(longer, QLatin1Char('h')) + "\n");
+    late.start();
+    EXPECT_EQ(names(late.getList()), before);
+    EXPECT_TRUE(late.getReadError().contains("line 60003 is longer than"))
+        << late.getReadError().toStdString();
 }

@@ -486,6 +486,29 @@ TEST(ProteomeGenerator, ProgramEndToEnd)
     EXPECT_TRUE(blocked.readAllStandardError().contains("IOException: "));
 }
 
+// The generator starts without the libraries of windows and painting.
+TEST(ProteomeGenerator, ProgramLinksNoWidgetsOrGui)
+{
+    const QString program = QStringLiteral(PELNORA_BINARY_DIR "/PNRgenerator");
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << "build the PNRgenerator target";
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
+    if (!readelf.waitForStarted(5000))
+        GTEST_SKIP() << "readelf (binutils) is not installed";
+    ASSERT_TRUE(readelf.waitForFinished(10000));
+    const QString needed = QString::fromLocal8Bit(readelf.readAllStandardOutput());
+    ASSERT_TRUE(needed.contains(QStringLiteral("libQt6Core"))) << needed.toStdString();
+#ifdef PELNORA_SANITIZED
+    // The sanitizers' type checks pull in the type information of model
+    // classes, and with it their uses of Qt Gui.
+    const char *const libs[] = {"libQt6Widgets"};
+#else
+    const char *const libs[] = {"libQt6Widgets", "libQt6Gui"};
+#endif
+    for (const char *lib : libs)
+        EXPECT_FALSE(needed.contains(QLatin1String(lib))) << lib;
+}
+
 namespace {
 
 // A small EMBL genome: three proteins of one organism in one entry.

@@ -1,5 +1,7 @@
 #include "model/IEPMWCalculator.h"
 
+#include "base/Parallel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -297,6 +299,28 @@ TEST_F(CalculatorTest, ResultsDoNotDependOnWhatWasComputedBefore)
     });
     t.join();
     EXPECT_EQ(forward, other);
+}
+
+// Threads that live on (those of parallelFor) keep the table they read
+// last; a changed table must reach them before their next result.
+TEST_F(CalculatorTest, AChangedTableReachesThreadsThatComputedBefore)
+{
+    const QString lysines = QStringLiteral("KKKKGG");
+    const auto onEveryThread = [&] {
+        std::vector<float> pi(3000);
+        parallelFor(int(pi.size()), [&](int i) { pi[std::size_t(i)] = IEPMWCalculator::calcPi(lysines); });
+        return pi;
+    };
+    const float old = IEPMWCalculator::calcPi(lysines);
+    EXPECT_EQ(onEveryThread(), std::vector<float>(3000, old));
+    auto cells = textTable();
+    cells[8][1] = "9.0"; // lysine pK
+    ASSERT_TRUE(IEPMWCalculator::setpKsMW(cells));
+    const float changed = IEPMWCalculator::calcPi(lysines);
+    ASSERT_NE(changed, old);
+    EXPECT_EQ(onEveryThread(), std::vector<float>(3000, changed));
+    IEPMWCalculator::resetTable();
+    EXPECT_EQ(onEveryThread(), std::vector<float>(3000, old));
 }
 
 namespace {

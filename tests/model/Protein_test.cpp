@@ -52,6 +52,30 @@ TEST_F(ProteinTest, SequenceIsFilteredToLowerCaseLetters)
     EXPECT_EQ(q.getMass(), IEPMWCalculator::calcMass("mkvll"));
 }
 
+// The letters of UTF-8 bytes, taken without decoding them, are those of
+// the decoded text, whatever else the bytes hold.
+TEST_F(ProteinTest, SequenceFromUtf8BytesEqualsSequenceFromTheDecodedText)
+{
+    const QByteArray cases[] = {
+        "MKV*LL 12\r\n-x",
+        "",
+        "\xc3\xa9t\xc3\xa9M",     // two-byte characters
+        "M\xe2\x82\xacK\xf0\x9f\x98\x80V", // three- and four-byte characters
+        "A\xc3Z\xe2\x82Q\xf0\x9fW", // sequences cut short before a letter
+        "\x80\xbfK\xff\xfeL\xc0\xafM", // stray continuation and invalid bytes
+        QByteArray("N\0U\0L", 5),       // zero bytes
+    };
+    for (const QByteArray &bytes : cases) {
+        Protein fromText("t", QString::fromUtf8(bytes));
+        Protein fromBytes(Protein::takeIds(1), "b", Protein::Uncomputed{});
+        fromBytes.setAAsequenceFromUtf8(std::string_view(bytes.constData(), bytes.size()));
+        fromBytes.recalculate();
+        EXPECT_EQ(fromBytes.getAAsequence(), fromText.getAAsequence()) << bytes.toHex().constData();
+        EXPECT_EQ(fromBytes.getIEP(), fromText.getIEP()) << bytes.toHex().constData();
+        EXPECT_EQ(fromBytes.getMass(), fromText.getMass()) << bytes.toHex().constData();
+    }
+}
+
 TEST_F(ProteinTest, LowerCasingIgnoresTheLocale)
 {
     // Under a Turkish locale a locale-aware lower-casing turns I into a
