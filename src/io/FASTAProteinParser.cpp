@@ -114,8 +114,8 @@ class PendingRecords {
         std::swap(reading, making);
         reading.clear();
         const std::int64_t firstId = Protein::takeIds(std::int64_t(making.records.size()));
-        inFlight = std::async(std::launch::async,
-                              [this, firstId] { return makeBatch(making, firstId); });
+        inFlight =
+            std::async(std::launch::async, [this, firstId] { return makeBatch(making, firstId); });
     }
 
     Batch reading, making;

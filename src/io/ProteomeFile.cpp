@@ -10,8 +10,8 @@
 #include <QFile>
 #include <algorithm>
 #include <limits>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 namespace pelnora {
 

@@ -110,7 +110,8 @@ void Protein::resetSignalRanges()
 
 Protein::Protein() = default;
 
-Protein::Protein(const QString &name_, const QString &sequence) : Protein(nextId(), name_, Uncomputed{})
+Protein::Protein(const QString &name_, const QString &sequence)
+    : Protein(nextId(), name_, Uncomputed{})
 {
     setAAsequence(sequence);
     recalculate();

@@ -6,9 +6,7 @@ extProtein::extProtein() = default;
 
 extProtein::extProtein(const QString &name, const QString &sequence) : Protein(name, sequence) {}
 
-extProtein::extProtein(std::int64_t id, const QString &name, Uncomputed u) : Protein(id, name, u)
-{
-}
+extProtein::extProtein(std::int64_t id, const QString &name, Uncomputed u) : Protein(id, name, u) {}
 
 extProtein::extProtein(const QString &name, const QString &shortName, const QString &sequence)
     : Protein(name, shortName, sequence)

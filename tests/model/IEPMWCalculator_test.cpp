@@ -308,7 +308,8 @@ TEST_F(CalculatorTest, AChangedTableReachesThreadsThatComputedBefore)
     const QString lysines = QStringLiteral("KKKKGG");
     const auto onEveryThread = [&] {
         std::vector<float> pi(3000);
-        parallelFor(int(pi.size()), [&](int i) { pi[std::size_t(i)] = IEPMWCalculator::calcPi(lysines); });
+        parallelFor(int(pi.size()),
+                    [&](int i) { pi[std::size_t(i)] = IEPMWCalculator::calcPi(lysines); });
         return pi;
     };
     const float old = IEPMWCalculator::calcPi(lysines);

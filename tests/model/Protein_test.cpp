@@ -59,11 +59,11 @@ TEST_F(ProteinTest, SequenceFromUtf8BytesEqualsSequenceFromTheDecodedText)
     const QByteArray cases[] = {
         "MKV*LL 12\r\n-x",
         "",
-        "\xc3\xa9t\xc3\xa9M",     // two-byte characters
+        "\xc3\xa9t\xc3\xa9M",              // two-byte characters
         "M\xe2\x82\xacK\xf0\x9f\x98\x80V", // three- and four-byte characters
-        "A\xc3Z\xe2\x82Q\xf0\x9fW", // sequences cut short before a letter
-        "\x80\xbfK\xff\xfeL\xc0\xafM", // stray continuation and invalid bytes
-        QByteArray("N\0U\0L", 5),       // zero bytes
+        "A\xc3Z\xe2\x82Q\xf0\x9fW",        // sequences cut short before a letter
+        "\x80\xbfK\xff\xfeL\xc0\xafM",     // stray continuation and invalid bytes
+        QByteArray("N\0U\0L", 5),          // zero bytes
     };
     for (const QByteArray &bytes : cases) {
         Protein fromText("t", QString::fromUtf8(bytes));
