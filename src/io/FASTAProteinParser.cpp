@@ -107,9 +107,14 @@ class PendingRecords {
     }
 
     // Makes the batch read on a thread of its own; its ids are taken here,
-    // so that the records are numbered in file order.
+    // so that the records are numbered in file order. With one thread
+    // (setParallelThreads(1)) everything stays on the caller's.
     void handOver(std::vector<ProteinPtr> &proteins)
     {
+        if (parallelThreads() <= 1) {
+            make(proteins);
+            return;
+        }
         collect(proteins);
         std::swap(reading, making);
         reading.clear();
