@@ -20,13 +20,15 @@ namespace pelnora {
 namespace {
 
 // The records read but not yet made, in batches: the headers and sequence
-// texts of a batch lie in one buffer, one record after another. A batch of
-// kBatchBytes is made into proteins on every core while the caller reads the
-// next one; the last is made at the end. So a large file's text is never
-// held whole, and reading overlaps the work on the records.
+// texts of a batch lie in one buffer, one record after another. A full
+// batch is made into proteins on every core while the caller reads the next
+// one; the last is made at the end. So a large file's text is never held
+// whole, and reading overlaps the work on the records. The first batch is
+// small, so that the threads are started while the next is read.
 class PendingRecords {
   public:
     static constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
+    static constexpr std::size_t kFirstBatchBytes = kBatchBytes / 8;
 
     PendingRecords() { reading.text.reserve(kBatchBytes); }
 
@@ -46,7 +48,7 @@ class PendingRecords {
     {
         current.end = reading.text.size();
         reading.records.push_back(current);
-        if (reading.text.size() >= kBatchBytes)
+        if (reading.text.size() >= (handedOver ? kBatchBytes : kFirstBatchBytes))
             handOver(proteins);
     }
 
@@ -116,6 +118,7 @@ class PendingRecords {
             return;
         }
         collect(proteins);
+        handedOver = true;
         std::swap(reading, making);
         reading.clear();
         const std::int64_t firstId = Protein::takeIds(std::int64_t(making.records.size()));
@@ -125,6 +128,7 @@ class PendingRecords {
 
     Batch reading, making;
     Record current;
+    bool handedOver = false;
     // Last, so that it is waited for before the batches go.
     std::future<std::vector<ProteinPtr>> inFlight;
 };
