@@ -97,6 +97,52 @@ void FeaturePredictor::progressSync()
         onGuiThread([] {});
 }
 
+// Computes a value for every protein on all cores, then applies the values
+// in list order on this thread, as one thread would. A stop leaves the
+// proteins from the first one not computed on as they were; a protein whose
+// computation failed keeps its old values and its error goes to the console.
+template <class Value, class Compute, class Apply>
+void FeaturePredictor::onAllCores(Compute compute, Apply apply)
+{
+    struct Result {
+        bool computed = false;
+        Value value{};
+        std::string error;
+    };
+    std::vector<Result> results(Proteins.size());
+    std::atomic<int> finished{0};
+    int shown = 0;
+    const auto report = [&] {
+        for (const int f = finished; shown < f; ++shown)
+            progressStep();
+    };
+    parallelFor(int(Proteins.size()), [&](int i) {
+        if (stop)
+            return;
+        Result &r = results[std::size_t(i)];
+        if (const ProteinPtr &p = Proteins[std::size_t(i)]) {
+            try {
+                r.value = compute(*p);
+            } catch (const std::exception &e) {
+                r.error = e.what();
+            }
+        }
+        r.computed = true;
+        ++finished;
+    }, report);
+    for (std::size_t i = 0; i < Proteins.size() && results[i].computed; ++i) {
+        const Result &r = results[i];
+        const ProteinPtr &p = Proteins[i];
+        if (!p)
+            continue;
+        if (!r.error.empty()) {
+            console::err(QString::fromStdString(r.error));
+            continue;
+        }
+        apply(*p, r.value);
+    }
+}
+
 void FeaturePredictor::predictSignalpeptides()
 {
     if (Proteins.empty())
@@ -126,49 +172,13 @@ void FeaturePredictor::predictSignalpeptides()
     }
     const SearchMatrix &matrix = **chosen;
     progressText(QStringLiteral("Predicting signal peptides..."));
-    // Scored on every core; applied and reported in list order, as by one
-    // thread. A stop leaves the proteins from the first unscored one on as
-    // they were.
-    struct Result {
-        bool scored = false;
-        SignalPeptideScan scan;
-        std::string error;
-    };
-    std::vector<Result> results(Proteins.size());
-    std::atomic<int> finished{0};
-    int shown = 0;
-    const auto report = [&] {
-        for (const int f = finished; shown < f; ++shown)
-            progressStep();
-    };
-    parallelFor(int(Proteins.size()), [&](int i) {
-        if (stop)
-            return;
-        Result &r = results[std::size_t(i)];
-        if (const ProteinPtr &p = Proteins[std::size_t(i)]) {
-            try {
-                r.scan = matrix.scanSignalPeptide(p->getAAsequence());
-            } catch (const std::exception &e) {
-                r.error = e.what();
-            }
-        }
-        r.scored = true;
-        ++finished;
-    }, report);
-    for (std::size_t i = 0; i < Proteins.size() && results[i].scored; ++i) {
-        const Result &r = results[i];
-        const ProteinPtr &p = Proteins[i];
-        if (!p)
-            continue;
-        if (!r.error.empty()) {
-            // A sequence the matrix cannot score keeps its old values.
-            console::err(QString::fromStdString(r.error));
-            continue;
-        }
-        p->setCleavagePosition(r.scan.position, r.scan.probability);
-        if (p->getCleavageProbability() >= 0.5f)
-            p->setUseCleavedIEPWW(true);
-    }
+    onAllCores<SignalPeptideScan>(
+        [&](const Protein &p) { return matrix.scanSignalPeptide(p.getAAsequence()); },
+        [](Protein &p, const SignalPeptideScan &scan) {
+            p.setCleavagePosition(scan.position, scan.probability);
+            if (p.getCleavageProbability() >= 0.5f)
+                p.setUseCleavedIEPWW(true);
+        });
     progressSync();
 }
 
@@ -193,46 +203,11 @@ void FeaturePredictor::predictTMHelices()
         return;
     }
     progressText(QStringLiteral("Predicting transmembrane helices..."));
-    // Counted on every core; applied and reported in list order.
-    struct Result {
-        bool counted = false;
-        int helices = -1;
-        std::string error;
-    };
-    std::vector<Result> results(Proteins.size());
     const phmm::TMHSearch &search = *tm;
-    std::atomic<int> finished{0};
-    int shown = 0;
-    const auto report = [&] {
-        for (const int f = finished; shown < f; ++shown)
-            progressStep();
-    };
-    parallelFor(int(Proteins.size()), [&](int i) {
-        if (stop)
-            return;
-        Result &r = results[std::size_t(i)];
-        if (const ProteinPtr &p = Proteins[std::size_t(i)]) {
-            try {
-                r.helices = search.countHelices(*p);
-            } catch (const std::exception &e) {
-                r.error = e.what();
-            }
-        }
-        r.counted = true;
-        ++finished;
-    }, report);
-    for (std::size_t i = 0; i < Proteins.size() && results[i].counted; ++i) {
-        const Result &r = results[i];
-        const ProteinPtr &p = Proteins[i];
-        if (!p)
-            continue;
-        if (!r.error.empty()) {
-            // A sequence the model cannot score keeps its old count.
-            console::err(QString::fromStdString(r.error));
-            continue;
-        }
-        p->setTMhelices(std::int16_t(std::min(r.helices, int(std::numeric_limits<std::int16_t>::max()))));
-    }
+    onAllCores<int>([&](const Protein &p) { return search.countHelices(p); },
+                    [](Protein &p, int helices) {
+                        p.setTMhelices(std::int16_t(std::min(helices, int(std::numeric_limits<std::int16_t>::max()))));
+                    });
     progressSync();
 }
 

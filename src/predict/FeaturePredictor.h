@@ -109,6 +109,8 @@ class FeaturePredictor : public QThread {
     void progressStep();
     void progressText(const QString &text);
     void progressSync();
+    template <class Value, class Compute, class Apply>
+    void onAllCores(Compute compute, Apply apply);
 
     std::vector<ProteinPtr> Proteins;
     FeatureAcceptor *acceptor = nullptr;
