@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "common/NeededLibraries.h"
 #include "common/TestData.h"
 
 #include <sys/stat.h>
@@ -491,13 +492,10 @@ TEST(ProteomeGenerator, ProgramLinksNoWidgetsOrGui)
 {
     const QString program = QStringLiteral(PELNORA_BINARY_DIR "/PNRgenerator");
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << "build the PNRgenerator target";
-    QProcess readelf;
-    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
-    if (!readelf.waitForStarted(5000))
+    const std::optional<QString> needed = testsupport::neededLibraries(program);
+    if (!needed)
         GTEST_SKIP() << "readelf (binutils) is not installed";
-    ASSERT_TRUE(readelf.waitForFinished(10000));
-    const QString needed = QString::fromLocal8Bit(readelf.readAllStandardOutput());
-    ASSERT_TRUE(needed.contains(QStringLiteral("libQt6Core"))) << needed.toStdString();
+    ASSERT_TRUE(needed->contains(QStringLiteral("libQt6Core"))) << needed->toStdString();
 #ifdef PELNORA_SANITIZED
     // The sanitizers' type checks pull in the type information of model
     // classes, and with it their uses of Qt Gui.
@@ -506,7 +504,7 @@ TEST(ProteomeGenerator, ProgramLinksNoWidgetsOrGui)
     const char *const libs[] = {"libQt6Widgets", "libQt6Gui"};
 #endif
     for (const char *lib : libs)
-        EXPECT_FALSE(needed.contains(QLatin1String(lib))) << lib;
+        EXPECT_FALSE(needed->contains(QLatin1String(lib))) << lib;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "ServerSupport.h"
+#include "common/NeededLibraries.h"
 
 using servertest::Service;
 
@@ -120,13 +121,11 @@ TEST(PNRserverProgram, PortInUseIsReported)
 
 TEST(PNRserverProgram, LinksNoWidgetsGuiOrNetwork)
 {
-    QProcess readelf;
-    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), servertest::program()});
-    if (!readelf.waitForStarted(5000))
+    const std::optional<QString> needed =
+        pelnora::testsupport::neededLibraries(servertest::program());
+    if (!needed)
         GTEST_SKIP() << "readelf (binutils) is not installed";
-    ASSERT_TRUE(readelf.waitForFinished(10000));
-    const QString needed = QString::fromLocal8Bit(readelf.readAllStandardOutput());
-    ASSERT_TRUE(needed.contains(QStringLiteral("libQt6Core"))) << needed.toStdString();
+    ASSERT_TRUE(needed->contains(QStringLiteral("libQt6Core"))) << needed->toStdString();
 #ifdef PELNORA_SANITIZED
     // The sanitizers' type checks pull in the type information of model
     // classes, and with it their uses of Qt Gui: only the normal build can
@@ -136,7 +135,7 @@ TEST(PNRserverProgram, LinksNoWidgetsGuiOrNetwork)
     const char *const libs[] = {"libQt6Widgets", "libQt6Gui", "libQt6Network"};
 #endif
     for (const char *lib : libs)
-        EXPECT_FALSE(needed.contains(QLatin1String(lib))) << lib;
+        EXPECT_FALSE(needed->contains(QLatin1String(lib))) << lib;
 }
 
 TEST(PNRserverProgram, PasswordIsNeitherInTheConfigNorTheProcessList)
