@@ -9,11 +9,13 @@
 
 #include "io/LineReader.h"
 
-#include <algorithm>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pelnora {
 
