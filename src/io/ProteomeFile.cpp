@@ -226,9 +226,15 @@ void PNRExport::write2File(const QString &file, std::vector<ProteinPtr> &&protei
     sayCreating(console, file, proteins.size());
     const QByteArray head = encodeHead(proteins.size(), organism);
     const std::vector<QByteArray> pieces = encodePieces(proteins);
-    // The records go on every core while this thread waits for the disk.
+    // The records go while this thread waits for the disk, in a few parts
+    // at once: with more, the threads mostly wait for the allocator's locks.
     std::jthread release([list = std::move(proteins)]() mutable {
-        parallelFor(int(list.size()), [&](int i) { list[std::size_t(i)].reset(); });
+        constexpr std::size_t parts = 4;
+        parallelFor(int(parts), [&](int k) {
+            const std::size_t end = list.size() * (std::size_t(k) + 1) / parts;
+            for (std::size_t i = list.size() * std::size_t(k) / parts; i < end; ++i)
+                list[i].reset();
+        });
     });
     writePieces(file, head, pieces);
 }
