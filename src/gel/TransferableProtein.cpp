@@ -9,7 +9,7 @@
 namespace pelnora {
 
 const QString TransferableProtein::MIME_TYPE = QStringLiteral("application/x-pelnora-protein");
-const DataFlavor TransferableProtein::PROTEIN_FLAVOR(TransferableProtein::MIME_TYPE,
+const TransferFormat TransferableProtein::PROTEIN_FLAVOR(TransferableProtein::MIME_TYPE,
                                                      QStringLiteral("PNR-Protein Type"));
 
 TransferableProtein::TransferableProtein(const std::vector<ProteinPtr> &proteins)
@@ -27,17 +27,17 @@ TransferableProtein::TransferableProtein(const ProteinPtr &protein)
 
 TransferableProtein::~TransferableProtein() = default;
 
-QList<DataFlavor> TransferableProtein::getTransferDataFlavors() const { return {PROTEIN_FLAVOR}; }
+QList<TransferFormat> TransferableProtein::getTransferDataFlavors() const { return {PROTEIN_FLAVOR}; }
 
-bool TransferableProtein::isDataFlavorSupported(const DataFlavor &f) const
+bool TransferableProtein::isDataFlavorSupported(const TransferFormat &f) const
 {
     return f == PROTEIN_FLAVOR;
 }
 
-const TransferableProtein &TransferableProtein::getTransferData(const DataFlavor &f) const
+const TransferableProtein &TransferableProtein::getTransferData(const TransferFormat &f) const
 {
     if (f != PROTEIN_FLAVOR)
-        throw UnsupportedFlavorException(f);
+        throw UnsupportedFormatError(f);
     return *this;
 }
 
@@ -47,7 +47,7 @@ std::vector<ProteinPtr> TransferableProtein::proteinsOf(const QMimeData *data)
 {
     const auto *t = qobject_cast<const TransferableProtein *>(data);
     if (!t)
-        throw UnsupportedFlavorException(PROTEIN_FLAVOR);
+        throw UnsupportedFormatError(PROTEIN_FLAVOR);
     return t->getTransferData(PROTEIN_FLAVOR).getProteins();
 }
 
@@ -56,7 +56,7 @@ int TransferableProtein::dropInto(CombiList &target, const QMimeData *data)
     std::vector<ProteinPtr> carried;
     try {
         carried = proteinsOf(data);
-    } catch (const UnsupportedFlavorException &e) {
+    } catch (const UnsupportedFormatError &e) {
         console::err(QStringLiteral("The dropped data carries no proteins: ") +
                      QString::fromUtf8(e.what()));
         return -1;

@@ -20,16 +20,16 @@ namespace pelnora {
 class CombiList;
 
 // A kind of transferred data: its MIME type and the name shown to people.
-class DataFlavor {
+class TransferFormat {
   public:
-    DataFlavor(const QString &mimeType, const QString &humanPresentableName)
+    TransferFormat(const QString &mimeType, const QString &humanPresentableName)
         : mimeType_(mimeType), humanPresentableName_(humanPresentableName)
     {
     }
     QString getMimeType() const { return mimeType_; }
     QString getHumanPresentableName() const { return humanPresentableName_; }
-    bool operator==(const DataFlavor &o) const { return mimeType_ == o.mimeType_; }
-    bool operator!=(const DataFlavor &o) const { return !(*this == o); }
+    bool operator==(const TransferFormat &o) const { return mimeType_ == o.mimeType_; }
+    bool operator!=(const TransferFormat &o) const { return !(*this == o); }
 
   private:
     QString mimeType_;
@@ -37,9 +37,9 @@ class DataFlavor {
 };
 
 // Asking transferred data for a flavour it does not carry.
-class UnsupportedFlavorException : public Error {
+class UnsupportedFormatError : public Error {
   public:
-    explicit UnsupportedFlavorException(const DataFlavor &f)
+    explicit UnsupportedFormatError(const TransferFormat &f)
         : Error(f.getHumanPresentableName().toStdString() +
                              " (" + f.getMimeType().toStdString() + ")")
     {
@@ -53,21 +53,21 @@ class TransferableProtein : public QMimeData {
     // The private MIME type of dragged proteins.
     static const QString MIME_TYPE;
     // The flavour of dragged proteins, named "PNR-Protein Type".
-    static const DataFlavor PROTEIN_FLAVOR;
+    static const TransferFormat PROTEIN_FLAVOR;
 
     explicit TransferableProtein(const std::vector<ProteinPtr> &proteins);
     explicit TransferableProtein(const ProteinPtr &protein);
     ~TransferableProtein() override;
 
     // [PROTEIN_FLAVOR].
-    QList<DataFlavor> getTransferDataFlavors() const;
-    bool isDataFlavorSupported(const DataFlavor &f) const;
-    // This object for PROTEIN_FLAVOR; UnsupportedFlavorException otherwise.
-    const TransferableProtein &getTransferData(const DataFlavor &f) const;
+    QList<TransferFormat> getTransferDataFlavors() const;
+    bool isDataFlavorSupported(const TransferFormat &f) const;
+    // This object for PROTEIN_FLAVOR; UnsupportedFormatError otherwise.
+    const TransferableProtein &getTransferData(const TransferFormat &f) const;
     // A new list of the carried proteins, in order.
     std::vector<ProteinPtr> getProteins() const;
 
-    // The proteins carried by dropped data. Throws UnsupportedFlavorException
+    // The proteins carried by dropped data. Throws UnsupportedFormatError
     // when the data is not a TransferableProtein of this process.
     static std::vector<ProteinPtr> proteinsOf(const QMimeData *data);
 

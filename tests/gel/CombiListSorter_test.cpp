@@ -245,10 +245,10 @@ TEST(TransferableProtein, FlavorsAndData)
     ASSERT_EQ(t.getTransferDataFlavors().size(), 1);
     EXPECT_EQ(t.getTransferDataFlavors()[0], TransferableProtein::PROTEIN_FLAVOR);
     EXPECT_TRUE(t.isDataFlavorSupported(TransferableProtein::PROTEIN_FLAVOR));
-    const DataFlavor text(QStringLiteral("text/plain"), QStringLiteral("Plain Text"));
+    const TransferFormat text(QStringLiteral("text/plain"), QStringLiteral("Plain Text"));
     EXPECT_FALSE(t.isDataFlavorSupported(text));
     EXPECT_EQ(&t.getTransferData(TransferableProtein::PROTEIN_FLAVOR), &t);
-    EXPECT_THROW(t.getTransferData(text), UnsupportedFlavorException);
+    EXPECT_THROW(t.getTransferData(text), UnsupportedFormatError);
     // getProteins gives a new list each time.
     auto list = t.getProteins();
     list.clear();
