@@ -6,6 +6,7 @@
 #include "calibration/NotEnoughValues.h"
 #include "calibration/RegressionBean.h"
 #include "calibration/RegressionMethods.h"
+#include "common/PlotRanges.h"
 #include "model/Spot.h"
 #include "model/Protein.h"
 
@@ -40,14 +41,7 @@ std::unique_ptr<RegressionBean> makeBean(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         bean->addLandmark(Spot(static_cast<int>(kPiX[i]), static_cast<int>(kMwY[i]),
                                protein(QString("P%1").arg(i), kPi[i], kMw[i])));
-    bean->setPiRegPlotMin(3);
-    bean->setPiRegPlotMax(10);
-    bean->setMwRegPlotMin(10000);
-    bean->setMwRegPlotMax(110000);
-    bean->setPiCorrPlotMin(1);
-    bean->setPiCorrPlotMax(700);
-    bean->setMwCorrPlotMin(1);
-    bean->setMwCorrPlotMax(800);
+    setTestPlotRanges(*bean);
     return bean;
 }
 

@@ -4,6 +4,7 @@
 #include "calibration/RegressionBean.h"
 #include "calibration/RegressionChartData.h"
 #include "calibration/RegressionMethods.h"
+#include "common/PlotRanges.h"
 #include "model/Protein.h"
 #include "model/Spot.h"
 
@@ -42,14 +43,7 @@ std::unique_ptr<RegressionBean> makeBean(std::size_t n, const QString &piMethod,
     bean->setPiPolyDegree(degree);
     bean->setMwPolyDegree(degree);
     bean->setIntervallSize(0.95);
-    bean->setPiRegPlotMin(3);
-    bean->setPiRegPlotMax(10);
-    bean->setMwRegPlotMin(10000);
-    bean->setMwRegPlotMax(110000);
-    bean->setPiCorrPlotMin(1);
-    bean->setPiCorrPlotMax(700);
-    bean->setMwCorrPlotMin(1);
-    bean->setMwCorrPlotMax(800);
+    setTestPlotRanges(*bean);
     return bean;
 }
 

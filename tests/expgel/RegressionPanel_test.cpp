@@ -3,6 +3,7 @@
 #include "calibration/RegressionBean.h"
 #include "calibration/RegressionChartData.h"
 #include "calibration/RegressionMethods.h"
+#include "common/PlotRanges.h"
 #include "common/StubMaster.h"
 #include "expgel/RegressionPanel.h"
 #include "model/Protein.h"
@@ -54,14 +55,7 @@ std::unique_ptr<RegressionBean> makeBean(std::size_t n)
     auto bean = std::make_unique<RegressionBean>();
     for (std::size_t i = 0; i < n; ++i)
         bean->addLandmark(landmark(i));
-    bean->setPiRegPlotMin(3);
-    bean->setPiRegPlotMax(10);
-    bean->setMwRegPlotMin(10000);
-    bean->setMwRegPlotMax(110000);
-    bean->setPiCorrPlotMin(1);
-    bean->setPiCorrPlotMax(700);
-    bean->setMwCorrPlotMin(1);
-    bean->setMwCorrPlotMax(800);
+    setTestPlotRanges(*bean);
     return bean;
 }
 
