@@ -115,11 +115,24 @@ int main(int argc, char **argv)
                     seconds(b, c) / (n / 10) * 1e9);
     }
 
+    // One thread, without and with the window bound.
+    TMHSearch unbounded = search;
+    unbounded.setWindowBound(false);
+    std::vector<int> plainCounts(proteome.size());
+    auto u0 = std::chrono::steady_clock::now();
+    for (std::size_t k = 0; k < proteome.size(); ++k)
+        plainCounts[k] = int(unbounded.searchTMH(proteome[k]).size());
+    auto u1 = std::chrono::steady_clock::now();
+    const double plain = seconds(u0, u1);
+    std::printf("single thread, every window scored: %.2f s, %.0f proteins/s\n", plain,
+                double(proteome.size()) / plain);
+
     auto t0 = std::chrono::steady_clock::now();
     std::vector<int> counts(proteome.size());
     long long helices = 0;
+    TMHSearch::WindowCounts windows;
     for (std::size_t k = 0; k < proteome.size(); ++k) {
-        counts[k] = int(search.searchTMH(proteome[k]).size());
+        counts[k] = int(search.searchTMH(proteome[k], &windows).size());
         helices += counts[k];
     }
     auto t1 = std::chrono::steady_clock::now();
@@ -127,6 +140,11 @@ int main(int argc, char **argv)
     std::printf("single thread: %.2f s, %.0f proteins/s, %lld helices, %d with two or more\n",
                 single, double(proteome.size()) / single, helices,
                 int(std::count_if(counts.begin(), counts.end(), [](int c) { return c >= 2; })));
+    std::printf("windows: %lld visited, %lld (%.1f %%) settled by the bound, %lld scored; "
+                "%.2fx faster, helix counts %s\n",
+                windows.visited, windows.settled,
+                100.0 * double(windows.settled) / double(std::max(1LL, windows.visited)),
+                windows.scored, plain / single, plainCounts == counts ? "identical" : "DIFFERENT");
 
     std::vector<int> par(proteome.size());
     std::atomic<std::size_t> next{0};
@@ -144,5 +162,5 @@ int main(int argc, char **argv)
     const double multi = seconds(t2, t3);
     std::printf("%u threads: %.2f s, %.0f proteins/s, results %s\n", threads, multi,
                 double(proteome.size()) / multi, par == counts ? "identical" : "DIFFERENT");
-    return par == counts ? 0 : 1;
+    return par == counts && plainCounts == counts ? 0 : 1;
 }

@@ -82,6 +82,46 @@ struct Rows {
 
 } // namespace
 
+namespace detail
+{
+
+constexpr int LANES = 8;
+constexpr int MAX_COLUMNS = 48;
+
+// The window bound's integers: log values in units of 1/QSCALE, rounded up,
+// never below QFLOOR. Three values of at least QFLOOR add up without leaving
+// the 16-bit range, so each cell adds at most three and then clamps; values
+// above 0 are kept small enough (hasScoreBound) that no sum overflows.
+constexpr int QLANES = 16;
+constexpr double QSCALE = 64.0;
+constexpr std::int16_t QFLOOR = -10880;
+
+inline std::int16_t roundUp(double v)
+{
+    const double q = std::ceil(v * QSCALE);
+    return q <= double(QFLOOR) ? QFLOOR : std::int16_t(q);
+}
+
+struct QModel {
+    int M;
+    const std::int16_t *trans; // (M+1) x 7
+    std::int16_t tee;
+};
+
+struct QStretch {
+    int P;
+    const std::int16_t *match;  // (M+1) x P
+    const std::int16_t *insert; // (M+1) x P
+    const std::int16_t *start;  // P
+    const std::int16_t *end;    // P
+};
+
+// Upper bounds of the Viterbi log score (looping on, in units of 1/QSCALE) of
+// the QLANES windows of wl residues starting at residues first, first + 1, ...
+void boundLanes(const QModel &qm, const QStretch &st, int first, int wl, std::int16_t *out);
+
+} // namespace detail
+
 DynamicProgrammingMatrix::DynamicProgrammingMatrix(ProfileHMM model) : hmm(std::move(model))
 {
     bgprob.assign(std::size_t(hmm.getAlphabetSize()), 0.0);
@@ -119,6 +159,106 @@ void DynamicProgrammingMatrix::buildCache()
     logBg.resize(std::size_t(A));
     for (int c = 0; c < A; ++c)
         logBg[std::size_t(c)] = ln(c < int(bgprob.size()) ? bgprob[std::size_t(c)] : 0.0);
+    buildBound();
+}
+
+void DynamicProgrammingMatrix::buildBound()
+{
+    // Log values above 0 (probabilities above 1) are allowed as long as a
+    // path's sum of them stays far inside 16 bits (hasScoreBound).
+    constexpr double limit = 8000.0 / detail::QSCALE;
+    const auto bounded = [](const std::vector<double> &v) {
+        return std::all_of(v.begin(), v.end(), [](double x) { return x <= limit; });
+    };
+    boundUsable = M + 2 <= detail::MAX_COLUMNS && bounded(logTrans) && bounded(logMatch) &&
+                  bounded(logInsert) && bounded(logStart) && bounded(logEnd) &&
+                  logTEE <= limit;
+    qTrans.clear();
+    qMatch.clear();
+    qInsert.clear();
+    qStart.clear();
+    qEnd.clear();
+    qMaxPositive = 0;
+    if (!boundUsable)
+        return;
+    const auto quantize = [this](const std::vector<double> &v) {
+        std::vector<std::int16_t> q(v.size());
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            q[k] = detail::roundUp(v[k]);
+            qMaxPositive = std::max(qMaxPositive, q[k]);
+        }
+        return q;
+    };
+    qTrans = quantize(logTrans);
+    qMatch = quantize(logMatch);
+    qInsert = quantize(logInsert);
+    qStart = quantize(logStart);
+    qEnd = quantize(logEnd);
+    qTEE = detail::roundUp(logTEE);
+    qMaxPositive = std::max(qMaxPositive, qTEE);
+}
+
+bool DynamicProgrammingMatrix::hasScoreBound(int windowLength) const
+{
+    // A path to any cell adds at most 2 * windowLength + M + 4 values, each at
+    // most qMaxPositive, so no sum rises beyond 16 bits.
+    return boundUsable && windowLength >= 1 &&
+           (2.0 * windowLength + M + 4) * double(qMaxPositive) <= 30000.0;
+}
+
+void DynamicProgrammingMatrix::logOddUpperBounds(const int *idx, int windowLength, int count,
+                                                 double *out) const
+{
+    if (count <= 0)
+        return;
+    const bool usable = hasScoreBound(windowLength);
+    // The rounding of the double recursion and of the background: each finite
+    // log value of a double lies within [-746, 710] and a path has at most n
+    // terms, so a sum of them is off by less than n * n * 746 * 2^-53.
+    const double n = double(windowLength) + double(M) + 4.0;
+    const double margin = 1e-9 + 1e-12 * n * n;
+    constexpr int chunk = 64;
+    std::vector<std::int16_t> tables;
+    for (int first = 0; first < count; first += chunk) {
+        const int m = std::min(chunk, count - first);
+        std::int16_t lanes[chunk];
+        if (usable) {
+            const int groups = (m + detail::QLANES - 1) / detail::QLANES;
+            const int P = groups * detail::QLANES + windowLength - 1;
+            const int last = first + m - 1 + windowLength - 1;
+            tables.resize(std::size_t(2 * (M + 1) + 2) * std::size_t(P));
+            std::int16_t *match = tables.data();
+            std::int16_t *insert = match + std::size_t(M + 1) * std::size_t(P);
+            std::int16_t *start = insert + std::size_t(M + 1) * std::size_t(P);
+            std::int16_t *end = start + P;
+            for (int p = 0; p < P; ++p) {
+                const int c = idx[std::min(first + p, last)];
+                for (int j = 0; j <= M; ++j) {
+                    match[std::size_t(j) * std::size_t(P) + std::size_t(p)] =
+                        qMatch[std::size_t(j * A + c)];
+                    insert[std::size_t(j) * std::size_t(P) + std::size_t(p)] =
+                        qInsert[std::size_t(j * A + c)];
+                }
+                start[p] = qStart[std::size_t(c)];
+                end[p] = qEnd[std::size_t(c)];
+            }
+            const detail::QModel qm{M, qTrans.data(), qTEE};
+            const detail::QStretch st{P, match, insert, start, end};
+            for (int g = 0; g < groups; ++g)
+                detail::boundLanes(qm, st, g * detail::QLANES, windowLength,
+                                   lanes + g * detail::QLANES);
+        }
+        for (int k = 0; k < m; ++k) {
+            const double bg = logBackground(idx + first + k, windowLength);
+            double &o = out[first + k];
+            if (bg == NEG)
+                o = NEG;
+            else if (!usable)
+                o = HUGE_VAL;
+            else
+                o = double(lanes[k]) / detail::QSCALE - bg + margin;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- background
@@ -449,9 +589,6 @@ QString DynamicProgrammingMatrix::viterbiPath(const int *x, int L, bool looping)
 namespace detail
 {
 
-constexpr int LANES = 8;
-constexpr int MAX_COLUMNS = 48;
-
 struct WindowModel {
     int M, A;
     const double *logTrans;
@@ -619,14 +756,127 @@ void viterbiLanes(const WindowModel &km, const Stretch &st, int first, int wl, b
     viterbiLanesPlain(km, st, first, wl, looping, out);
 }
 
+// The recursion of viterbiLanesBody on 16-bit integers for QLANES windows,
+// written with the compiler's vector types (one vector holds all lanes).
+// Every term is at least QFLOOR, every cell value is clamped to QFLOOR after
+// its additions, and values above 0 stay small (hasScoreBound), so no sum
+// wraps around and each cell is at least the exact value of its best path.
+typedef std::int16_t QVec __attribute__((vector_size(2 * QLANES)));
+// The same for reading the tables, which are not aligned to a whole vector.
+typedef std::int16_t QVecU __attribute__((vector_size(2 * QLANES), aligned(2), may_alias));
+// (Macros rather than functions: a function taking or returning a vector
+// wider than the baseline's registers would change its calling convention.)
+#define QLOAD(p) QVec(*reinterpret_cast<const QVecU *>(p))
+#define QMAX(a, b) ((a) < (b) ? (b) : (a))
+
+__attribute__((always_inline)) inline void boundLanesBody(const QModel &qm, const QStretch &st,
+                                                          int first, int wl, std::int16_t *out)
+{
+    const int M = qm.M;
+    const std::size_t P = std::size_t(st.P);
+    const std::int16_t *lt = qm.trans;
+    const QVec floor = QVec{} + QFLOOR;
+    QVec bufs[6][MAX_COLUMNS];
+    QVec *pM = bufs[0], *pI = bufs[1], *pD = bufs[2], *cM = bufs[3], *cI = bufs[4], *cD = bufs[5];
+    for (int j = 0; j < M + 2; ++j)
+        pM[j] = pI[j] = pD[j] = floor;
+    pM[0] = QVec{};
+    for (int j = 1; j <= M; ++j)
+        pD[j] = QMAX(QMAX(pM[j - 1] + lt[(j - 1) * 7 + ProfileHMM::TMD],
+                          pD[j - 1] + lt[(j - 1) * 7 + ProfileHMM::TDD]),
+                     floor);
+    for (int i = 1; i <= wl; ++i) {
+        const std::size_t col = std::size_t(first + i - 1);
+        cM[0] = i < wl ? QMAX(pM[0] + QLOAD(st.start + col), floor) : floor;
+        cD[0] = floor;
+        for (int j = 1; j <= M; ++j) {
+            const std::int16_t *t = lt + (j - 1) * 7;
+            const QVec a = pM[j - 1] + t[ProfileHMM::TMM];
+            const QVec b = pI[j - 1] + t[ProfileHMM::TIM];
+            const QVec d = pD[j - 1] + t[ProfileHMM::TDM];
+            const QVec ab = QMAX(a, b);
+            const QVec v = QMAX(ab, d) + QLOAD(st.match + std::size_t(j) * P + col);
+            cM[j] = QMAX(v, floor);
+        }
+        {
+            const std::int16_t *t = lt + M * 7;
+            const QVec a = pM[M] + t[ProfileHMM::TMM];
+            const QVec b = pI[M] + t[ProfileHMM::TIM];
+            const QVec d = pD[M] + t[ProfileHMM::TDM];
+            const QVec e = pM[M + 1] + qm.tee;
+            const QVec ab = QMAX(a, b);
+            const QVec de = QMAX(d, e);
+            const QVec v = QMAX(ab, de) + QLOAD(st.end + col);
+            cM[M + 1] = QMAX(v, floor);
+        }
+        // The deletes of the row, one after the other.
+        for (int j = 1; j <= M; ++j) {
+            const std::int16_t *t = lt + (j - 1) * 7;
+            const QVec a = cM[j - 1] + t[ProfileHMM::TMD];
+            const QVec b = cD[j - 1] + t[ProfileHMM::TDD];
+            const QVec v = QMAX(a, b);
+            cD[j] = QMAX(v, floor);
+        }
+        cD[M + 1] = floor;
+        for (int j = 0; j <= M; ++j) {
+            const std::int16_t *t = lt + j * 7;
+            const QVec a = pM[j] + t[ProfileHMM::TMI];
+            const QVec b = pI[j] + t[ProfileHMM::TII];
+            const QVec v = QMAX(a, b) + QLOAD(st.insert + std::size_t(j) * P + col);
+            cI[j] = QMAX(v, floor);
+        }
+        cI[M + 1] = floor;
+        std::swap(pM, cM);
+        std::swap(pI, cI);
+        std::swap(pD, cD);
+    }
+    const std::int16_t *t = lt + M * 7;
+    const QVec v = QMAX(QMAX(QMAX(pM[M] + t[ProfileHMM::TMM], pI[M] + t[ProfileHMM::TIM]),
+                             pD[M] + t[ProfileHMM::TDM]),
+                        pM[M + 1] + qm.tee);
+    const QVec r = QMAX(v, floor);
+    std::memcpy(out, &r, sizeof r);
+}
+#undef QLOAD
+#undef QMAX
+
+void boundLanesPlain(const QModel &qm, const QStretch &st, int first, int wl, std::int16_t *out)
+{
+    boundLanesBody(qm, st, first, wl, out);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void boundLanesAvx2(const QModel &qm, const QStretch &st,
+                                                    int first, int wl, std::int16_t *out)
+{
+    boundLanesBody(qm, st, first, wl, out);
+}
+#endif
+
+void boundLanes(const QModel &qm, const QStretch &st, int first, int wl, std::int16_t *out)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasAvx2()) {
+        boundLanesAvx2(qm, st, first, wl, out);
+        return;
+    }
+#endif
+    boundLanesPlain(qm, st, first, wl, out);
+}
+
 } // namespace detail
 
 void DynamicProgrammingMatrix::logOddViterbiWindows(const int *idx, int windowLength, int count,
-                                                    bool looping, double *out) const
+                                                    bool looping, double *out,
+                                                    const bool *wanted) const
 {
+    const auto anyWanted = [wanted](int from, int to) {
+        return !wanted || std::any_of(wanted + from, wanted + to, [](bool b) { return b; });
+    };
     if (M + 2 > detail::MAX_COLUMNS || windowLength < 1) {
         for (int w = 0; w < count; ++w)
-            out[w] = logOddViterbi(idx + w, windowLength, looping);
+            if (!wanted || wanted[w])
+                out[w] = logOddViterbi(idx + w, windowLength, looping);
         return;
     }
     const detail::WindowModel km{M, A, logTrans.data(), logTEE};
@@ -635,6 +885,8 @@ void DynamicProgrammingMatrix::logOddViterbiWindows(const int *idx, int windowLe
     std::vector<double> tables;
     for (int first = 0; first < count; first += chunk) {
         const int n = std::min(chunk, count - first);
+        if (!anyWanted(first, first + n))
+            continue;
         const int groups = (n + detail::LANES - 1) / detail::LANES;
         const int P = groups * detail::LANES + windowLength - 1;
         const int last = first + n - 1 + windowLength - 1; // last residue in use
@@ -657,6 +909,9 @@ void DynamicProgrammingMatrix::logOddViterbiWindows(const int *idx, int windowLe
         }
         const detail::Stretch st{P, match, insert, start, end};
         for (int g = 0; g < groups; ++g) {
+            const int from = first + g * detail::LANES;
+            if (!anyWanted(from, std::min(from + detail::LANES, first + n)))
+                continue;
             double lanes[detail::LANES];
             detail::viterbiLanes(km, st, g * detail::LANES, windowLength, looping, lanes);
             for (int w = 0; w < detail::LANES && g * detail::LANES + w < n; ++w) {

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QTextStream>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -87,8 +88,26 @@ class DynamicProgrammingMatrix
     // ln-odds of the count windows of windowLength residues that start at
     // idx[0], idx[1], ... idx[count - 1], into out[0..count); the same values
     // as logOddViterbi, computed for several windows side by side.
+    // With wanted given, only lanes of eight windows that hold a wanted
+    // window are run, and out[k] is written at least for every wanted k.
     void logOddViterbiWindows(const int *idx, int windowLength, int count, bool looping,
-                              double *out) const;
+                              double *out, const bool *wanted = nullptr) const;
+    // An upper bound on logOddViterbi(window, windowLength, true) of each of
+    // the count windows of windowLength residues starting at idx[0], idx[1],
+    // ..., into out[0..count). It runs the same recursion on 16-bit integers,
+    // sixteen windows at once: every log value of the model is rounded up to a
+    // multiple of 1/64 and sums are only ever raised (to a floor), never
+    // wrapped, so each path's integer sum is at least its exact sum; a margin
+    // above the rounding of the double recursion and of the background makes
+    // the bound hold for the computed scores. Negative infinity where the
+    // background is 0 (the score is negative infinity, too); positive infinity
+    // for every other window when the model admits no bound.
+    void logOddUpperBounds(const int *idx, int windowLength, int count, double *out) const;
+    // Whether logOddUpperBounds gives finite bounds for windows of this
+    // length: not for more than 46 positions, a probability of infinity, or
+    // probabilities above 1 whose logarithms could add up beyond 16 bits.
+    bool hasScoreBound(int windowLength) const;
+
     // Viterbi path of idx[0..length).
     QString viterbiPath(const int *idx, int length, bool looping) const;
 
@@ -105,6 +124,7 @@ class DynamicProgrammingMatrix
 
   private:
     void buildCache();
+    void buildBound();
     void runForward(const std::vector<int> &idx, bool looping);
     void runBackward(const std::vector<int> &idx);
     void ensureTables(const QString &sequence);
@@ -128,6 +148,17 @@ class DynamicProgrammingMatrix
     std::vector<double> logEnd;    // A: ln(end emission)
     double logTEE = 0.0;
     std::vector<double> logBg; // A
+    // The model rounded up to multiples of 1/64 for the window bound
+    // (INT16_MIN for a probability of 0); boundUsable is false when the model
+    // admits no bound.
+    std::vector<std::int16_t> qTrans;  // (M+1) x 7
+    std::vector<std::int16_t> qMatch;  // (M+1) x A
+    std::vector<std::int16_t> qInsert; // (M+1) x A
+    std::vector<std::int16_t> qStart;  // A
+    std::vector<std::int16_t> qEnd;    // A
+    std::int16_t qTEE = 0;
+    std::int16_t qMaxPositive = 0; // the largest of these values, or 0
+    bool boundUsable = false;
 };
 
 } // namespace pelnora::phmm

@@ -145,6 +145,11 @@ TMHelix TMHSearch::placeHelix(const int *window) const
 
 std::vector<TMHelix> TMHSearch::searchTMH(const QString &sequence) const
 {
+    return searchTMH(sequence, nullptr);
+}
+
+std::vector<TMHelix> TMHSearch::searchTMH(const QString &sequence, WindowCounts *counts) const
+{
     const QString upper = sequence.toUpper();
     const Residues res = residuesOf(dp.getHMM(), upper);
     const std::vector<int> &idx = res.idx;
@@ -161,21 +166,50 @@ std::vector<TMHelix> TMHSearch::searchTMH(const QString &sequence) const
         bestStart = -1;
         return h;
     };
-    // Window scores are computed a few at a time, ahead of the scan; after a
-    // helix the scan may jump back, and the block is computed anew there.
-    constexpr int block = 16;
-    double scores[block];
-    int blockStart = 0, blockCount = 0;
     const int windows = L - sw;
+    if (windows <= 0)
+        return helices;
+    // open[s]: the window may lie above the cut-off, so its score is needed.
+    // Scores are computed a few windows at a time, ahead of the scan, and
+    // kept: after a helix the scan may jump back over windows already scored.
+    std::vector<bool> openWindow(std::size_t(windows), true);
+    if (windowBound) {
+        std::vector<double> bound(static_cast<std::size_t>(windows));
+        dp.logOddUpperBounds(idx.data(), sw, windows, bound.data());
+        for (int s = 0; s < windows; ++s)
+            openWindow[std::size_t(s)] = !(bound[std::size_t(s)] <= cutoff);
+    }
+    constexpr int block = 16;
+    std::vector<double> scores(static_cast<std::size_t>(windows));
+    std::vector<char> scored(std::size_t(windows), 0);
+    long long visited = 0, settled = 0, computed = 0;
     for (int s = 0; s < windows; ++s) {
-        if (s < blockStart || s >= blockStart + blockCount) {
-            blockStart = s;
-            blockCount = std::min(block, windows - s);
-            dp.logOddViterbiWindows(idx.data() + s, sw, blockCount, true, scores);
-        }
+        ++visited;
         requireKnownLetters(res, upper, s, sw);
-        const double score = scores[s - blockStart];
-        if (score > cutoff) {
+        bool above = false;
+        double score = NEG;
+        if (!openWindow[std::size_t(s)]) {
+            ++settled;
+        } else {
+            if (!scored[std::size_t(s)]) {
+                const int count = std::min(block, windows - s);
+                bool wanted[block];
+                for (int k = 0; k < count; ++k) {
+                    const std::size_t w = std::size_t(s + k);
+                    wanted[k] = openWindow[w] && !scored[w];
+                }
+                dp.logOddViterbiWindows(idx.data() + s, sw, count, true, scores.data() + s,
+                                        wanted);
+                for (int k = 0; k < count; ++k)
+                    if (wanted[k]) {
+                        scored[std::size_t(s + k)] = 1;
+                        ++computed;
+                    }
+            }
+            score = scores[std::size_t(s)];
+            above = score > cutoff;
+        }
+        if (above) {
             if (score >= best) {
                 best = score;
                 bestStart = s;
@@ -187,6 +221,11 @@ std::vector<TMHelix> TMHSearch::searchTMH(const QString &sequence) const
     }
     if (bestStart >= 0)
         place();
+    if (counts) {
+        counts->visited += visited;
+        counts->settled += settled;
+        counts->scored += computed;
+    }
     return helices;
 }
 

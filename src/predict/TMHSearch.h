@@ -111,6 +111,21 @@ class TMHSearch
     // ProfileHMMException "Unknown letter: " (the last window is never scored,
     // so a trailing stop sign does no harm).
     std::vector<TMHelix> searchTMH(const QString &sequence) const;
+    // What a search did with its windows: those the scan visited, those an
+    // upper bound on the score proved to lie at or below the cut-off, and those
+    // whose Viterbi score was computed.
+    struct WindowCounts {
+        long long visited = 0;
+        long long settled = 0;
+        long long scored = 0;
+    };
+    // The same search, adding its window counts to counts.
+    std::vector<TMHelix> searchTMH(const QString &sequence, WindowCounts *counts) const;
+    // With the bound on (the default), windows whose score bound lies at or
+    // below the cut-off are passed without their Viterbi score; the helices
+    // are the same either way.
+    void setWindowBound(bool on) { windowBound = on; }
+    bool isWindowBound() const { return windowBound; }
     // For each record: clear it, search its sequence, add the helices found.
     void searchTMH(std::vector<ExtTMProtein> &proteins) const;
     // For each record: clear it, then store every window's score and the helix
@@ -146,6 +161,7 @@ class TMHSearch
     DynamicProgrammingMatrix dp;
     double cutoff;
     double accuracy;
+    bool windowBound = true;
 };
 
 } // namespace pelnora::phmm

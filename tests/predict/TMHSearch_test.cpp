@@ -288,14 +288,177 @@ TEST(TMHSearch, MatureSequenceWhenCleavageIsLikely)
     EXPECT_EQ(TMHSearch::scannedSequence(p), rep("a", 60));
 }
 
+namespace
+{
+
+// A copy of the model with every probability scaled by its own random factor
+// in [1 - spread, 1 + spread], not renormalised: the search must give the
+// same helices with and without the window bound for any model.
+TMHSearch perturbed(const TMHSearch &base, unsigned seed, double spread)
+{
+    const DynamicProgrammingMatrix &d = base.getDynamicProgrammingMatrix();
+    const ProfileHMM &h = d.getHMM();
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> factor(1.0 - spread, 1.0 + spread);
+    auto scale = [&](std::vector<double> v) {
+        for (double &x : v)
+            x *= factor(gen);
+        return v;
+    };
+    DoubleMatrix tr = h.transitions();
+    for (auto &row : tr)
+        row = scale(row);
+    DoubleCube em = h.emissions();
+    for (auto &position : em)
+        for (auto &row : position)
+            row = scale(row);
+    ProfileHMM p(h.letterTable(), h.getAlphabetSize(), h.getSize());
+    p.setHMMParameter(tr, em);
+    p.setStartLoopingEmission(scale(h.startLoopingEmissions()));
+    p.setEndLoopingEmission(scale(h.endLoopingEmissions()));
+    p.setStartLoopingProb(h.getStartLoopingProb() * factor(gen));
+    p.setEndLoopingProb(std::min(1.0, h.getEndLoopingProb() * factor(gen)));
+    p.setStartProbsCorrected(true);
+    DynamicProgrammingMatrix dp(p);
+    dp.setBGProbValues(scale(d.getBGProbs()));
+    return TMHSearch(dp, base.getCutoff(), base.getAccuracy());
+}
+
+// The small hydrophobic model with odd values: a delete-to-delete transition
+// above 1, a letter (W) that no state emits, and an insert-to-insert
+// transition of 0.
+TMHSearch oddSearch()
+{
+    const TMHSearch base = hydrophobicSearch(0.0);
+    const DynamicProgrammingMatrix &d = base.getDynamicProgrammingMatrix();
+    const ProfileHMM &h = d.getHMM();
+    DoubleMatrix tr = h.transitions();
+    tr[5][ProfileHMM::TDD] = 3.0;
+    tr[7][ProfileHMM::TII] = 0.0;
+    DoubleCube em = h.emissions();
+    const std::size_t w = std::size_t('W' - 'A');
+    for (auto &position : em)
+        for (auto &row : position)
+            row[w] = 0.0;
+    ProfileHMM p(h.letterTable(), h.getAlphabetSize(), h.getSize());
+    p.setHMMParameter(tr, em);
+    std::vector<double> loop(26, 1.0 / 25);
+    loop[w] = 0.0;
+    p.setStartLoopingEmission(loop);
+    p.setEndLoopingEmission(loop);
+    p.setStartProbsCorrected(true);
+    DynamicProgrammingMatrix dp(p);
+    dp.setBGProbValues(d.getBGProbs());
+    return TMHSearch(dp, 0.0, 0.5);
+}
+
+TMHSearch fixtureSearch()
+{
+    QFile f(QStringLiteral(PELNORA_SOURCE_DIR "/tests/predict/fixtures/tmhsearch.ser"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return TMHSearch::fromStream(f.readAll());
+}
+
+} // namespace
+
+// The window bound passes windows without their Viterbi score only where the
+// score cannot lie above the cut-off: for the shipped model, perturbed copies,
+// the small models of the suite and odd values, at several cut-offs, the
+// bound is at least every window's score, and the helices are those of the
+// search without it.
+TEST(TMHSearch, WindowBoundChangesNoHelix)
+{
+    std::vector<QString> proteins = fastaProteins(250);
+    for (const QString &p : testsupport::fastaSequences(QStringLiteral("ecoli_membrane_known.fasta"), 40))
+        proteins.push_back(p);
+    proteins.push_back(rep("A", 30) + rep("L", 10) + "U" + rep("L", 10) + rep("A", 30));
+    proteins.push_back(rep("L", 80));
+    proteins.push_back(rep("KLW", 30) + rep("L", 24) + rep("E", 30));
+    proteins.push_back(rep("L", 23));
+    proteins.push_back(QString());
+    const TMHSearch ship = shipped();
+    TMHSearch infinite = hydrophobicSearch(0.0);
+    {
+        // A probability of infinity admits no bound: every window is scored.
+        const ProfileHMM &h = infinite.getDynamicProgrammingMatrix().getHMM();
+        DoubleMatrix tr = h.transitions();
+        tr[3][ProfileHMM::TII] = std::numeric_limits<double>::infinity();
+        ProfileHMM p(h.letterTable(), h.getAlphabetSize(), h.getSize());
+        p.setHMMParameter(tr, h.emissions());
+        DynamicProgrammingMatrix dp(p);
+        dp.setBGProbValues(infinite.getDynamicProgrammingMatrix().getBGProbs());
+        infinite = TMHSearch(dp, 0.0, 0.5);
+    }
+    const struct {
+        const char *name;
+        TMHSearch search;
+        // 1: the bound settles windows at the model's own cut-off; 0: it may;
+        // -1: the model admits no bound.
+        int settles;
+    } models[] = {
+        {"shipped", ship, 1},
+        {"shipped, perturbed by 30 %", perturbed(ship, 1, 0.3), 1},
+        {"shipped, perturbed by 90 %", perturbed(ship, 2, 0.9), 0},
+        {"hydrophobic", hydrophobicSearch(0.0), 1},
+        {"odd values", oddSearch(), 1},
+        {"two positions", fixtureSearch(), 0},
+        {"infinite probability", infinite, -1},
+    };
+    for (const auto &m : models) {
+        SCOPED_TRACE(m.name);
+        const DynamicProgrammingMatrix &dp = m.search.getDynamicProgrammingMatrix();
+        EXPECT_EQ(dp.hasScoreBound(22), m.settles >= 0);
+        // The bound against every window's own score.
+        for (std::size_t k = 0; k < proteins.size(); k += 7) {
+            const std::vector<int> idx = dp.letterIndices(proteins[k].toUpper());
+            const int windows = int(idx.size()) - 22;
+            if (windows <= 0)
+                continue;
+            std::vector<double> bound(static_cast<std::size_t>(windows));
+            dp.logOddUpperBounds(idx.data(), 22, windows, bound.data());
+            for (int w = 0; w < windows; ++w) {
+                const double score = dp.logOddViterbi(idx.data() + w, 22, true);
+                if (!std::isnan(score)) {
+                    ASSERT_GE(bound[std::size_t(w)], score) << k << " " << w;
+                }
+                if (m.settles < 0 && std::isfinite(score)) {
+                    ASSERT_EQ(bound[std::size_t(w)], std::numeric_limits<double>::infinity());
+                }
+            }
+        }
+        const double own = m.search.getCutoff();
+        for (double cutoff : {own, own - 3.0, own + 3.0, own + 20.0, 0.0, NEG,
+                              std::numeric_limits<double>::quiet_NaN()}) {
+            TMHSearch on = m.search, off = m.search;
+            on.setCutoff(cutoff);
+            off.setCutoff(cutoff);
+            off.setWindowBound(false);
+            ASSERT_TRUE(on.isWindowBound());
+            TMHSearch::WindowCounts withBound, without;
+            for (const QString &p : proteins)
+                ASSERT_EQ(on.searchTMH(p, &withBound), off.searchTMH(p, &without))
+                    << cutoff << " " << qPrintable(p);
+            EXPECT_EQ(withBound.visited, without.visited) << cutoff;
+            EXPECT_EQ(without.settled, 0);
+            if (cutoff == own && m.settles > 0) {
+                EXPECT_GT(withBound.settled, 0);
+            }
+
+        }
+    }
+}
+
 TEST(TMHSearch, SameResultsFromManyThreads)
 {
     const std::vector<QString> proteins = fastaProteins(600);
     ASSERT_FALSE(proteins.empty());
     const TMHSearch s = shipped();
+    // One thread without the window bound against many with it.
+    TMHSearch plain = s;
+    plain.setWindowBound(false);
     std::vector<std::vector<TMHelix>> single;
     for (const QString &p : proteins)
-        single.push_back(s.searchTMH(p));
+        single.push_back(plain.searchTMH(p));
     std::vector<std::vector<TMHelix>> multi(proteins.size());
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
