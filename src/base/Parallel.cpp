@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace pelnora {
@@ -28,16 +29,22 @@ class Helpers {
         return *h;
     }
 
-    // Runs task on a helper, with at least count helpers started.
-    void post(int count, std::function<void()> task)
+    // Runs task on copies helpers, with at least count helpers started; all
+    // copies are queued and their helpers woken at once.
+    void post(int count, std::function<void()> task, int copies = 1)
     {
         {
             std::lock_guard<std::mutex> guard(lock);
             while (int(threads.size()) < count)
                 threads.emplace_back([this] { serve(); });
+            for (int k = 1; k < copies; ++k)
+                tasks.push_back(task);
             tasks.push_back(std::move(task));
         }
-        wake.notify_one();
+        if (copies > 1)
+            wake.notify_all();
+        else
+            wake.notify_one();
     }
 
   private:
@@ -136,9 +143,9 @@ void parallelFor(int n, const std::function<void(int)> &body,
     // Small pieces balance uneven work (a few very long proteins); enough of
     // them per thread that handing them out costs nothing.
     run->grain = std::max(1, std::min(64, n / (threads * 16)));
-    Helpers &helpers = Helpers::instance();
-    for (int t = 1; t < threads; ++t)
-        helpers.post(threads - 1, [run] {
+    Helpers::instance().post(
+        threads - 1,
+        [run] {
             {
                 std::lock_guard<std::mutex> guard(run->lock);
                 if (run->closed)
@@ -151,7 +158,8 @@ void parallelFor(int n, const std::function<void(int)> &body,
                 --run->active;
             }
             run->idle.notify_all();
-        });
+        },
+        threads - 1);
     run->work(&between);
     {
         std::unique_lock<std::mutex> lock(run->lock);
@@ -162,6 +170,60 @@ void parallelFor(int n, const std::function<void(int)> &body,
         std::rethrow_exception(run->error);
     if (between)
         between();
+}
+
+struct BackgroundTask::State {
+    std::function<void()> task;
+    std::atomic<bool> claimed{false};
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr error;
+
+    // Runs the task unless another thread has claimed it.
+    void runOnce()
+    {
+        if (claimed.exchange(true))
+            return;
+        try {
+            task();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            done = true;
+        }
+        finished.notify_all();
+    }
+};
+
+BackgroundTask::BackgroundTask(std::function<void()> task) : state(std::make_shared<State>())
+{
+    state->task = std::move(task);
+    const int threads = parallelThreads();
+    if (threads <= 1) {
+        state->runOnce();
+        return;
+    }
+    Helpers::instance().post(threads - 1, [s = state] { s->runOnce(); });
+}
+
+BackgroundTask::~BackgroundTask()
+{
+    try {
+        wait();
+    } catch (...) {
+    }
+}
+
+void BackgroundTask::wait()
+{
+    state->runOnce();
+    std::unique_lock<std::mutex> guard(state->lock);
+    state->finished.wait(guard, [this] { return state->done; });
+    if (std::exception_ptr e = std::exchange(state->error, nullptr))
+        std::rethrow_exception(e);
 }
 
 } // namespace pelnora

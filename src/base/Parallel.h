@@ -11,6 +11,7 @@
 // indexes not started by then are skipped.
 
 #include <functional>
+#include <memory>
 
 namespace pelnora {
 
@@ -26,5 +27,27 @@ void setParallelThreads(int n);
 // from one thread and in order.
 void parallelFor(int n, const std::function<void(int)> &body,
                  const std::function<void()> &between = {});
+
+// One piece of work handed to the same helper threads, e.g. a batch made
+// while the caller reads the next one. A free helper runs it; wait() returns
+// once it has run, and runs it on the calling thread itself when no helper
+// has begun it yet, so a caller never waits for a helper that has not started.
+// With one thread (setParallelThreads(1)) it runs at once in the constructor.
+// The destructor waits as wait() does, without rethrowing.
+class BackgroundTask {
+  public:
+    explicit BackgroundTask(std::function<void()> task);
+    ~BackgroundTask();
+    BackgroundTask(const BackgroundTask &) = delete;
+    BackgroundTask &operator=(const BackgroundTask &) = delete;
+
+    // Rethrows what the task threw.
+    void wait();
+
+    struct State;
+
+  private:
+    std::shared_ptr<State> state;
+};
 
 } // namespace pelnora

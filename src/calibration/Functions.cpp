@@ -2,18 +2,11 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <stdexcept>
 
 namespace pelnora {
 
 namespace {
-
-// Serialises the forward evaluations of all threads.
-std::mutex &forwardLock() {
-    static std::mutex m;
-    return m;
-}
 
 void needTwo(const std::vector<double> &c) {
     if (c.size() < 2)
@@ -48,7 +41,6 @@ std::vector<double> each(const std::vector<double> &c, const std::vector<double>
 template <typename F> double forward(const std::vector<double> &c, double v, F f, bool two) {
     if (two)
         needTwo(c);
-    std::lock_guard<std::mutex> g(forwardLock());
     return f(c, v);
 }
 
@@ -57,7 +49,6 @@ std::vector<double> forward(const std::vector<double> &c, const std::vector<doub
                             bool two) {
     if (two)
         needTwo(c);
-    std::lock_guard<std::mutex> g(forwardLock());
     return each(c, v, f);
 }
 

@@ -3,9 +3,10 @@
 // is always the first argument: {a, b} for linear and logarithmic, {A, b} for
 // exponential and power, {c0 .. cd} (ascending powers) for polynomial. A
 // two-parameter form given fewer than two coefficients throws
-// std::out_of_range. The forward forms share one class-wide lock; the
-// inverse forms take none. Nothing else is checked: logarithms of values <= 0
-// and divisions by zero give NaN or infinities by floating-point rules.
+// std::out_of_range. All forms are pure functions of their arguments and take
+// no lock, so any number of threads may evaluate them at once. Nothing else
+// is checked: logarithms of values <= 0 and divisions by zero give NaN or
+// infinities by floating-point rules.
 
 #include <QString>
 #include <vector>

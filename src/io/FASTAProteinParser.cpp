@@ -9,7 +9,6 @@
 
 #include "io/LineReader.h"
 
-#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -106,12 +105,16 @@ class PendingRecords {
     // what ended its making.
     void collect(std::vector<ProteinPtr> &proteins)
     {
-        if (inFlight.valid())
-            appendMade(proteins, inFlight.get());
+        if (!inFlight)
+            return;
+        const std::unique_ptr<BackgroundTask> task = std::move(inFlight);
+        task->wait();
+        appendMade(proteins, std::move(madeInFlight));
+        madeInFlight.clear();
     }
 
-    // Makes the batch read on a thread of its own; its ids are taken here,
-    // so that the records are numbered in file order. With one thread
+    // Makes the batch read on one of the helper threads; its ids are taken
+    // here, so that the records are numbered in file order. With one thread
     // (setParallelThreads(1)) everything stays on the caller's.
     void handOver(std::vector<ProteinPtr> &proteins)
     {
@@ -124,15 +127,16 @@ class PendingRecords {
         std::swap(reading, making);
         reading.clear();
         const std::int64_t firstId = Protein::takeIds(std::int64_t(making.records.size()));
-        inFlight =
-            std::async(std::launch::async, [this, firstId] { return makeBatch(making, firstId); });
+        inFlight = std::make_unique<BackgroundTask>(
+            [this, firstId] { madeInFlight = makeBatch(making, firstId); });
     }
 
     Batch reading, making;
     Record current;
     bool handedOver = false;
+    std::vector<ProteinPtr> madeInFlight;
     // Last, so that it is waited for before the batches go.
-    std::future<std::vector<ProteinPtr>> inFlight;
+    std::unique_ptr<BackgroundTask> inFlight;
 };
 
 } // namespace

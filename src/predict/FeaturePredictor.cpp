@@ -77,12 +77,6 @@ void FeaturePredictor::progressValue(int v)
         onGuiThread([bar, v] { bar->setValue(v); }, Wait::Queued);
 }
 
-void FeaturePredictor::progressStep()
-{
-    if (ProgressBar *bar = progress)
-        onGuiThread([bar] { bar->setValue(bar->value() + 1); }, Wait::Queued);
-}
-
 void FeaturePredictor::progressText(const QString &text)
 {
     if (ProgressBar *bar = progress)
@@ -112,9 +106,13 @@ void FeaturePredictor::onAllCores(Compute compute, Apply apply)
     std::vector<Result> results(Proteins.size());
     std::atomic<int> finished{0};
     int shown = 0;
+    // One update of the bar per piece of work, not one per protein.
     const auto report = [&] {
-        for (const int f = finished; shown < f; ++shown)
-            progressStep();
+        const int f = finished;
+        if (f > shown) {
+            shown = f;
+            progressValue(f);
+        }
     };
     parallelFor(int(Proteins.size()), [&](int i) {
         if (stop)
@@ -230,8 +228,11 @@ void FeaturePredictor::predictPosition()
             ++finished;
         },
         [&] {
-            for (const int f = finished; shown < f; ++shown)
-                progressValue(n + shown);
+            const int f = finished;
+            if (f > shown) {
+                shown = f;
+                progressValue(n + f - 1);
+            }
         });
     progressSync();
 }

@@ -13,7 +13,9 @@
 // Threads: each pass scores the proteins on every core (parallelFor) and
 // changes them on the calling thread in list order, so results and messages
 // are those of one thread. Message boxes, progress updates and the hand-over
-// to the acceptor run on the GUI thread. stopPrediction() may be called from
+// to the acceptor run on the GUI thread; the bar gets one update per piece of
+// work the calling thread has done (with one thread, one per protein), not
+// one per protein from every core. stopPrediction() may be called from
 // any thread; it is honoured before each protein.
 
 #include "base/Error.h"
@@ -106,7 +108,6 @@ class FeaturePredictor : public QThread {
     QString modelPath(const QString &name) const;
     void showError(const QString &text);
     void progressValue(int v);
-    void progressStep();
     void progressText(const QString &text);
     void progressSync();
     template <class Value, class Compute, class Apply>

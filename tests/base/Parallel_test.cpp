@@ -77,3 +77,54 @@ TEST(Parallel, CallsInsideCallsFinish)
     parallelFor(12, [&](int) { parallelFor(50, [&](int) { ++inner; }); });
     EXPECT_EQ(inner, 12 * 50);
 }
+
+TEST(BackgroundTask, RunsOnceAndHandsOverItsResultOrError)
+{
+    for (const int threads : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        Threads use(threads);
+        std::atomic<int> runs{0};
+        std::vector<int> made;
+        {
+            BackgroundTask task([&] {
+                ++runs;
+                // Work inside the task uses the helpers, too.
+                std::vector<int> v(1000);
+                parallelFor(1000, [&](int i) { v[static_cast<std::size_t>(i)] = i * 2; });
+                made = std::move(v);
+            });
+            if (threads == 1) {
+                EXPECT_EQ(runs, 1); // at once, on this thread
+            }
+            task.wait();
+            ASSERT_EQ(made.size(), 1000u);
+            EXPECT_EQ(made[999], 1998);
+            task.wait(); // a second wait returns at once
+        }
+        EXPECT_EQ(runs, 1);
+
+        BackgroundTask failing([] { throw std::runtime_error("batch failed"); });
+        EXPECT_THROW(failing.wait(), std::runtime_error);
+        EXPECT_NO_THROW(failing.wait()); // reported once
+    }
+}
+
+TEST(BackgroundTask, ACallerDoesNotWaitForHelpersThatHaveNotStarted)
+{
+    // Every helper is held by a blocked task; a task behind them in the queue
+    // runs on the caller when it waits.
+    Threads use(0);
+    std::atomic<bool> open{false};
+    std::vector<std::unique_ptr<BackgroundTask>> blockers;
+    for (int k = 0; k < 256; ++k)
+        blockers.push_back(std::make_unique<BackgroundTask>([&] {
+            while (!open)
+                std::this_thread::yield();
+        }));
+    std::thread::id ranOn;
+    BackgroundTask task([&] { ranOn = std::this_thread::get_id(); });
+    task.wait();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    open = true;
+    blockers.clear();
+}

@@ -308,6 +308,11 @@ TEST(FeaturePredictor, MissingModelsWithoutAcceptor)
 
 TEST(FeaturePredictor, ProgressOfThePasses)
 {
+    // On one thread the bar moves protein by protein.
+    setParallelThreads(1);
+    struct Restore {
+        ~Restore() { setParallelThreads(0); }
+    } restore;
     auto list = proteins();
     Bar bar;
     FeaturePredictor fp(list, nullptr, &bar);
@@ -367,7 +372,7 @@ TEST(FeaturePredictor, StopOnManyThreadsKeepsAPrefixOfTheList)
     Bar bar;
     FeaturePredictor fp(list, nullptr, &bar);
     bar.onSet = [&](int v) {
-        if (v == 1)
+        if (v > 0)
             fp.stopPrediction();
     };
     fp.setSignalpeptidePrediction(FeaturePredictor::GRAMN);
@@ -418,7 +423,21 @@ TEST(FeaturePredictor, AllCoresGiveTheResultsOfOneThread)
     const Outcome one = predict(1);
     const Outcome all = predict(0);
     EXPECT_TRUE(one.values == all.values);
-    EXPECT_EQ(one.progress, all.progress);
+    // One thread reports every protein; every core reports once per piece of
+    // work: each pass starts at 0 (the position pass goes on from 700) and
+    // rises to the same last value.
+    EXPECT_EQ(one.progress.size(), 701u + 701u + 700u);
+    EXPECT_LT(all.progress.size(), one.progress.size());
+    for (const std::vector<int> *progress : {&one.progress, &all.progress}) {
+        const std::vector<int> &v = *progress;
+        ASSERT_EQ(std::count(v.begin(), v.end(), 0), 2);
+        const auto second = std::find(v.begin() + 1, v.end(), 0);
+        EXPECT_EQ(v.front(), 0);
+        EXPECT_EQ(*(second - 1), 700);
+        EXPECT_TRUE(std::is_sorted(v.begin(), second));
+        EXPECT_TRUE(std::is_sorted(second, v.end()));
+        EXPECT_EQ(v.back(), 1399);
+    }
     EXPECT_EQ(one.err, all.err);
     EXPECT_GT(std::count_if(one.values.begin(), one.values.end(),
                             [](const auto &v) { return std::get<2>(v) > 0; }),
