@@ -1,22 +1,32 @@
 #!/usr/bin/env python3
 """Pelnora's command-line programs against the tools a user would pick instead.
 
-Times whole processes on the same machine in one run (median of several runs)
-and prints each time with its ratio to the peer:
+Times whole processes on the same machine in one run and prints, for each,
+the median wall time and the median processor time (user + system of the
+process and its threads), each with its ratio to the peer. A program and its
+peer run in turns (program, peer, program, peer, ...), so that a change in the
+machine's load hits both alike; the load average is printed before and after.
 
 - pI and MW of a 16 600-protein proteome (FASTA built from the shared protein
-  sets): PNRgenerator without prediction, and with -sp (signal peptides and
-  helices), against EMBOSS iep (pI only) and Biopython's ProtParam (pI and MW);
+  sets, about four times a bacterial proteome): PNRgenerator without
+  prediction against EMBOSS iep (pI only) and Biopython's ProtParam (pI, MW);
+- signal peptides and helices: PNRgenerator -sp against EMBOSS sigcleave
+  (signal peptides only) on the same proteome;
 - the renderer with -t on the largest EMBL genome of the shared data against
-  Biopython's SeqIO.parse reading the same file.
+  Biopython's SeqIO.parse reading the same file, and the renderer without -t.
+
+What a program prints on its error output is shown (once per program), as is
+an exit status other than 0: a run that fails early is not a fast run.
 
 The peers are for this measurement only (Debian: emboss, python3-biopython);
 Pelnora does not use them. Run with the system Python that has Biopython:
 
-    /usr/bin/python3 bench/peers.py [build folder] [runs]
+    /usr/bin/python3 bench/peers.py [build folder] [runs] [--stress] [--before=FOLDER]
 
-The shared data folder is $PELNORA_SHARED_DATA, else shared/data beside the
-source folder.
+--stress runs one busy process per core beside the measurement (a machine
+under load). --before=FOLDER also times the PNRgenerator and EMBL2Kavodra of
+another build (an earlier version) in the same turns. The shared data folder is $PELNORA_SHARED_DATA, else shared/data
+beside the source folder.
 """
 
 import os
@@ -50,6 +60,8 @@ for r in SeqIO.parse(sys.argv[1], "embl"):
     n += sum(1 for f in r.features if f.type == "CDS")
 '''
 
+BUSY = 'while True:\n    pass\n'
+
 
 def fasta_records(path):
     header, lines = None, []
@@ -80,31 +92,72 @@ def make_proteome(data, target):
             out.write('\n'.join(lines) + '\n')
 
 
-def time_runs(label, command, runs, before=None, cwd=None):
-    times = []
-    for _ in range(runs):
-        if before:
-            before()
+class Job:
+    """One command, timed over several runs."""
+
+    def __init__(self, label, command, before=None, cwd=None):
+        self.label, self.command, self.before, self.cwd = label, command, before, cwd
+        self.wall, self.cpu = [], []
+        self.reported = False
+
+    def run_once(self):
+        if self.before:
+            self.before()
         start = time.perf_counter()
-        done = subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-        times.append(time.perf_counter() - start)
-        if done.returncode not in (0,):
-            print('%s: exit status %d' % (label, done.returncode))
-    median = statistics.median(times)
-    print('%-52s %8.3f s' % (label, median))
-    return median
+        proc = subprocess.Popen(self.command, cwd=self.cwd, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        err = proc.stderr.read()
+        proc.stderr.close()
+        _, status, usage = os.wait4(proc.pid, 0)
+        self.wall.append(time.perf_counter() - start)
+        self.cpu.append(usage.ru_utime + usage.ru_stime)
+        code = os.waitstatus_to_exitcode(status)
+        if (err or code != 0) and not self.reported:
+            self.reported = True
+            text = err.decode('utf-8', 'replace').rstrip()
+            lines = text.splitlines()
+            if len(lines) > 8:
+                lines = lines[:8] + ['... (%d more lines)' % (len(lines) - 8)]
+            print('  [%s: exit status %d%s]' % (self.label, code,
+                                                ', error output:' if lines else ''))
+            for line in lines:
+                print('    ' + line)
+
+    def medians(self):
+        return statistics.median(self.wall), statistics.median(self.cpu)
+
+
+def interleave(jobs, runs):
+    """Runs the jobs in turns, runs times each."""
+    for _ in range(runs):
+        for job in jobs:
+            job.run_once()
+
+
+def show(job, peer=None):
+    wall, cpu = job.medians()
+    line = '%-48s wall %8.3f s   cpu %8.3f s' % (job.label, wall, cpu)
+    if peer is not None:
+        pwall, pcpu = peer.medians()
+        line += '   vs %s: wall %.2fx, cpu %.2fx' % (peer.label.split(' (')[0],
+                                                    wall / pwall, cpu / pcpu)
+    print(line)
 
 
 def main(argv):
-    build = os.path.abspath(argv[1]) if len(argv) > 1 else os.path.join(ROOT, 'build')
-    runs = int(argv[2]) if len(argv) > 2 else 5
+    args = [a for a in argv[1:] if not a.startswith('--')]
+    stress = '--stress' in argv
+    before = [a.split('=', 1)[1] for a in argv[1:] if a.startswith('--before=')]
+    before = os.path.abspath(before[0]) if before else None
+    build = os.path.abspath(args[0]) if args else os.path.join(ROOT, 'build')
+    runs = int(args[1]) if len(args) > 1 else 5
     data = os.environ.get('PELNORA_SHARED_DATA') or os.path.join(os.path.dirname(ROOT),
                                                                  'shared', 'data')
-    for tool in ('iep',):
+    for tool in ('iep', 'sigcleave'):
         if not shutil.which(tool):
             sys.exit('%s not found: apt-get install emboss' % tool)
     tmp = tempfile.mkdtemp(prefix='pelnora-peers-')
+    busy = []
     try:
         proteome = os.path.join(tmp, 'proteome.fa')
         make_proteome(data, proteome)
@@ -114,7 +167,7 @@ def main(argv):
                      key=os.path.getsize)
         out_file = os.path.join(tmp, 'out.pnr')
         gel_dir = os.path.join(tmp, 'gel')
-        bare = os.path.join(tmp, 'bare')  # a working folder without tmh.obj
+        bare = os.path.join(tmp, 'bare')  # a working folder without tmh.obj: no helix pass
         os.makedirs(bare)
 
         def fresh_output():
@@ -124,31 +177,70 @@ def main(argv):
             shutil.rmtree(gel_dir, ignore_errors=True)
             os.makedirs(gel_dir)
 
-        print('cores: %d; proteome: %d proteins, %.1f MB; genome: %s, %.1f MB; %d runs each'
+        if stress:
+            busy = [subprocess.Popen([sys.executable, '-c', BUSY])
+                    for _ in range(os.cpu_count() or 1)]
+            time.sleep(1.0)
+        print('cores: %d; proteome: %d proteins, %.1f MB; genome: %s, %.1f MB; %d runs each%s'
               % (os.cpu_count(), PROTEINS, os.path.getsize(proteome) / 1e6,
-                 os.path.basename(genome), os.path.getsize(genome) / 1e6, runs))
-        iep = time_runs('EMBOSS iep (pI)',
-                        ['iep', '-sequence', proteome, '-outfile', os.path.join(tmp, 'x.iep'),
-                         '-step', '1.0', '-auto'], runs)
-        protparam = time_runs('Biopython ProtParam (pI, MW)',
-                              [sys.executable, '-c', PROTPARAM, proteome], runs)
-        plain = time_runs('PNRgenerator, no prediction (pI, MW)',
-                          [os.path.join(build, 'PNRgenerator'), proteome, out_file], runs,
-                          before=fresh_output, cwd=bare)
-        full = time_runs('PNRgenerator -sp (signal peptides, helices)',
-                         [os.path.join(build, 'PNRgenerator'), '-sp', matrices, proteome,
-                          out_file], runs, before=fresh_output)
-        seqio = time_runs('Biopython SeqIO.parse of the genome',
-                          [sys.executable, '-c', SEQIO, genome], runs)
-        render = time_runs('EMBL2Kavodra -t on the genome',
-                           [os.path.join(build, 'EMBL2Kavodra'), '-t', genome,
-                            os.path.join(gel_dir, 'gel.png')], runs, before=fresh_gel)
+                 os.path.basename(genome), os.path.getsize(genome) / 1e6, runs,
+                 '; beside %d busy processes' % len(busy) if busy else ''))
+        print('load average before: %.1f %.1f %.1f' % os.getloadavg())
+        iep = Job('EMBOSS iep (pI)',
+                  ['iep', '-sequence', proteome, '-outfile', os.path.join(tmp, 'x.iep'),
+                   '-step', '1.0', '-auto'])
+        protparam = Job('Biopython ProtParam (pI, MW)',
+                        [sys.executable, '-c', PROTPARAM, proteome])
+        def programs(folder, suffix):
+            generator = os.path.join(folder, 'PNRgenerator')
+            renderer = os.path.join(folder, 'EMBL2Kavodra')
+            return {
+                'plain': Job('PNRgenerator, no prediction' + suffix,
+                             [generator, proteome, out_file], before=fresh_output, cwd=bare),
+                'full': Job('PNRgenerator -sp' + suffix,
+                            [generator, '-sp', matrices, proteome, out_file],
+                            before=fresh_output),
+                'render_t': Job('EMBL2Kavodra -t' + suffix,
+                                [renderer, '-t', genome, os.path.join(gel_dir, 'gel.png')],
+                                before=fresh_gel),
+                'render': Job('EMBL2Kavodra, no -t' + suffix,
+                              [renderer, genome, os.path.join(gel_dir, 'gel.png')],
+                              before=fresh_gel),
+            }
+
+        now = programs(build, '')
+        then = programs(before, ' (before)') if before else {}
+        sigcleave = Job('EMBOSS sigcleave (signal peptides)',
+                        ['sigcleave', '-sequence', proteome, '-outfile',
+                         os.path.join(tmp, 'x.sig'), '-auto'])
+        seqio = Job('Biopython SeqIO.parse of the genome', [sys.executable, '-c', SEQIO, genome])
+        pick = lambda key: [j for j in (now.get(key), then.get(key)) if j]
+        interleave(pick('plain') + [iep, protparam], runs)
+        interleave(pick('full') + [sigcleave], runs)
+        interleave(pick('render_t') + [seqio] + pick('render'), runs)
+        print('load average after: %.1f %.1f %.1f' % os.getloadavg())
         print()
-        print('generator without prediction: %.1fx faster than iep, %.1fx faster than ProtParam'
-              % (iep / plain, protparam / plain))
-        print('generator with -sp: %.2f of the time of iep' % (full / iep))
-        print('renderer -t: %.2f of the time of SeqIO.parse' % (render / seqio))
+        show(iep)
+        show(protparam)
+        for job in pick('plain'):
+            show(job, iep)
+            show(job, protparam)
+        show(sigcleave)
+        for job in pick('full'):
+            show(job, sigcleave)
+        show(seqio)
+        for job in pick('render_t'):
+            show(job, seqio)
+        for job in pick('render'):
+            show(job)
+        if then:
+            print()
+            for key in ('plain', 'full', 'render_t', 'render'):
+                show(now[key], then[key])
     finally:
+        for p in busy:
+            p.kill()
+            p.wait()
         shutil.rmtree(tmp, ignore_errors=True)
 
 
