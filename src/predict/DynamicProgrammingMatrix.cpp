@@ -219,6 +219,7 @@ void DynamicProgrammingMatrix::logOddUpperBounds(const int *idx, int windowLengt
     const double margin = 1e-9 + 1e-12 * n * n;
     constexpr int chunk = 64;
     std::vector<std::int16_t> tables;
+    std::vector<int> residues(std::size_t(chunk + detail::QLANES + windowLength));
     for (int first = 0; first < count; first += chunk) {
         const int m = std::min(chunk, count - first);
         std::int16_t lanes[chunk];
@@ -231,16 +232,23 @@ void DynamicProgrammingMatrix::logOddUpperBounds(const int *idx, int windowLengt
             std::int16_t *insert = match + std::size_t(M + 1) * std::size_t(P);
             std::int16_t *start = insert + std::size_t(M + 1) * std::size_t(P);
             std::int16_t *end = start + P;
-            for (int p = 0; p < P; ++p) {
-                const int c = idx[std::min(first + p, last)];
-                for (int j = 0; j <= M; ++j) {
-                    match[std::size_t(j) * std::size_t(P) + std::size_t(p)] =
-                        qMatch[std::size_t(j * A + c)];
-                    insert[std::size_t(j) * std::size_t(P) + std::size_t(p)] =
-                        qInsert[std::size_t(j * A + c)];
+            // Row by row, so that the stores run along the table.
+            int *letters = residues.data();
+            for (int p = 0; p < P; ++p)
+                letters[p] = idx[std::min(first + p, last)];
+            for (int j = 0; j <= M; ++j) {
+                const std::int16_t *qm = qMatch.data() + std::size_t(j * A);
+                const std::int16_t *qi = qInsert.data() + std::size_t(j * A);
+                std::int16_t *m = match + std::size_t(j) * std::size_t(P);
+                std::int16_t *in = insert + std::size_t(j) * std::size_t(P);
+                for (int p = 0; p < P; ++p) {
+                    m[p] = qm[letters[p]];
+                    in[p] = qi[letters[p]];
                 }
-                start[p] = qStart[std::size_t(c)];
-                end[p] = qEnd[std::size_t(c)];
+            }
+            for (int p = 0; p < P; ++p) {
+                start[p] = qStart[std::size_t(letters[p])];
+                end[p] = qEnd[std::size_t(letters[p])];
             }
             const detail::QModel qm{M, qTrans.data(), qTEE};
             const detail::QStretch st{P, match, insert, start, end};
