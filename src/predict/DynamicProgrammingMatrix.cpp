@@ -108,16 +108,26 @@ struct QModel {
     std::int16_t tee;
 };
 
+// Windows the coarse bound takes at once.
+constexpr int COARSE = 4;
+
+// The emissions of a stretch of residues in K tables: table r holds the
+// residues r, r + K, r + 2K, ... of the stretch at 0, 1, 2, ..., so that lane
+// w, at row i of the recursion, reads entry w + (i - 1) / K of table
+// (i - 1) % K: residue K * w + i - 1.
 struct QStretch {
-    int P;
-    const std::int16_t *match;  // (M+1) x P
-    const std::int16_t *insert; // (M+1) x P
-    const std::int16_t *start;  // P
-    const std::int16_t *end;    // P
+    int P;                      // entries per table
+    int K;                      // windows per lane
+    const std::int16_t *match;  // K x (M+1) x P
+    const std::int16_t *insert; // K x (M+1) x P
+    const std::int16_t *start;  // K x P
+    const std::int16_t *end;    // K x P
 };
 
-// Upper bounds of the Viterbi log score (looping on, in units of 1/QSCALE) of
-// the QLANES windows of wl residues starting at residues first, first + 1, ...
+// Upper bounds of the Viterbi log score (looping on, in units of 1/QSCALE):
+// lane w of out covers the K windows of wl residues starting at residues
+// K * (first + w) + k, k = 0 .. K - 1, of the stretch; with K above 1 a path
+// may begin at row 0 .. K - 1 and end at row wl - 1 .. wl + K - 2.
 void boundLanes(const QModel &qm, const QStretch &st, int first, int wl, std::int16_t *out);
 
 } // namespace detail
@@ -178,7 +188,12 @@ void DynamicProgrammingMatrix::buildBound()
     qInsert.clear();
     qStart.clear();
     qEnd.clear();
+    qMatchOdds.clear();
+    qInsertOdds.clear();
+    qStartOdds.clear();
+    qEndOdds.clear();
     qMaxPositive = 0;
+    coarseUsable = false;
     if (!boundUsable)
         return;
     const auto quantize = [this](const std::vector<double> &v) {
@@ -196,6 +211,36 @@ void DynamicProgrammingMatrix::buildBound()
     qEnd = quantize(logEnd);
     qTEE = detail::roundUp(logTEE);
     qMaxPositive = std::max(qMaxPositive, qTEE);
+
+    // Log-odds per residue: the letter's background taken off every
+    // emission; beyond 125 nats the coarse bound is not used.
+    qMaxOddsPositive = 0;
+    coarseUsable = true;
+    const auto odds = [&](const std::vector<double> &v, int letters) {
+        std::vector<std::int16_t> q(v.size());
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            const double bg = logBg[k % std::size_t(letters)];
+            const double x = bg == NEG ? NEG : v[k] - bg;
+            if (!(x <= limit))
+                coarseUsable = false;
+            q[k] = coarseUsable ? detail::roundUp(x) : 0;
+            qMaxOddsPositive = std::max(qMaxOddsPositive, q[k]);
+        }
+        return q;
+    };
+    qMatchOdds = odds(logMatch, A);
+    qInsertOdds = odds(logInsert, A);
+    qStartOdds = odds(logStart, A);
+    qEndOdds = odds(logEnd, A);
+}
+
+bool DynamicProgrammingMatrix::hasCoarseBound(int windowLength) const
+{
+    // A path adds one emission per row and at most rows + M + 4 transitions.
+    const double rows = windowLength + detail::COARSE - 1;
+    const double emissions = rows * double(std::max(qMaxPositive, qMaxOddsPositive));
+    return hasScoreBound(windowLength) && coarseUsable &&
+           emissions + (rows + M + 4) * double(qMaxPositive) <= 30000.0;
 }
 
 bool DynamicProgrammingMatrix::hasScoreBound(int windowLength) const
@@ -206,57 +251,131 @@ bool DynamicProgrammingMatrix::hasScoreBound(int windowLength) const
            (2.0 * windowLength + M + 4) * double(qMaxPositive) <= 30000.0;
 }
 
+namespace
+{
+
+// Fills the K emission tables of a stretch (detail::QStretch) whose residue p
+// is idx[min(p, last)], from per-letter tables of M+1 rows of A values.
+void fillStretch(int M, int A, int K, int P, const int *idx, int last,
+                 const std::vector<std::int16_t> &qm, const std::vector<std::int16_t> &qi,
+                 const std::vector<std::int16_t> &qs, const std::vector<std::int16_t> &qe,
+                 std::vector<int> &letters, std::vector<std::int16_t> &tables)
+{
+    const std::size_t sub = std::size_t(M + 1) * std::size_t(P);
+    tables.resize(std::size_t(K) * (2 * sub + 2 * std::size_t(P)));
+    std::int16_t *match = tables.data();
+    std::int16_t *insert = match + std::size_t(K) * sub;
+    std::int16_t *start = insert + std::size_t(K) * sub;
+    std::int16_t *end = start + std::size_t(K) * std::size_t(P);
+    letters.resize(std::size_t(P));
+    for (int r = 0; r < K; ++r) {
+        for (int p = 0; p < P; ++p)
+            letters[std::size_t(p)] = idx[std::min(r + K * p, last)];
+        // Row by row, so that the stores run along the table.
+        for (int j = 0; j <= M; ++j) {
+            const std::int16_t *m = qm.data() + std::size_t(j * A);
+            const std::int16_t *in = qi.data() + std::size_t(j * A);
+            std::int16_t *mo = match + std::size_t(r) * sub + std::size_t(j) * std::size_t(P);
+            std::int16_t *io = insert + std::size_t(r) * sub + std::size_t(j) * std::size_t(P);
+            for (int p = 0; p < P; ++p) {
+                mo[p] = m[letters[std::size_t(p)]];
+                io[p] = in[letters[std::size_t(p)]];
+            }
+        }
+        std::int16_t *so = start + std::size_t(r) * std::size_t(P);
+        std::int16_t *eo = end + std::size_t(r) * std::size_t(P);
+        for (int p = 0; p < P; ++p) {
+            so[p] = qs[std::size_t(letters[std::size_t(p)])];
+            eo[p] = qe[std::size_t(letters[std::size_t(p)])];
+        }
+    }
+}
+
+} // namespace
+
 void DynamicProgrammingMatrix::logOddUpperBounds(const int *idx, int windowLength, int count,
-                                                 double *out) const
+                                                 double *out, double enough) const
 {
     if (count <= 0)
         return;
-    const bool usable = hasScoreBound(windowLength);
     // The rounding of the double recursion and of the background: each finite
     // log value of a double lies within [-746, 710] and a path has at most n
     // terms, so a sum of them is off by less than n * n * 746 * 2^-53.
     const double n = double(windowLength) + double(M) + 4.0;
     const double margin = 1e-9 + 1e-12 * n * n;
-    constexpr int chunk = 64;
+    const int last = count - 1 + windowLength - 1; // last residue of the windows
+    const detail::QModel qm{M, qTrans.data(), qTEE};
     std::vector<std::int16_t> tables;
-    std::vector<int> residues(std::size_t(chunk + detail::QLANES + windowLength));
+    std::vector<int> letters;
+    // Windows that need a bound of their own.
+    std::vector<char> own(std::size_t(count), 1);
+
+    if (enough > -HUGE_VAL && hasCoarseBound(windowLength)) {
+        constexpr int K = detail::COARSE;
+        constexpr int perCall = K * detail::QLANES;
+        constexpr int chunk = 4 * perCall;
+        const int rows = windowLength + K - 1;
+        for (int first = 0; first < count; first += chunk) {
+            const int m = std::min(chunk, count - first);
+            const int calls = (m + perCall - 1) / perCall;
+            const int P = calls * detail::QLANES + (rows - 1) / K + 1;
+            fillStretch(M, A, K, P, idx + first, last - first, qMatchOdds, qInsertOdds,
+                        qStartOdds, qEndOdds, letters, tables);
+            const std::size_t sub = std::size_t(M + 1) * std::size_t(P);
+            const detail::QStretch st{P,
+                                      K,
+                                      tables.data(),
+                                      tables.data() + std::size_t(K) * sub,
+                                      tables.data() + 2 * std::size_t(K) * sub,
+                                      tables.data() + 2 * std::size_t(K) * sub +
+                                          std::size_t(K) * std::size_t(P)};
+            for (int c = 0; c < calls; ++c) {
+                std::int16_t lanes[detail::QLANES];
+                detail::boundLanes(qm, st, c * detail::QLANES, windowLength, lanes);
+                for (int w = 0; w < detail::QLANES; ++w)
+                    for (int k = 0; k < K; ++k) {
+                        const int win = first + c * perCall + w * K + k;
+                        if (win >= first + m)
+                            continue;
+                        const double b = double(lanes[w]) / detail::QSCALE + margin;
+                        if (b <= enough) {
+                            out[win] = b;
+                            own[std::size_t(win)] = 0;
+                        }
+                    }
+            }
+        }
+    }
+
+    const bool usable = hasScoreBound(windowLength);
+    constexpr int chunk = 64;
     for (int first = 0; first < count; first += chunk) {
         const int m = std::min(chunk, count - first);
+        const char *need = own.data() + first;
+        if (std::none_of(need, need + m, [](char c) { return c != 0; }))
+            continue;
         std::int16_t lanes[chunk];
         if (usable) {
             const int groups = (m + detail::QLANES - 1) / detail::QLANES;
             const int P = groups * detail::QLANES + windowLength - 1;
-            const int last = first + m - 1 + windowLength - 1;
-            tables.resize(std::size_t(2 * (M + 1) + 2) * std::size_t(P));
-            std::int16_t *match = tables.data();
-            std::int16_t *insert = match + std::size_t(M + 1) * std::size_t(P);
-            std::int16_t *start = insert + std::size_t(M + 1) * std::size_t(P);
-            std::int16_t *end = start + P;
-            // Row by row, so that the stores run along the table.
-            int *letters = residues.data();
-            for (int p = 0; p < P; ++p)
-                letters[p] = idx[std::min(first + p, last)];
-            for (int j = 0; j <= M; ++j) {
-                const std::int16_t *qm = qMatch.data() + std::size_t(j * A);
-                const std::int16_t *qi = qInsert.data() + std::size_t(j * A);
-                std::int16_t *m = match + std::size_t(j) * std::size_t(P);
-                std::int16_t *in = insert + std::size_t(j) * std::size_t(P);
-                for (int p = 0; p < P; ++p) {
-                    m[p] = qm[letters[p]];
-                    in[p] = qi[letters[p]];
-                }
+            fillStretch(M, A, 1, P, idx + first, last - first, qMatch, qInsert, qStart, qEnd,
+                        letters, tables);
+            const std::size_t sub = std::size_t(M + 1) * std::size_t(P);
+            const detail::QStretch st{P,
+                                      1,
+                                      tables.data(),
+                                      tables.data() + sub,
+                                      tables.data() + 2 * sub,
+                                      tables.data() + 2 * sub + std::size_t(P)};
+            for (int g = 0; g < groups; ++g) {
+                const int from = g * detail::QLANES, to = std::min(m, from + detail::QLANES);
+                if (std::any_of(need + from, need + to, [](char c) { return c != 0; }))
+                    detail::boundLanes(qm, st, from, windowLength, lanes + from);
             }
-            for (int p = 0; p < P; ++p) {
-                start[p] = qStart[std::size_t(letters[p])];
-                end[p] = qEnd[std::size_t(letters[p])];
-            }
-            const detail::QModel qm{M, qTrans.data(), qTEE};
-            const detail::QStretch st{P, match, insert, start, end};
-            for (int g = 0; g < groups; ++g)
-                detail::boundLanes(qm, st, g * detail::QLANES, windowLength,
-                                   lanes + g * detail::QLANES);
         }
         for (int k = 0; k < m; ++k) {
+            if (!need[k])
+                continue;
             const double bg = logBackground(idx + first + k, windowLength);
             double &o = out[first + k];
             if (bg == NEG)
@@ -793,9 +912,21 @@ __attribute__((always_inline)) inline void boundLanesBody(const QModel &qm, cons
         pD[j] = QMAX(QMAX(pM[j - 1] + lt[(j - 1) * 7 + ProfileHMM::TMD],
                           pD[j - 1] + lt[(j - 1) * 7 + ProfileHMM::TDD]),
                      floor);
-    for (int i = 1; i <= wl; ++i) {
-        const std::size_t col = std::size_t(first + i - 1);
-        cM[0] = i < wl ? QMAX(pM[0] + QLOAD(st.start + col), floor) : floor;
+    const int K = st.K;
+    const int rows = wl + K - 1;
+    const std::size_t sub = std::size_t(qm.M + 1) * P;
+    QVec result = floor;
+    for (int i = 1; i <= rows; ++i) {
+        const std::size_t r = std::size_t((i - 1) % K);
+        const std::size_t col = std::size_t(first + (i - 1) / K);
+        const std::int16_t *stMatch = st.match + r * sub;
+        const std::int16_t *stInsert = st.insert + r * sub;
+        const std::int16_t *stStart = st.start + r * P;
+        const std::int16_t *stEnd = st.end + r * P;
+        cM[0] = i < rows ? QMAX(pM[0] + QLOAD(stStart + col), floor) : floor;
+        // A later window of the lane begins here.
+        if (i < K)
+            cM[0] = QMAX(cM[0], QVec{});
         cD[0] = floor;
         for (int j = 1; j <= M; ++j) {
             const std::int16_t *t = lt + (j - 1) * 7;
@@ -803,7 +934,7 @@ __attribute__((always_inline)) inline void boundLanesBody(const QModel &qm, cons
             const QVec b = pI[j - 1] + t[ProfileHMM::TIM];
             const QVec d = pD[j - 1] + t[ProfileHMM::TDM];
             const QVec ab = QMAX(a, b);
-            const QVec v = QMAX(ab, d) + QLOAD(st.match + std::size_t(j) * P + col);
+            const QVec v = QMAX(ab, d) + QLOAD(stMatch + std::size_t(j) * P + col);
             cM[j] = QMAX(v, floor);
         }
         {
@@ -814,7 +945,7 @@ __attribute__((always_inline)) inline void boundLanesBody(const QModel &qm, cons
             const QVec e = pM[M + 1] + qm.tee;
             const QVec ab = QMAX(a, b);
             const QVec de = QMAX(d, e);
-            const QVec v = QMAX(ab, de) + QLOAD(st.end + col);
+            const QVec v = QMAX(ab, de) + QLOAD(stEnd + col);
             cM[M + 1] = QMAX(v, floor);
         }
         // The deletes of the row, one after the other.
@@ -830,20 +961,23 @@ __attribute__((always_inline)) inline void boundLanesBody(const QModel &qm, cons
             const std::int16_t *t = lt + j * 7;
             const QVec a = pM[j] + t[ProfileHMM::TMI];
             const QVec b = pI[j] + t[ProfileHMM::TII];
-            const QVec v = QMAX(a, b) + QLOAD(st.insert + std::size_t(j) * P + col);
+            const QVec v = QMAX(a, b) + QLOAD(stInsert + std::size_t(j) * P + col);
             cI[j] = QMAX(v, floor);
         }
         cI[M + 1] = floor;
         std::swap(pM, cM);
         std::swap(pI, cI);
         std::swap(pD, cD);
+        if (i >= wl) {
+            // The end of the lane's window that ends at this row.
+            const std::int16_t *t = lt + M * 7;
+            const QVec v = QMAX(QMAX(QMAX(pM[M] + t[ProfileHMM::TMM], pI[M] + t[ProfileHMM::TIM]),
+                                     pD[M] + t[ProfileHMM::TDM]),
+                                pM[M + 1] + qm.tee);
+            result = QMAX(result, v);
+        }
     }
-    const std::int16_t *t = lt + M * 7;
-    const QVec v = QMAX(QMAX(QMAX(pM[M] + t[ProfileHMM::TMM], pI[M] + t[ProfileHMM::TIM]),
-                             pD[M] + t[ProfileHMM::TDM]),
-                        pM[M + 1] + qm.tee);
-    const QVec r = QMAX(v, floor);
-    std::memcpy(out, &r, sizeof r);
+    std::memcpy(out, &result, sizeof result);
 }
 #undef QLOAD
 #undef QMAX

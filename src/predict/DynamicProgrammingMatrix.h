@@ -17,6 +17,7 @@
 #include <QString>
 #include <QTextStream>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -102,7 +103,13 @@ class DynamicProgrammingMatrix
     // the bound hold for the computed scores. Negative infinity where the
     // background is 0 (the score is negative infinity, too); positive infinity
     // for every other window when the model admits no bound.
-    void logOddUpperBounds(const int *idx, int windowLength, int count, double *out) const;
+    //
+    // Windows are first bounded four at a time, by one recursion over their
+    // 25 residues on per-residue log-odds in which a path may begin at any of
+    // the four starts and end at any of the four ends; where that coarser
+    // bound is at most enough, it is kept, the other windows get their own.
+    void logOddUpperBounds(const int *idx, int windowLength, int count, double *out,
+                           double enough = -HUGE_VAL) const;
     // Whether logOddUpperBounds gives finite bounds for windows of this
     // length: not for more than 46 positions, a probability of infinity, or
     // probabilities above 1 whose logarithms could add up beyond 16 bits.
@@ -159,6 +166,13 @@ class DynamicProgrammingMatrix
     std::int16_t qTEE = 0;
     std::int16_t qMaxPositive = 0; // the largest of these values, or 0
     bool boundUsable = false;
+    // The same less the background of the letter, for the bound of four
+    // windows at once (QFLOOR for a letter without background: a window that
+    // holds it scores negative infinity).
+    std::vector<std::int16_t> qMatchOdds, qInsertOdds, qStartOdds, qEndOdds;
+    std::int16_t qMaxOddsPositive = 0;
+    bool coarseUsable = false;
+    bool hasCoarseBound(int windowLength) const;
 };
 
 } // namespace pelnora::phmm

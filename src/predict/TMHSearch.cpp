@@ -175,7 +175,7 @@ std::vector<TMHelix> TMHSearch::searchTMH(const QString &sequence, WindowCounts 
     std::vector<bool> openWindow(std::size_t(windows), true);
     if (windowBound) {
         std::vector<double> bound(static_cast<std::size_t>(windows));
-        dp.logOddUpperBounds(idx.data(), sw, windows, bound.data());
+        dp.logOddUpperBounds(idx.data(), sw, windows, bound.data(), cutoff);
         for (int s = 0; s < windows; ++s)
             openWindow[std::size_t(s)] = !(bound[std::size_t(s)] <= cutoff);
     }

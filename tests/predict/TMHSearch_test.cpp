@@ -409,17 +409,22 @@ TEST(TMHSearch, WindowBoundChangesNoHelix)
         const DynamicProgrammingMatrix &dp = m.search.getDynamicProgrammingMatrix();
         EXPECT_EQ(dp.hasScoreBound(22), m.settles >= 0);
         // The bound against every window's own score.
-        for (std::size_t k = 0; k < proteins.size(); k += 7) {
+        for (std::size_t k = 0; k < proteins.size(); k += 3) {
             const std::vector<int> idx = dp.letterIndices(proteins[k].toUpper());
             const int windows = int(idx.size()) - 22;
             if (windows <= 0)
                 continue;
+            // Each window's own bound, and the coarse one of four windows
+            // kept wherever it is at most the cut-off.
             std::vector<double> bound(static_cast<std::size_t>(windows));
+            std::vector<double> coarse(static_cast<std::size_t>(windows));
             dp.logOddUpperBounds(idx.data(), 22, windows, bound.data());
+            dp.logOddUpperBounds(idx.data(), 22, windows, coarse.data(), m.search.getCutoff());
             for (int w = 0; w < windows; ++w) {
                 const double score = dp.logOddViterbi(idx.data() + w, 22, true);
                 if (!std::isnan(score)) {
                     ASSERT_GE(bound[std::size_t(w)], score) << k << " " << w;
+                    ASSERT_GE(coarse[std::size_t(w)], score) << k << " " << w;
                 }
                 if (m.settles < 0 && std::isfinite(score)) {
                     ASSERT_EQ(bound[std::size_t(w)], std::numeric_limits<double>::infinity());
