@@ -109,7 +109,7 @@ struct QModel {
 };
 
 // Windows the coarse bound takes at once.
-constexpr int COARSE = 4;
+constexpr int COARSE = 8;
 
 // The emissions of a stretch of residues in K tables: table r holds the
 // residues r, r + K, r + 2K, ... of the stretch at 0, 1, 2, ..., so that lane

@@ -104,9 +104,9 @@ class DynamicProgrammingMatrix
     // background is 0 (the score is negative infinity, too); positive infinity
     // for every other window when the model admits no bound.
     //
-    // Windows are first bounded four at a time, by one recursion over their
-    // 25 residues on per-residue log-odds in which a path may begin at any of
-    // the four starts and end at any of the four ends; where that coarser
+    // Windows are first bounded eight at a time, by one recursion over their
+    // 29 residues on per-residue log-odds in which a path may begin at any of
+    // the eight starts and end at any of the eight ends; where that coarser
     // bound is at most enough, it is kept, the other windows get their own.
     void logOddUpperBounds(const int *idx, int windowLength, int count, double *out,
                            double enough = -HUGE_VAL) const;
@@ -166,7 +166,7 @@ class DynamicProgrammingMatrix
     std::int16_t qTEE = 0;
     std::int16_t qMaxPositive = 0; // the largest of these values, or 0
     bool boundUsable = false;
-    // The same less the background of the letter, for the bound of four
+    // The same less the background of the letter, for the bound of eight
     // windows at once (QFLOOR for a letter without background: a window that
     // holds it scores negative infinity).
     std::vector<std::int16_t> qMatchOdds, qInsertOdds, qStartOdds, qEndOdds;
