@@ -414,7 +414,7 @@ TEST(TMHSearch, WindowBoundChangesNoHelix)
             const int windows = int(idx.size()) - 22;
             if (windows <= 0)
                 continue;
-            // Each window's own bound, and the coarse one of four windows
+            // Each window's own bound, and the coarse one of eight windows
             // kept wherever it is at most the cut-off.
             std::vector<double> bound(static_cast<std::size_t>(windows));
             std::vector<double> coarse(static_cast<std::size_t>(windows));
