@@ -1,5 +1,7 @@
 #include "io/EmblProteinParser.h"
 
+#include "base/Parallel.h"
+
 namespace pelnora {
 
 EmblProteinParser::EmblProteinParser(const QString &text, ImportAcceptor *a)
@@ -84,8 +86,7 @@ void EmblProteinParser::endCDSRNA(const QString &key, const std::vector<CodingAr
     if (!prot->getAAsequence().isEmpty()) {
         prot->setOrganism(organism);
         prot->setDataSource(Protein::DATABASE_TREMBL);
-        prot->recalculate();
-        proteins.push_back(prot);
+        proteins.push_back(prot); // pI and MW when the file is read (start)
     }
     countFeature();
 }
@@ -94,8 +95,14 @@ void EmblProteinParser::start()
 {
     // Every record gets its DNA below: cut it out while the file is read.
     collectDNAWhileParsing(true);
-    if (!parseReportingErrors(sourceLength(), QStringLiteral("Error reading EMBL-file: "), true,
-                              [this] { startParsing(); }))
+    const bool read = parseReportingErrors(sourceLength(),
+                                           QStringLiteral("Error reading EMBL-file: "), true,
+                                           [this] { startParsing(); });
+    // pI and MW of every record, on every core (also of those read before an
+    // error: they are handed over).
+    parallelFor(int(proteins.size()),
+                [this](int i) { proteins[std::size_t(i)]->recalculate(); });
+    if (!read)
         return;
     for (const ProteinPtr &p : proteins) {
         auto *e = static_cast<extProtein *>(p.get());
