@@ -12,8 +12,9 @@ machine's load hits both alike; the load average is printed before and after.
   prediction against EMBOSS iep (pI only) and Biopython's ProtParam (pI, MW);
 - signal peptides and helices: PNRgenerator -sp against EMBOSS sigcleave
   (signal peptides only) on the same proteome;
-- the renderer with -t on the largest EMBL genome of the shared data against
-  Biopython's SeqIO.parse reading the same file, and the renderer without -t.
+- the renderer with -t on a 20 MB genome (the largest EMBL file of the shared
+  data, its entry repeated) against Biopython's SeqIO.parse reading the same
+  file, and the renderer without -t.
 
 What a program prints on its error output is shown (once per program), as is
 an exit status other than 0: a run that fails early is not a fast run.
@@ -39,6 +40,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROTEINS = 16600
+GENOME_BYTES = 20e6
 
 PROTPARAM = r'''
 import sys
@@ -163,8 +165,15 @@ def main(argv):
         make_proteome(data, proteome)
         matrices = os.path.join(ROOT, 'resources')
         embl_dir = os.path.join(data, 'embl')
-        genome = max((os.path.join(embl_dir, n) for n in os.listdir(embl_dir)),
-                     key=os.path.getsize)
+        largest = max((os.path.join(embl_dir, n) for n in os.listdir(embl_dir)),
+                      key=os.path.getsize)
+        # A genome of about 20 MB: the largest EMBL file, its entry repeated.
+        genome = os.path.join(tmp, 'genome.embl')
+        with open(largest, 'rb') as f:
+            entry = f.read()
+        with open(genome, 'wb') as out:
+            for _ in range(max(1, round(GENOME_BYTES / len(entry)))):
+                out.write(entry)
         out_file = os.path.join(tmp, 'out.pnr')
         gel_dir = os.path.join(tmp, 'gel')
         bare = os.path.join(tmp, 'bare')  # a working folder without tmh.obj: no helix pass
@@ -181,9 +190,10 @@ def main(argv):
             busy = [subprocess.Popen([sys.executable, '-c', BUSY])
                     for _ in range(os.cpu_count() or 1)]
             time.sleep(1.0)
-        print('cores: %d; proteome: %d proteins, %.1f MB; genome: %s, %.1f MB; %d runs each%s'
+        print('cores: %d; proteome: %d proteins, %.1f MB; genome: %s repeated, %.1f MB; '
+              '%d runs each%s'
               % (os.cpu_count(), PROTEINS, os.path.getsize(proteome) / 1e6,
-                 os.path.basename(genome), os.path.getsize(genome) / 1e6, runs,
+                 os.path.basename(largest), os.path.getsize(genome) / 1e6, runs,
                  '; beside %d busy processes' % len(busy) if busy else ''))
         print('load average before: %.1f %.1f %.1f' % os.getloadavg())
         iep = Job('EMBOSS iep (pI)',
