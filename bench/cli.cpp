@@ -8,7 +8,7 @@
 //   build/bench_cli [folder of the programs]   (default: this program's folder)
 
 #include "io/ProteomeFile.h"
-#include "io/ProteomeGenerator.h"
+#include "programs/ProteomeGenerator.h"
 #include "model/extProtein.h"
 
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 // GelMouseEvent.
 
 #include "gel/GelMouseTranslator.h"
-#include "io/ProteinImport.h"
+#include "model/ProteinImport.h"
 #include "model/Masters.h"
 #include "model/Protein.h"
 

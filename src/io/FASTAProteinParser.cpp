@@ -4,7 +4,7 @@
 #include "base/Parallel.h"
 #include "base/Prompter.h"
 #include "base/ProgressMonitor.h"
-#include "io/ImportAcceptor.h"
+#include "model/ImportAcceptor.h"
 #include "model/extProtein.h"
 
 #include "io/LineReader.h"

@@ -4,7 +4,7 @@
 #include "base/GuiThread.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
-#include "io/ImportAcceptor.h"
+#include "model/ImportAcceptor.h"
 #include "io/LineReader.h"
 #include "model/CombiList.h"
 

@@ -1,18 +1,5 @@
 #pragma once
-// A source of imported proteins; the main window's fireImport reads the
-// result through it.
+// The interface lives in the model (model/ProteinImport.h); this name stays
+// for the windows that still include it from here.
 
-#include "model/Protein.h"
-
-#include <vector>
-
-namespace pelnora {
-
-class ProteinImport {
-  public:
-    virtual ~ProteinImport() = default;
-    // The imported proteins, in import order (shared records, not copies).
-    virtual std::vector<ProteinPtr> getList() const = 0;
-};
-
-} // namespace pelnora
+#include "model/ProteinImport.h"

@@ -17,7 +17,7 @@
 // proxy set with setProxy (port above 0), and otherwise explicitly through no
 // proxy, whatever the process or the environment says.
 
-#include "io/ProteinImport.h"
+#include "model/ProteinImport.h"
 #include "service/XMLRequest.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 // Receiver of the web-service client: the import dialogs. Every call comes
 // on the GUI thread.
 
-#include "io/ImportAcceptor.h"
+#include "model/ImportAcceptor.h"
 #include "model/ArrayExperiment.h"
 
 #include <QStringList>

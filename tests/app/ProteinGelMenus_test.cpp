@@ -19,7 +19,7 @@
 #include "gel/gel.h"
 #include "io/ProjectFile.h"
 #include "io/ProteinGelSettings.h"
-#include "io/ProteinImport.h"
+#include "model/ProteinImport.h"
 #include "model/CombiList.h"
 #include "model/ProteinGroup.h"
 
@@ -261,7 +261,7 @@ TEST_F(MenusTest, ProteinCommandsActOnTheSelectedRowsOfTheSortedList)
     ASSERT_FALSE(prompter->shown.isEmpty());
     EXPECT_EQ(prompter->shown.last().title, QStringLiteral("Select Color"));
     EXPECT_FALSE(ps[2]->color.isValid());
-    prompter->colors = {QColor(10, 20, 30)};
+    prompter->colors = {Prompter::Rgba::of(QColor(10, 20, 30))};
     window->colorSelected(QStringLiteral("Other"));
     EXPECT_EQ(ps[1]->color, QColor(10, 20, 30));
 

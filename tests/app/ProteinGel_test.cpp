@@ -13,7 +13,7 @@
 #include "gel/gel.h"
 #include "io/PNRSave.h"
 #include "io/ProteinGelSettings.h"
-#include "io/ProteinImport.h"
+#include "model/ProteinImport.h"
 #include "model/CombiList.h"
 #include "model/ProteinGroup.h"
 

@@ -12,7 +12,7 @@
 #include "expgel/expGelPanelEvents.h"
 #include "gel/CombiListSorter.h"
 #include "gel/DragDropProtList.h"
-#include "io/ProteinImport.h"
+#include "model/ProteinImport.h"
 #include "model/Protein.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "io/FASTAProteinParser.h"
-#include "io/ImportAcceptor.h"
+#include "model/ImportAcceptor.h"
 #include "io/LineReader.h"
 #include "model/IEPMWCalculator.h"
 #include "model/extProtein.h"

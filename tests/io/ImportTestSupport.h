@@ -3,7 +3,7 @@
 // a small translator that checks cut DNA against the annotated translation.
 
 #include "common/TestData.h"
-#include "io/ImportAcceptor.h"
+#include "model/ImportAcceptor.h"
 #include "model/CombiList.h"
 #include "model/Protein.h"
 

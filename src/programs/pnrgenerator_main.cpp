@@ -3,7 +3,7 @@
 
 #include "base/GuiThread.h"
 #include "io/ProteomeFile.h"
-#include "io/ProteomeGenerator.h"
+#include "programs/ProteomeGenerator.h"
 
 #include <QCoreApplication>
 #include <QStringList>

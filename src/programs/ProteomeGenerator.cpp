@@ -1,4 +1,4 @@
-#include "io/ProteomeGenerator.h"
+#include "programs/ProteomeGenerator.h"
 
 #include "base/AtomicFile.h"
 #include "base/BinaryIO.h"

@@ -2,7 +2,7 @@
 // project file (see EMBL2Kavodra::main for the arguments). Needs no display.
 
 #include "base/GuiThread.h"
-#include "render/EMBL2Kavodra.h"
+#include "programs/EMBL2Kavodra.h"
 
 #include <QGuiApplication>
 #include <QStringList>

@@ -1,29 +1,29 @@
 #pragma once
-// The console of the proteome batch generator (PNRExport::main and its
-// helpers, io/ProteomeGenerator.cpp): standard output, standard error and
-// answers read from standard input.
+// The proteome batch generator PNRgenerator (PNRExport::main and its
+// helpers) and its console: standard output, standard error and answers read
+// from standard input.
 //
 // The generator parses and predicts the input files in parallel, one task per
 // file; each task writes into its own RecordingConsole, and the batch replays
 // those in the order of the input listing while it writes the files, so the
 // console text and the output files are those of a one-file-at-a-time run.
 
+#include "base/Console.h"
 #include "io/ProteomeFile.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
-namespace pelnora::generator {
+namespace pelnora {
+
+namespace generator {
 
 enum class ReadResult { Line, End, Error };
 
-class Console {
+class Console : public console::Lines {
   public:
-    virtual ~Console() = default;
-    // One line of standard output / standard error (the line end is added).
-    virtual void out(const QString &line) = 0;
-    virtual void err(const QString &line) = 0;
     // One answer line without its line end.
     virtual ReadResult readLine(QString *line) = 0;
 };
@@ -76,4 +76,39 @@ struct Parsed {
 Parsed parseFile(const QString &file, const QString &name, const std::optional<QString> &matrices,
                  int group, Console &console);
 
-} // namespace pelnora::generator
+} // namespace generator
+
+// The proteome file (ProteomeFile) and the batch generator that writes such
+// files from a folder of sequence files.
+class PNRExport : public ProteomeFile {
+  public:
+    // The usage text of the generator.
+    static const QString USAGE;
+    // The generator's entry point: args without the program name. Returns
+    // the exit status (0 on success or when the user declines a question).
+    static int main(const QStringList &args, generator::Console &console);
+    // The work after the argument checks; helixModel empty = no helix pass.
+    // Returns the exit status.
+    static int generatePNRData(const QString &input, const QString &output,
+                               const std::optional<QString> &matrices, int group,
+                               const QString &helixModel, generator::Console &console);
+    // The same without a helix pass.
+    static int generatePNRData(const QString &input, const QString &output,
+                               const std::optional<QString> &matrices, int group,
+                               generator::Console &console);
+    // Parses one sequence file (EMBL or FASTA) and runs the signal-peptide
+    // pass when matrices are given; none for any other type or an error.
+    static std::optional<std::vector<ProteinPtr>>
+    sequences2PNR(const QString &file, const std::optional<QString> &matrices, int group,
+                  generator::Console &console);
+    // The same followed by the helix pass with the model file.
+    static std::optional<std::vector<ProteinPtr>>
+    sequences2PNR(const QString &file, const std::optional<QString> &matrices, int group,
+                  const QString &helixModel, generator::Console &console);
+    static bool predictSignalPeptides(std::vector<ProteinPtr> &proteins, const QString &matrices,
+                                      int group, generator::Console &console);
+    static bool predictMembraneHelices(std::vector<ProteinPtr> &proteins,
+                                       const QString &modelFile, generator::Console &console);
+};
+
+} // namespace pelnora

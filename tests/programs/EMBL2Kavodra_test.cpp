@@ -1,4 +1,4 @@
-#include "render/EMBL2Kavodra.h"
+#include "programs/EMBL2Kavodra.h"
 #include "base/AtomicFile.h"
 #include "base/FileLock.h"
 #include "base/Parallel.h"

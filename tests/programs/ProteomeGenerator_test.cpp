@@ -5,7 +5,7 @@
 #include "io/EmblProteinParser.h"
 #include "io/FASTAProteinParser.h"
 #include "io/ProteomeFile.h"
-#include "io/ProteomeGenerator.h"
+#include "programs/ProteomeGenerator.h"
 #include "model/extProtein.h"
 #include "predict/ObjectStream.h"
 #include "predict/SearchMatrix.h"
