@@ -8,7 +8,7 @@
 // client's readers. Nothing in the program opens this dialog.
 
 #include "model/ProteinImport.h"
-#include "service/XMLImportAcceptor.h"
+#include "service/client/XMLImportAcceptor.h"
 
 #include <QDialog>
 #include <QUrl>

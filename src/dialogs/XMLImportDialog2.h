@@ -12,7 +12,7 @@
 // running prediction is stopped and its result ignored.
 
 #include "model/ProteinImport.h"
-#include "service/XMLImportAcceptor.h"
+#include "service/client/XMLImportAcceptor.h"
 
 #include <QDialog>
 #include <QPointer>

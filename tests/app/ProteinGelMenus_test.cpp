@@ -59,7 +59,7 @@
 #include "common/HttpStub.h"
 #include "common/MenuLookup.h"
 #include "service/Gzip.h"
-#include "service/XMLImport.h"
+#include "service/client/XMLImport.h"
 #include "service/XMLMapping.h"
 #include <QComboBox>
 #include <QTimer>

@@ -6,7 +6,7 @@
 #include "model/IEPMWCalculator.h"
 #include "model/Protein.h"
 #include "service/Gzip.h"
-#include "service/XMLImport.h"
+#include "service/client/XMLImport.h"
 #include "service/XMLMapping.h"
 #include "service/XMLTransport.h"
 

@@ -3,7 +3,7 @@
 #include "model/CombiList.h"
 #include "predict/FeaturePredictor.h"
 #include "service/Gzip.h"
-#include "service/XMLImport.h"
+#include "service/client/XMLImport.h"
 #include "service/XMLMapping.h"
 
 #include <QCheckBox>

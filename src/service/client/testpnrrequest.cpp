@@ -1,8 +1,8 @@
-#include "service/testpnrrequest.h"
+#include "service/client/testpnrrequest.h"
 
 #include "base/Console.h"
 #include "service/Gzip.h"
-#include "service/HttpPost.h"
+#include "service/client/HttpPost.h"
 #include "service/XMLMapping.h"
 
 namespace pelnora::kavodra

@@ -1,4 +1,4 @@
-#include "service/XMLParser.h"
+#include "service/client/XMLParser.h"
 
 #include "base/Console.h"
 #include "base/GuiThread.h"
@@ -6,8 +6,8 @@
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "model/CombiList.h"
-#include "service/HttpPost.h"
-#include "service/XMLImportAcceptor.h"
+#include "service/client/HttpPost.h"
+#include "service/client/XMLImportAcceptor.h"
 
 #include <QXmlStreamReader>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "io/GroupExports.h"
+#include "io/xls/GroupExports.h"
 
 #include <string>
 

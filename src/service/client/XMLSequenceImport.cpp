@@ -1,10 +1,10 @@
-#include "service/XMLSequenceImport.h"
+#include "service/client/XMLSequenceImport.h"
 
 #include "base/Console.h"
 #include "base/GuiThread.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
-#include "service/HttpPost.h"
+#include "service/client/HttpPost.h"
 #include "service/KavodraRequest.h"
 
 #include <QXmlStreamReader>

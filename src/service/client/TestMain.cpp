@@ -1,9 +1,9 @@
-#include "service/TestMain.h"
+#include "service/client/TestMain.h"
 
 #include "base/Console.h"
 #include "model/CombiList.h"
-#include "service/XMLImport.h"
-#include "service/XMLImportAcceptor.h"
+#include "service/client/XMLImport.h"
+#include "service/client/XMLImportAcceptor.h"
 
 #include <QEventLoop>
 #include <QTimer>

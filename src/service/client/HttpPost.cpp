@@ -1,4 +1,4 @@
-#include "service/HttpPost.h"
+#include "service/client/HttpPost.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

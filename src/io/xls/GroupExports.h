@@ -4,7 +4,7 @@
 // row per protein) and the FASTA text (">short|name|accession" and the whole
 // sequence on one line per protein). Both keep the group's order.
 
-#include "io/XlsWorkbook.h"
+#include "io/xls/XlsWorkbook.h"
 #include "model/Protein.h"
 
 #include <QString>

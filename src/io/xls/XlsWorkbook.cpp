@@ -3,7 +3,7 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-output-memory.h>
 
-#include "io/XlsWorkbook.h"
+#include "io/xls/XlsWorkbook.h"
 
 #include "base/AtomicFile.h"
 

@@ -1,4 +1,4 @@
-#include "service/XMLImport.h"
+#include "service/client/XMLImport.h"
 
 #include "base/AtomicFile.h"
 #include "base/Console.h"
@@ -7,8 +7,8 @@
 #include "base/Prompter.h"
 #include "model/CombiList.h"
 #include "service/Gzip.h"
-#include "service/HttpPost.h"
-#include "service/XMLImportAcceptor.h"
+#include "service/client/HttpPost.h"
+#include "service/client/XMLImportAcceptor.h"
 #include "service/XMLMapping.h"
 #include "service/XMLTransport.h"
 
