@@ -61,8 +61,9 @@ class Prompter {
     // The same with QColor: returns an invalid colour when cancelled.
     template <class Color> Color color(QObject *parent, const QString &title, const Color &initial)
     {
-        const std::optional<Rgba> chosen = chooseColor(
-            parent, title, initial.isValid() ? std::optional<Rgba>(Rgba::of(initial)) : std::nullopt);
+        const std::optional<Rgba> chosen =
+            chooseColor(parent, title,
+                        initial.isValid() ? std::optional<Rgba>(Rgba::of(initial)) : std::nullopt);
         return chosen ? chosen->template to<Color>() : Color();
     }
     // File choice; returns an empty text when cancelled.

@@ -11,8 +11,8 @@
 // result that arrives after Cancel, after closing or after the dialog was
 // deleted is dropped.
 
-#include "model/ImportAcceptor.h"
 #include "io/ParserListener.h"
+#include "model/ImportAcceptor.h"
 #include "model/ProteinImport.h"
 
 #include <QDialog>

@@ -2,8 +2,8 @@
 
 #include "base/GuiThread.h"
 #include "base/Parallel.h"
-#include "base/Prompter.h"
 #include "base/ProgressMonitor.h"
+#include "base/Prompter.h"
 #include "model/ImportAcceptor.h"
 #include "model/extProtein.h"
 

@@ -213,14 +213,14 @@ QByteArray ProteomeFile::encode(const std::vector<ProteinPtr> &proteins, const Q
 }
 
 void ProteomeFile::write2File(const QString &file, const std::vector<ProteinPtr> &proteins,
-                           const QString &organism, console::Lines *console)
+                              const QString &organism, console::Lines *console)
 {
     sayCreating(console, file, proteins.size());
     writePieces(file, encodeHead(proteins.size(), organism), encodePieces(proteins));
 }
 
 void ProteomeFile::write2File(const QString &file, std::vector<ProteinPtr> &&proteins,
-                           const QString &organism, console::Lines *console)
+                              const QString &organism, console::Lines *console)
 {
     sayCreating(console, file, proteins.size());
     const QByteArray head = encodeHead(proteins.size(), organism);
@@ -239,7 +239,7 @@ void ProteomeFile::write2File(const QString &file, std::vector<ProteinPtr> &&pro
 }
 
 void ProteomeFile::append2File(const QString &file, const std::vector<ProteinPtr> &proteins,
-                            console::Lines *console)
+                               console::Lines *console)
 {
     say(console, QStringLiteral("Appending %1 proteins to file %2").arg(proteins.size()).arg(file));
     // Read, extended and replaced whole: a failure leaves the old file.

@@ -9,8 +9,8 @@
 // called on the GUI thread (setProteins with a new list, then
 // setWaiting(false)), as are the message boxes.
 
-#include "model/ProteinImport.h"
 #include "model/Protein.h"
+#include "model/ProteinImport.h"
 
 #include <QFileInfo>
 #include <QMutex>

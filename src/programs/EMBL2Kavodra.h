@@ -11,8 +11,8 @@
 // the gel painter, the axes and the colour bar of the desktop program. It
 // needs no display: the program switches Qt to its off-screen platform.
 
-#include "model/ImportAcceptor.h"
 #include "model/ColorMap.h"
+#include "model/ImportAcceptor.h"
 #include "model/Masters.h"
 
 #include <QString>

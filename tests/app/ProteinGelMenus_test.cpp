@@ -19,9 +19,9 @@
 #include "gel/gel.h"
 #include "io/ProjectFile.h"
 #include "io/ProteinGelSettings.h"
-#include "model/ProteinImport.h"
 #include "model/CombiList.h"
 #include "model/ProteinGroup.h"
+#include "model/ProteinImport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,8 +59,8 @@
 #include "common/HttpStub.h"
 #include "common/MenuLookup.h"
 #include "service/Gzip.h"
-#include "service/client/XMLImport.h"
 #include "service/XMLMapping.h"
+#include "service/client/XMLImport.h"
 #include <QComboBox>
 #include <QTimer>
 #include <memory>

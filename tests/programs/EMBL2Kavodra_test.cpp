@@ -1,4 +1,3 @@
-#include "programs/EMBL2Kavodra.h"
 #include "base/AtomicFile.h"
 #include "base/FileLock.h"
 #include "base/Parallel.h"
@@ -6,6 +5,7 @@
 #include "model/ColorMap.h"
 #include "model/CombiList.h"
 #include "model/Protein.h"
+#include "programs/EMBL2Kavodra.h"
 
 #include <QDir>
 #include <QFile>

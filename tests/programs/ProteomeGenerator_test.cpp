@@ -5,11 +5,11 @@
 #include "io/EmblProteinParser.h"
 #include "io/FASTAProteinParser.h"
 #include "io/ProteomeFile.h"
-#include "programs/ProteomeGenerator.h"
 #include "model/extProtein.h"
 #include "predict/ObjectStream.h"
 #include "predict/SearchMatrix.h"
 #include "predict/TMHSearch.h"
+#include "programs/ProteomeGenerator.h"
 
 #include <QDir>
 #include <QFile>

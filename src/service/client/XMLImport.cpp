@@ -7,10 +7,10 @@
 #include "base/Prompter.h"
 #include "model/CombiList.h"
 #include "service/Gzip.h"
-#include "service/client/HttpPost.h"
-#include "service/client/XMLImportAcceptor.h"
 #include "service/XMLMapping.h"
 #include "service/XMLTransport.h"
+#include "service/client/HttpPost.h"
+#include "service/client/XMLImportAcceptor.h"
 
 #include <QIODevice>
 #include <QMutex>

@@ -2,8 +2,8 @@
 // Receiver of the web-service client: the import dialogs. Every call comes
 // on the GUI thread.
 
-#include "model/ImportAcceptor.h"
 #include "model/ArrayExperiment.h"
+#include "model/ImportAcceptor.h"
 
 #include <QStringList>
 #include <optional>

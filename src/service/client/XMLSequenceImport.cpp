@@ -4,8 +4,8 @@
 #include "base/GuiThread.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
-#include "service/client/HttpPost.h"
 #include "service/KavodraRequest.h"
+#include "service/client/HttpPost.h"
 
 #include <QXmlStreamReader>
 #include <cstdio>

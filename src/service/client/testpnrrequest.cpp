@@ -2,8 +2,8 @@
 
 #include "base/Console.h"
 #include "service/Gzip.h"
-#include "service/client/HttpPost.h"
 #include "service/XMLMapping.h"
+#include "service/client/HttpPost.h"
 
 namespace pelnora::kavodra
 {
