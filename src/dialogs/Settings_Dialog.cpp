@@ -198,7 +198,7 @@ void Settings_Dialog::jbInit()
     connect(Apply_Button, &QPushButton::clicked, this, [this] { Apply_Button_actionPerformed(); });
     connect(Cancel_Button, &QPushButton::clicked, this,
             [this] { Cancel_Button_actionPerformed(); });
-    cancelListener = new ActionListener(this);
+    cancelListener = new ActionListener(this, [this] { Cancel_Button_actionPerformed(); });
     connect(Cancel_Button, &QPushButton::clicked, cancelListener, &ActionListener::actionPerformed);
 }
 
