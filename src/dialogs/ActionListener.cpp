@@ -5,7 +5,10 @@
 namespace pelnora
 {
 
-ActionListener::ActionListener(QObject *owner, std::function<void()> h) : QObject(owner), handler(std::move(h)) {}
+ActionListener::ActionListener(QObject *owner, std::function<void()> h)
+    : QObject(owner), handler(std::move(h))
+{
+}
 
 void ActionListener::actionPerformed()
 {

@@ -319,7 +319,8 @@ IEPMWCalculator::TableState IEPMWCalculator::currentTable()
     return state;
 }
 
-IEPMWCalculator::PiMass IEPMWCalculator::calcPiMass(const TableState &state, const QString &sequence)
+IEPMWCalculator::PiMass IEPMWCalculator::calcPiMass(const TableState &state,
+                                                    const QString &sequence)
 {
     const Scan sc = scan(state.rows, sequence);
     return {piWith(state.rows, sc.counts, state.version), sc.mass, state.version};

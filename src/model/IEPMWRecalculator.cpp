@@ -25,7 +25,8 @@ IEPMWRecalculator::IEPMWRecalculator(simpleMaster *master, QObject *parent)
 {
 }
 
-IEPMWRecalculator::IEPMWRecalculator(simpleMaster *master, ProgressMonitor *monitor, QObject *parent)
+IEPMWRecalculator::IEPMWRecalculator(simpleMaster *master, ProgressMonitor *monitor,
+                                     QObject *parent)
     : QThread(parent), master_(master), monitor_(monitor)
 {
 }
