@@ -68,9 +68,6 @@ class expGelPanelEvents : public QObject, public ProteinImport
 
     void setRegressionRequest(RegressionRequest request) { reg_panel = std::move(request); }
 
-    // Handles the mouse, entry and size changes of view from now on.
-    void listenTo(expGelPanel *view);
-
     void setMode(int m) { mode = m; }
     int getMode() const { return mode; }
     void setpHMWOutput(QLineEdit *pH, QLineEdit *MW);

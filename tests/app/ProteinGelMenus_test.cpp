@@ -921,6 +921,9 @@ TEST_F(MenusTest, InfoPanelForgetsAProteinThatLeavesTheModel)
              window->openFile();
              ASSERT_TRUE(
                  waitFor([&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")); }));
+             // The load's last step unlocks the window; a window gone by
+             // then would be unlocked by a later test.
+             ASSERT_TRUE(waitFor([&] { return window->getLock() == 0; }));
          },
          false},
     };
