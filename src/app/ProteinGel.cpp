@@ -1,46 +1,38 @@
 #include "app/ProteinGel.h"
 
-#include "base/Console.h"
-#include "gel/CombiListSorter.h"
-#include "gel/DragDropProtList.h"
+#include "app/FileCommands.h"
+#include "app/PredictionCommands.h"
+#include "app/ProteinModel.h"
+#include "app/ScreenCentre.h"
 #include "app/WindowList.h"
-#include "gel/dockingPanel.h"
-#include "gel/extJList.h"
+#include "base/Console.h"
 #include "base/GuiThread.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
 #include "dialogs/LookAndFeel.h"
 #include "dialogs/ProteinGroupDialog.h"
 #include "dialogs/ProteinInfoDialog.h"
-#include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
-#include "dialogs/pKsMWSettings.h"
 #include "expgel/expGelFrame.h"
 #include "expgel/expGelPanel.h"
 #include "gel/ColorBar.h"
+#include "gel/CombiListSorter.h"
+#include "gel/DragDropProtList.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
 #include "gel/ProteinMenuItems.h"
-#include "gel/gel.h"
+#include "gel/dockingPanel.h"
+#include "gel/extJList.h"
 #include "io/FileDiskCache.h"
 #include "io/ProteinGelSettings.h"
 #include "io/ProteinImport.h"
 #include "model/CombiList.h"
 #include "model/DiskCache.h"
-#include "model/ProteinGroup.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPixmap>
-#include <QScreen>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleFactory>
-#include <QToolTip>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -62,15 +54,18 @@ QString &rcoutPath()
     return s;
 }
 
+void endProcess(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Running workers are not stopped; ending here skips the destructors
+    // of their threads, which would abort the process.
+    std::_Exit(code);
+}
+
 std::function<void(int)> &terminator()
 {
-    static std::function<void(int)> f = [](int code) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        // Running workers are not stopped; ending here skips the destructors
-        // of their threads, which would abort the process.
-        std::_Exit(code);
-    };
+    static std::function<void(int)> f = endProcess;
     return f;
 }
 
@@ -82,32 +77,6 @@ void printError(const char *what)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// "all proteins"
-
-AllProteinsGroup::AllProteinsGroup(QObject *parent)
-    : ProteinGroupElement(QStringLiteral("all proteins"), {}, parent)
-{
-}
-
-bool AllProteinsGroup::addAll(const std::vector<ProteinPtr> &c)
-{
-    assertMayChange();
-    bool added = false;
-    for (const ProteinPtr &p : c) {
-        if (!p || contains(p))
-            continue;
-        p->setVisible(true);
-        appendRaw(p);
-        added = true;
-    }
-    if (added) {
-        update();
-        updateSignal();
-    }
-    return added;
-}
-
-// ---------------------------------------------------------------------------
 // Construction
 
 const QColor ProteinGel::gel_Color = QColor(236, 233, 178);
@@ -117,15 +86,13 @@ ProteinGel::ProteinGel(bool standalone) : QMainWindow(nullptr), isStandalone(sta
 {
     // The model objects first: the gel reads the visible list and the groups
     // while it is built.
-    Proteins = std::make_shared<CombiList>();
-    sProteins = new CombiListSorter(Proteins.get(), this);
-    group = std::make_unique<ProteinGroup>(Proteins);
-    allProteins = std::make_shared<AllProteinsGroup>();
+    model = std::make_unique<ProteinModel>();
+    sProteins = new CombiListSorter(model->visible(), this);
     event = new GelPanelEvents(this, this);
     gel_panel = new PrintableGelPanel(this, event);
     colorbar = new ColorBar(std::make_shared<ColorMap>(QStringLiteral("0bgr"), 100));
     proteinList = new DragDropProtList();
-    proteinlist_panel = new extJList(Proteins.get(), proteinList);
+    proteinlist_panel = new extJList(model->visible(), proteinList);
     dock = new dockingPanel(proteinlist_panel, QStringLiteral("Protein List"));
     init();
 }
@@ -135,7 +102,8 @@ ProteinGel::~ProteinGel()
     listener = nullptr;
     infoShown = false;
     // The experimental gel window reaches the model through this window.
-    delete expgelframe.data();
+    if (files)
+        files->deleteExperimentalGel();
     if (listViewport)
         listViewport->removeEventFilter(this);
     listViewport = nullptr;
@@ -151,18 +119,37 @@ ProteinGel::~ProteinGel()
     sProteins = nullptr;
 }
 
+void ProteinGel::makeRooms()
+{
+    PredictionCommands::Parts p;
+    p.master = this;
+    p.gel = gel_panel;
+    p.colorbar = colorbar;
+    p.askForGroup = [this](QObject *parent, const std::vector<ProteinPtr> &list) { newGroup(parent, list); };
+    p.repaint = [this] { repaint(); };
+    predictions = std::make_unique<PredictionCommands>(std::move(p));
+
+    FileCommands::Parts f;
+    f.window = this;
+    f.master = this;
+    f.merger = this;
+    f.gelDialogs = this;
+    f.dialogs = this;
+    f.windows = windowList;
+    f.model = model.get();
+    f.gel = gel_panel;
+    f.busy = [this] { return lock > 0; };
+    files = std::make_unique<FileCommands>(std::move(f));
+}
+
 void ProteinGel::init()
 {
     proteinList->setModel(sProteins);
     jbInit();
+    makeRooms();
     readSettings();
-    allProteins->setColor(QColor());
-    allProteins->setTransparency(1.0f);
-    group->add(allProteins);
-    connect(Proteins.get(), &QAbstractItemModel::modelReset, this,
-            [this] { dropGoneProteinInfo(); });
-    connect(allProteins.get(), &QAbstractItemModel::modelReset, this,
-            [this] { dropGoneProteinInfo(); });
+    model->init();
+    connect(model.get(), &ProteinModel::membersReset, this, [this] { dropGoneProteinInfo(); });
     event->setZoominCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomin_cursor.gif")), 14, 12));
     event->setZoomoutCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomout_cursor.gif")), 14, 12));
     event->setZoomCursor(QCursor(Qt::CrossCursor));
@@ -180,38 +167,42 @@ void ProteinGel::readSettings()
         return;
     }
     try {
-        rcinPath() = settings.getRcin().value_or(QString());
-        rcoutPath() = settings.getRcout().value_or(QString());
-        if (const auto laf = settings.getLaf(); laf && !laf->isEmpty()) {
-            // A style this build does not have is skipped; the settings
-            // after it are still applied.
-            if (LookAndFeel::install(*laf)) {
-                update();
-            } else {
-                console::err(QStringLiteral("Look and feel not available: ") + *laf);
-            }
-        }
-        if (const auto &gs = settings.getGelsetting()) {
-            GelSetting s = *gs;
-            s.setColorMembraneStatus(false);
-            s.setColorSignalStatus(false);
-            gelsetting = s;
-            if (ColorMapPtr map = s.getMap())
-                setColorMap(map);
-        }
+        applySettings(settings);
     } catch (const std::exception &e) {
         printError(e.what());
+    }
+}
+
+void ProteinGel::applySettings(const ProteinGelSettings &settings)
+{
+    rcinPath() = settings.getRcin().value_or(QString());
+    rcoutPath() = settings.getRcout().value_or(QString());
+    if (const auto laf = settings.getLaf(); laf && !laf->isEmpty()) {
+        // A style this build does not have is skipped; the settings after it
+        // are still applied.
+        if (LookAndFeel::install(*laf))
+            update();
+        else
+            console::err(QStringLiteral("Look and feel not available: ") + *laf);
+    }
+    if (const auto &gs = settings.getGelsetting()) {
+        GelSetting s = *gs;
+        s.setColorMembraneStatus(false);
+        s.setColorSignalStatus(false);
+        gelsetting = s;
+        if (ColorMapPtr map = s.getMap())
+            setColorMap(map);
     }
 }
 
 // ---------------------------------------------------------------------------
 // simpleMaster
 
-CombiList *ProteinGel::getVisibleProteins() { return Proteins.get(); }
+CombiList *ProteinGel::getVisibleProteins() { return model->visible(); }
 
-ProteinGroup *ProteinGel::getGroups() { return group.get(); }
+ProteinGroup *ProteinGel::getGroups() { return model->groups(); }
 
-ProteinGroupElement *ProteinGel::getAllProteins() { return allProteins.get(); }
+ProteinGroupElement *ProteinGel::getAllProteins() { return model->all(); }
 
 void ProteinGel::gelRepaint()
 {
@@ -228,59 +219,13 @@ void ProteinGel::fireImport(ProteinImport *source)
         onGuiThread([this, source] { fireImport(source); });
         return;
     }
-    if (source) {
-        const std::vector<ProteinPtr> list = source->getList();
-        allProteins->addAll(list);
-        group->updateVisibleProteins();
-    }
-    ProteinGroup::GroupPtr membrane;
-    ProteinGroup::GroupPtr secretome;
-    for (const auto &g : *group) {
-        if (!membrane && g->getGroupName() == QLatin1String("membrane sub proteome"))
-            membrane = g;
-        if (!secretome && g->getGroupName() == QLatin1String("secretome"))
-            secretome = g;
-    }
-    std::vector<ProteinPtr> toSecretome;
-    std::vector<ProteinPtr> toMembrane;
-    int maxHelices = -1;
-    for (const ProteinPtr &p : *allProteins) {
-        if (p->getCleavageProbability() > 0.5f) {
-            if (!secretome) {
-                secretome = std::make_shared<ProteinGroupElement>(QStringLiteral("secretome"));
-                secretome->setColor(QColor(Qt::black));
-                secretome->setTransparency(1.0f);
-                secretome->setVisible(true);
-                group->add(secretome);
-            }
-            // A protein joins the group once, however often proteins are
-            // imported afterwards.
-            if (!secretome->contains(p))
-                toSecretome.push_back(p);
-        }
-        if (p->getTMhelices() > 1) {
-            if (p->getTMhelices() > maxHelices)
-                maxHelices = p->getTMhelices();
-            if (!membrane) {
-                membrane =
-                    std::make_shared<ProteinGroupElement>(QStringLiteral("membrane sub proteome"));
-                membrane->setColor(QColor(Qt::black));
-                membrane->setTransparency(1.0f);
-                membrane->setVisible(true);
-                group->add(membrane);
-            }
-            if (!membrane->contains(p))
-                toMembrane.push_back(p);
-        }
-    }
-    if (secretome && !toSecretome.empty())
-        secretome->addAll(toSecretome);
-    if (membrane && !toMembrane.empty())
-        membrane->addAll(toMembrane);
-    if (membranecolorbarvisible)
-        colorbar->setColorMapMaximum(static_cast<float>(maxHelices));
-    group->updateVisibleProteins();
-    Proteins->update();
+    std::vector<ProteinPtr> list;
+    if (source)
+        list = source->getList();
+    const int maxHelices = model->mergeImport(source ? &list : nullptr);
+    predictions->importedHelices(maxHelices);
+    model->updateVisible();
+    model->visible()->update();
     gel_panel->repaint();
     unsetCursor();
     if (listener)
@@ -328,20 +273,9 @@ void ProteinGel::newGroup(const QString &name, const std::vector<ProteinPtr> &li
         onGuiThread([this, name, list] { newGroup(name, list); });
         return;
     }
-    auto g = std::make_shared<ProteinGroupElement>(name);
-    g->setColor(QColor(Qt::black));
-    g->setTransparency(1.0f);
-    g->setVisible(true);
-    if (!list.empty()) {
-        for (const ProteinPtr &p : list)
-            if (p)
-                p->setVisible(true);
-        g->addAll(list);
-    }
-    allProteins->addAll(list);
-    group->add(g);
-    ProteinGroupDialog::open(group.get(), this, this, name);
-    group->updateVisibleProteins();
+    model->addGroup(name, list);
+    ProteinGroupDialog::open(model->groups(), this, this, name);
+    model->updateVisible();
 }
 
 // ---------------------------------------------------------------------------
@@ -353,7 +287,7 @@ void ProteinGel::upadateVisibleProteins()
         onGuiThread([this] { upadateVisibleProteins(); });
         return;
     }
-    group->updateVisibleProteins();
+    model->updateVisible();
 }
 
 void ProteinGel::showProteinMenu(QObject *source, const QPoint &pos)
@@ -399,17 +333,9 @@ void ProteinGel::lockGUI(bool on)
         if (lock <= 0) {
             lock = 0;
             unsetCursor();
-            releaseMonitors();
+            files->releaseMonitors();
         }
     }
-}
-
-void ProteinGel::releaseMonitors()
-{
-    // Every worker's last use of its monitor comes before its lockGUI(false),
-    // so with the counter at 0 no worker holds one any more.
-    monitors.clear();
-    merges.clear();
 }
 
 QObject *ProteinGel::getProteinList() { return proteinList; }
@@ -438,70 +364,56 @@ void ProteinGel::setSave(const PNRSave &save)
         return;
     }
     const std::vector<ProteinPtr> &list = save.getAllProteins();
-    // The signal ranges are those of the loaded proteins alone.
-    Protein::resetSignalRanges();
-    for (const ProteinPtr &p : list)
-        if (p)
-            p->addToSignalRanges();
-    allProteins->clearList();
-    allProteins->addAll(list);
-    allProteins->setVisible(save.areAllProteinsVisible());
+    model->replaceAll(list, save.areAllProteinsVisible());
     std::vector<ProteinPtr> marked;
     for (const ProteinPtr &p : list)
         if (p && p->isMarked)
             marked.push_back(p);
     gel_panel->setMarkedProteins(marked);
-    Proteins->clearList();
-    Proteins->update();
-    group->updateVisibleProteins();
-    if (const auto &gs = save.getGelSetting()) {
-        gel_panel->setGel(*gs);
-        if (ColorMapPtr map = gs->getMap())
-            setColorMap(map);
-        setMembraneColorBarEnabled(gs->getColorMembraneStatus());
-        setSignalColorBarEnabled(gs->getColorSignalStatus());
-    }
-    for (const IDList &l : save.getGroups()) {
+    model->resetVisible();
+    applyProjectGel(save);
+    model->addStoredGroups(save.getGroups(), list);
+    // The window of the former project goes.
+    files->dropExperimentalGel();
+    model->rebuildVisible();
+    restoreExperimentalGel(save);
+    update();
+    repaint();
+    // The project may have brought its own amino-acid table.
+    predictions->reloadAminoAcidTable();
+    if (listener)
+        listener->operationFinished(QStringLiteral("PNRIMPORT"));
+}
+
+void ProteinGel::applyProjectGel(const PNRSave &save)
+{
+    const auto &gs = save.getGelSetting();
+    if (!gs)
+        return;
+    gel_panel->setGel(*gs);
+    if (ColorMapPtr map = gs->getMap())
+        setColorMap(map);
+    setMembraneColorBarEnabled(gs->getColorMembraneStatus());
+    setSignalColorBarEnabled(gs->getColorSignalStatus());
+}
+
+void ProteinGel::restoreExperimentalGel(const PNRSave &save)
+{
+    // The experimental gel comes back in its own window.
+    if (save.getImage().isNull())
+        return;
+    auto *frame = new expGelFrame(this, save.getImage());
+    files->replaceExperimentalGel(frame);
+    QList<Spot> spots;
+    for (const IDSpot &s : save.getSpots()) {
         try {
-            group->add(l.getPGroupElement(list));
+            spots.append(s.getSpot(save.getAllProteins()));
         } catch (const std::exception &e) {
             printError(e.what());
         }
     }
-    // The window of the former project goes.
-    if (expgelframe) {
-        removeDialog(expgelframe);
-        expgelframe->hide();
-        expgelframe->deleteLater();
-        expgelframe = nullptr;
-    }
-    // Rebuild the visible list from the visible groups.
-    const std::vector<ProteinPtr> visible = group->visibleMembers();
-    Proteins->clearList();
-    Proteins->addAll(visible);
-    Proteins->update();
-    // The experimental gel comes back in its own window.
-    if (!save.getImage().isNull()) {
-        auto *frame = new expGelFrame(this, save.getImage());
-        expgelframe = frame;
-        QList<Spot> spots;
-        for (const IDSpot &s : save.getSpots()) {
-            try {
-                spots.append(s.getSpot(list));
-            } catch (const std::exception &e) {
-                printError(e.what());
-            }
-        }
-        frame->getExpGelPanel()->setSpots(spots);
-        addDialog(frame);
-    }
-    update();
-    repaint();
-    // The project may have brought its own amino-acid table.
-    if (sDialog)
-        sDialog->pKsMWSettings1->reload();
-    if (listener)
-        listener->operationFinished(QStringLiteral("PNRIMPORT"));
+    frame->getExpGelPanel()->setSpots(spots);
+    addDialog(frame);
 }
 
 // ---------------------------------------------------------------------------
@@ -520,7 +432,7 @@ void ProteinGel::removeDialog(QWidget *w)
 }
 
 // ---------------------------------------------------------------------------
-// Info panel and colour bar
+// Info panel
 
 void ProteinGel::setProteinInfo(const ProteinPtr &protein)
 {
@@ -538,114 +450,93 @@ void ProteinGel::dropGoneProteinInfo()
 {
     if (!infoShown)
         return;
-    const ProteinPtr p = infoProtein.lock();
-    if (p && (allProteins->contains(p) || Proteins->contains(p)))
+    if (model->holds(infoProtein.lock()))
         return;
     setProteinInfo(ProteinPtr());
 }
 
-void ProteinGel::setColorMap(ColorMapPtr map)
-{
-    colorbar->setColorMap(map);
-    if (gel *g = gel_panel->getGel())
-        g->setMembraneColorMap(map);
-}
-
-void ProteinGel::setMembraneColorBarEnabled(bool on)
-{
-    if (on) {
-        membranecolorbarvisible = true;
-        signalcolorbarvisible = false;
-        caicolorbarvisible = false;
-    }
-    if (gel *g = gel_panel->getGel())
-        g->colorMembrane(on);
-    membranecolorbarvisible = on;
-    colorbar->setVisible(membranecolorbarvisible || signalcolorbarvisible || caicolorbarvisible);
-    repaint();
-}
-
-void ProteinGel::setSignalColorBarEnabled(bool on)
-{
-    if (on) {
-        signalcolorbarvisible = true;
-        membranecolorbarvisible = false;
-        caicolorbarvisible = false;
-    }
-    if (gel *g = gel_panel->getGel())
-        g->colorSignal(on);
-    signalcolorbarvisible = on;
-    colorbar->setVisible(membranecolorbarvisible || signalcolorbarvisible || caicolorbarvisible);
-    repaint();
-}
-
-void ProteinGel::setCAIColorBarEnabled(bool on)
-{
-    if (on) {
-        caicolorbarvisible = true;
-        membranecolorbarvisible = false;
-        signalcolorbarvisible = false;
-    }
-    if (gel *g = gel_panel->getGel())
-        g->colorCAI(on);
-    caicolorbarvisible = on;
-    colorbar->setVisible(membranecolorbarvisible || signalcolorbarvisible || caicolorbarvisible);
-    repaint();
-}
-
 // ---------------------------------------------------------------------------
-// Gel forwarders
+// The prediction side: colour bar, feature colouring, gel display
+
+void ProteinGel::setColorMap(ColorMapPtr map) { predictions->setColorMap(std::move(map)); }
+
+void ProteinGel::setMembraneColorBarEnabled(bool on) { predictions->setMembraneColorBarEnabled(on); }
+
+void ProteinGel::setSignalColorBarEnabled(bool on) { predictions->setSignalColorBarEnabled(on); }
+
+void ProteinGel::setCAIColorBarEnabled(bool on) { predictions->setCAIColorBarEnabled(on); }
+
+bool ProteinGel::isMembraneFunctionsActive() const { return predictions->isMembraneFunctionsActive(); }
+
+bool ProteinGel::isSignalFunctionsActive() const { return predictions->isSignalFunctionsActive(); }
+
+bool ProteinGel::isCAIFunctionsActive() const { return predictions->isCAIFunctionsActive(); }
 
 void ProteinGel::setSpotSizeVisualisationMethod(std::int16_t method, std::int16_t baseSize)
 {
-    if (gel *g = gel_panel->getGel())
-        g->setSpotSizeVisualisationMethod(method, baseSize);
+    predictions->setSpotSizeVisualisationMethod(method, baseSize);
 }
 
 std::int16_t ProteinGel::getSpotSizeVisualisationMethod() const
 {
-    gel *g = gel_panel->getGel();
-    return g ? g->getSpotSizeVisualisationMethod() : 0;
+    return predictions->getSpotSizeVisualisationMethod();
 }
 
 std::int16_t ProteinGel::getSpotSizeVisualisationBaseSize() const
 {
-    gel *g = gel_panel->getGel();
-    return g ? g->getSpotSizeVisualisationBaseSize() : 0;
+    return predictions->getSpotSizeVisualisationBaseSize();
 }
 
-void ProteinGel::setArrayDataVisualisation(bool on)
-{
-    if (gel *g = gel_panel->getGel())
-        g->setArrayDataVisualisation(on);
-}
+void ProteinGel::setArrayDataVisualisation(bool on) { predictions->setArrayDataVisualisation(on); }
 
 void ProteinGel::setArrayExperiment1Parameter(const QColor &color, float transparency)
 {
-    if (gel *g = gel_panel->getGel()) {
-        g->setSpotcolor_e1(color);
-        g->setTransparency_e1(transparency);
-    }
+    predictions->setArrayExperiment1Parameter(color, transparency);
 }
 
-void ProteinGel::setArrayExperiment1Enabled(bool)
-{
-    if (gel *g = gel_panel->getGel())
-        g->setEnableE1(true);
-}
+void ProteinGel::setArrayExperiment1Enabled(bool on) { predictions->setArrayExperiment1Enabled(on); }
 
 void ProteinGel::setArrayExperiment2Parameter(const QColor &color, float transparency)
 {
-    if (gel *g = gel_panel->getGel()) {
-        g->setSpotcolor_e2(color);
-        g->setTransparency_e2(transparency);
-    }
+    predictions->setArrayExperiment2Parameter(color, transparency);
 }
 
-void ProteinGel::setArrayExperiment2Enabled(bool)
+void ProteinGel::setArrayExperiment2Enabled(bool on) { predictions->setArrayExperiment2Enabled(on); }
+
+void ProteinGel::proteinSettings(int code) { predictions->proteinSettings(code); }
+
+ProteinSettingDialog *ProteinGel::getProteinSettingDialog() const
 {
-    if (gel *g = gel_panel->getGel())
-        g->setEnableE2(true);
+    return predictions->getProteinSettingDialog();
+}
+
+// ---------------------------------------------------------------------------
+// The file side
+
+void ProteinGel::newProject() { files->newProject(); }
+
+void ProteinGel::openFile() { files->openFile(); }
+
+void ProteinGel::saveFile() { files->saveFile(); }
+
+void ProteinGel::printGel() { files->printGel(); }
+
+void ProteinGel::clearProject() { files->clearProject(); }
+
+void ProteinGel::webImport() { files->webImport(); }
+
+void ProteinGel::importArrayData() { files->importArrayData(); }
+
+void ProteinGel::matchGels() { files->matchGels(); }
+
+ArrayDataImportDialog *ProteinGel::getArrayDialog() const { return files->getArrayDialog(); }
+
+expGelFrame *ProteinGel::getExpGelFrame() const { return files->experimentalGel(); }
+
+expGelPanel *ProteinGel::getExpGelPanel() const
+{
+    expGelFrame *frame = files->experimentalGel();
+    return frame ? frame->getExpGelPanel() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -668,12 +559,7 @@ QString ProteinGel::format(double number, const QString &pattern)
     return javanum::format(number, pattern);
 }
 
-QPoint ProteinGel::center()
-{
-    QScreen *s = QGuiApplication::primaryScreen();
-    const QSize size = s ? s->size() : QSize(0, 0);
-    return QPoint(size.width() / 2, size.height() / 2);
-}
+QPoint ProteinGel::center() { return screenCentre(); }
 
 void ProteinGel::repaint()
 {
@@ -684,24 +570,13 @@ void ProteinGel::repaint()
     QMainWindow::update();
     if (gel_panel)
         gel_panel->repaint();
-    if (expgelframe)
-        expgelframe->repaint();
-}
-
-expGelFrame *ProteinGel::getExpGelFrame() const { return expgelframe.data(); }
-
-expGelPanel *ProteinGel::getExpGelPanel() const
-{
-    return expgelframe ? expgelframe->getExpGelPanel() : nullptr;
+    if (expGelFrame *frame = files ? files->experimentalGel() : nullptr)
+        frame->repaint();
 }
 
 void ProteinGel::setTerminator(std::function<void(int)> f)
 {
-    terminator() = f ? std::move(f) : std::function<void(int)>([](int code) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(code);
-    });
+    terminator() = f ? std::move(f) : std::function<void(int)>(endProcess);
 }
 
 void ProteinGel::exit()

@@ -919,8 +919,11 @@ TEST_F(MenusTest, InfoPanelForgetsAProteinThatLeavesTheModel)
              prompter->files = {project};
              listener.texts.clear();
              window->openFile();
-             ASSERT_TRUE(
-                 waitFor([&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")); }));
+             // The loader's last step, releasing the busy counter, comes after
+             // the merge; the window must outlive it.
+             ASSERT_TRUE(waitFor([&] {
+                 return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0;
+             }));
          },
          false},
     };

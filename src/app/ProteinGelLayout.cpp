@@ -1,0 +1,384 @@
+// The main window's layout, its protein list and the commands on the
+// selected proteins.
+
+#include "app/ProteinGel.h"
+#include "app/ProteinModel.h"
+#include "app/StartWindow.h"
+#include "base/Console.h"
+#include "base/Prompter.h"
+#include "dialogs/BrowserControl.h"
+#include "dialogs/CreateGroupDialog.h"
+#include "dialogs/ProteinInfoDialog.h"
+#include "gel/ColorBar.h"
+#include "gel/CombiListSorter.h"
+#include "gel/DragDropProtList.h"
+#include "gel/GelPanelEvents.h"
+#include "gel/MenuColors.h"
+#include "gel/PrintableGelPanel.h"
+#include "gel/dockingPanel.h"
+#include "gel/gel.h"
+#include "model/CombiList.h"
+#include "model/GelDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <string>
+
+namespace pelnora {
+
+namespace {
+
+// A panel with an etched, titled border in white and RGB (165, 163, 151).
+QGroupBox *titledPanel(const QString &title, QWidget *parent)
+{
+    auto *box = new QGroupBox(title, parent);
+    box->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px groove rgb(165,163,151); border-top-color: rgb(165,163,151);"
+        " margin-top: 8px; padding-top: 4px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
+    return box;
+}
+
+// Small margins and spacing, so that the side panels fit beside an 800 x 600 window's gel.
+void compact(QLayout *l)
+{
+    l->setContentsMargins(6, 4, 6, 4);
+    l->setSpacing(2);
+}
+
+QLineEdit *readOnlyField(QWidget *parent)
+{
+    auto *f = new QLineEdit(parent);
+    f->setReadOnly(true);
+    return f;
+}
+
+// A label and its field in the next row of a grid.
+void addRow(QGridLayout *grid, int row, const QString &label, QWidget *field, QWidget *parent)
+{
+    grid->addWidget(new QLabel(label, parent), row, 0);
+    grid->addWidget(field, row, 1);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void ProteinGel::jbInit()
+{
+    setWindowTitle(QStringLiteral("Pelnora - ") + productTitle);
+
+    buildMenus();
+
+    auto *content = new QWidget(this);
+    auto *grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    // Row 1: the tool bar at the top of its panel.
+    auto *toolPanel = new QWidget(content);
+    auto *toolLayout = new QVBoxLayout(toolPanel);
+    toolLayout->setContentsMargins(0, 0, 0, 0);
+    buildToolBar();
+    toolLayout->addWidget(jToolBar1);
+    grid->addWidget(toolPanel, 0, 0, 1, 4);
+
+    // Row 2: the split pane.
+    splitPane = new QSplitter(Qt::Horizontal, content);
+    splitPane->setOpaqueResize(true);
+    splitPane->setChildrenCollapsible(true);
+    splitPane->addWidget(buildSidePanel());
+    gel_scroll = new QScrollArea(splitPane);
+    gel_scroll->setWidgetResizable(true);
+    gel_scroll->setWidget(buildGelView());
+    splitPane->addWidget(gel_scroll);
+    splitPane->setStretchFactor(1, 1);
+    grid->addWidget(splitPane, 1, 0, 1, 4);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+
+    // Row 3: the status bar.
+    status_bar = new QWidget(content);
+    status_bar->setMinimumHeight(4);
+    auto *statusWrap = new QHBoxLayout();
+    statusWrap->setContentsMargins(5, 5, 5, 5);
+    statusWrap->addWidget(status_bar);
+    grid->addLayout(statusWrap, 2, 0, 1, 4);
+
+    setCentralWidget(content);
+
+    // The protein list: clicks and selection.
+    listViewport = proteinList->viewport();
+    listViewport->installEventFilter(this);
+    connect(proteinList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { proteinList_selectionChanged(); });
+    connect(proteinList, &QAbstractItemView::doubleClicked, this, [] {});
+}
+
+QWidget *ProteinGel::buildGelView()
+{
+    // The gel panel with the colour bar beside it, on the gel colour.
+    auto *gelView = new QWidget();
+    QPalette pal = gelView->palette();
+    pal.setColor(QPalette::Window, gel_Color);
+    gelView->setPalette(pal);
+    gelView->setAutoFillBackground(true);
+    gel_panel->setPalette(pal);
+    gel_panel->setAutoFillBackground(true);
+    auto *gelGrid = new QGridLayout(gelView);
+    gelGrid->setContentsMargins(0, 0, 0, 0);
+    gelGrid->setSpacing(0);
+    gelGrid->addWidget(gel_panel, 0, 0);
+    auto *barCell = new QVBoxLayout();
+    barCell->setContentsMargins(0, GelPanel::INSET, 0, 10);
+    barCell->addWidget(colorbar);
+    gelGrid->addLayout(barCell, 0, 1, Qt::AlignLeft);
+    gelGrid->setColumnStretch(0, 1);
+    colorbar->setVisible(false);
+    return gelView;
+}
+
+QWidget *ProteinGel::buildSidePanel()
+{
+    auto *left = new QWidget();
+    auto *layout = new QGridLayout(left);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(dock, 0, 0);
+    layout->setRowStretch(0, 1);
+    layout->addWidget(buildPiMwPanel(left), 1, 0);
+    layout->addWidget(buildRunningTimePanel(left), 2, 0);
+    layout->addWidget(buildInfoPanel(left), 3, 0);
+    return left;
+}
+
+QWidget *ProteinGel::buildPiMwPanel(QWidget *parent)
+{
+    QGroupBox *pimw = titledPanel(QStringLiteral("pI / MW"), parent);
+    auto *pl = new QGridLayout(pimw);
+    compact(pl);
+    PH = readOnlyField(pimw);
+    MW = readOnlyField(pimw);
+    addRow(pl, 0, QStringLiteral("pH:"), PH, pimw);
+    addRow(pl, 1, QStringLiteral("MW:"), MW, pimw);
+    event->setpHMWOutput(PH, MW);
+    return pimw;
+}
+
+QWidget *ProteinGel::buildRunningTimePanel(QWidget *parent)
+{
+    QGroupBox *rt = titledPanel(QStringLiteral("Running Time"), parent);
+    auto *rl = new QVBoxLayout(rt);
+    compact(rl);
+    time_label = new QLabel(QStringLiteral("Running time: 100 %"), rt);
+    time_slider = new QSlider(Qt::Vertical, rt);
+    time_slider->setMinimum(1);
+    time_slider->setMaximum(500);
+    time_slider->setTickInterval(50);
+    time_slider->setTickPosition(QSlider::TicksBothSides);
+    time_slider->setToolTip(QStringLiteral("runtime (minutes)"));
+    time_slider->setValue(100);
+    time_slider->setMinimumHeight(40);
+    connect(time_slider, &QSlider::valueChanged, this, [this](int v) { time_slider_stateChanged(v); });
+    event->setTimeSlider(time_slider);
+    rl->addWidget(time_label);
+    rl->addWidget(time_slider, 0, Qt::AlignHCenter);
+    return rt;
+}
+
+QWidget *ProteinGel::buildInfoPanel(QWidget *parent)
+{
+    QGroupBox *pi = titledPanel(QStringLiteral("Protein Info"), parent);
+    auto *il = new QGridLayout(pi);
+    compact(il);
+    pinfo_name = readOnlyField(pi);
+    pinfo_shortname = readOnlyField(pi);
+    pinfo_organism = readOnlyField(pi);
+    pinfo_iep = readOnlyField(pi);
+    pinfo_mass = readOnlyField(pi);
+    QFont orgFont(QStringLiteral("SansSerif"), 12);
+    orgFont.setItalic(true);
+    pinfo_organism->setFont(orgFont);
+    pinfo_name->setAlignment(Qt::AlignLeft);
+    pinfo_iep->setAlignment(Qt::AlignLeft);
+    pinfo_mass->setAlignment(Qt::AlignLeft);
+    addRow(il, 0, QStringLiteral("Name:"), pinfo_name, pi);
+    addRow(il, 1, QStringLiteral("Short-name:"), pinfo_shortname, pi);
+    addRow(il, 2, QStringLiteral("Organism:"), pinfo_organism, pi);
+    addRow(il, 3, QStringLiteral("pI:"), pinfo_iep, pi);
+    addRow(il, 4, QStringLiteral("MW:"), pinfo_mass, pi);
+    return pi;
+}
+
+// ---------------------------------------------------------------------------
+// The protein list
+
+bool ProteinGel::eventFilter(QObject *watched, QEvent *e)
+{
+    if (listViewport && watched == listViewport.data()) {
+        const QEvent::Type type = e->type();
+        if (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick)
+            proteinList_mouseEvent(e);
+        // The right button leaves the selection alone, so that the pop-up
+        // menu acts on every selected row, not only on the row clicked.
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+            static_cast<QMouseEvent *>(e)->button() == Qt::RightButton)
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void ProteinGel::proteinList_mouseEvent(QEvent *e)
+{
+    auto *me = static_cast<QMouseEvent *>(e);
+    if (me->button() == Qt::RightButton && me->modifiers() == Qt::NoModifier &&
+        e->type() == QEvent::MouseButtonRelease) {
+        showProteinMenu(proteinList, me->position().toPoint());
+    } else if (e->type() == QEvent::MouseButtonDblClick && me->button() == Qt::LeftButton) {
+        // The info window of the first selected protein.
+        proteinInfo();
+    }
+    if (gel *g = gel_panel->getGel())
+        g->setMarkedProteins(getSelectedProteins());
+}
+
+void ProteinGel::proteinList_selectionChanged()
+{
+    const QModelIndexList rows = proteinList->selectionModel()->selectedRows();
+    int first = -1;
+    for (const QModelIndex &i : rows)
+        if (first < 0 || i.row() < first)
+            first = i.row();
+    setProteinInfo(first >= 0 ? sProteins->getObjectAt(first) : ProteinPtr());
+}
+
+std::vector<ProteinPtr> ProteinGel::getSelectedProteins() const
+{
+    return proteinList->getSelectedProteins();
+}
+
+void ProteinGel::updateShowNameItem(QAction *item)
+{
+    if (!item)
+        return;
+    bool any = false;
+    for (const ProteinPtr &p : getSelectedProteins())
+        if (p->isPaintText()) {
+            any = true;
+            break;
+        }
+    item->setChecked(any);
+}
+
+// ---------------------------------------------------------------------------
+// Protein commands
+
+void ProteinGel::proteinInfo()
+{
+    const std::vector<ProteinPtr> selected = getSelectedProteins();
+    if (!selected.empty())
+        ProteinInfoDialog::open(this, this, selected.front());
+}
+
+void ProteinGel::colorSelected(const QString &item)
+{
+    QColor c = menuItemColor(item);
+    if (!c.isValid())
+        c = Prompter::instance().color(this, QStringLiteral("Select Color"), QColor());
+    for (const ProteinPtr &p : getSelectedProteins())
+        p->color = c;
+    gel_panel->repaint();
+}
+
+void ProteinGel::showNames(bool on)
+{
+    for (const ProteinPtr &p : getSelectedProteins())
+        p->paintText(on);
+    gel_panel->repaint();
+}
+
+void ProteinGel::createGroup()
+{
+    auto list = std::make_shared<CombiList>(getSelectedProteins());
+    auto *d = new CreateGroupDialog(this, this, list);
+    addDialog(d);
+}
+
+void ProteinGel::removeSelected()
+{
+    model->removeFromAll(getSelectedProteins());
+    gel_panel->repaint();
+    model->visible()->update();
+    model->updateVisible();
+}
+
+void ProteinGel::setListField(int code)
+{
+    sProteins->setListField(code);
+    model->visible()->update();
+}
+
+void ProteinGel::fullRange()
+{
+    gel_panel->setPhMW(geldefaults::PH_MIN, geldefaults::PH_MAX, geldefaults::MW_MAX,
+                       geldefaults::MW_MIN);
+}
+
+void ProteinGel::setMouseMode(int code) { event->setMDMode(code); }
+
+void ProteinGel::time_slider_stateChanged(int v)
+{
+    time_label->setText(QStringLiteral("Running time: ") + QString::fromStdString(std::to_string(v)) + QStringLiteral(" %"));
+    gel_panel->setCorrection(static_cast<float>(v) / 100.0f);
+    gel_panel->repaint();
+}
+
+void ProteinGel::startTour()
+{
+    QString path = QDir::current().absoluteFilePath(QStringLiteral("documentation/overlay.html"));
+    if (!QFileInfo::exists(path)) {
+        // Started from another folder: open the copy that ships inside the
+        // program, written out to the user's own cache folder (not the shared
+        // temporary folder, where another user could put a page in its place).
+        const QString copy = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                 .absoluteFilePath(QStringLiteral("documentation/overlay.html"));
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        QFile::remove(copy);
+        if (QFile::copy(QStringLiteral(":/documentation/overlay.html"), copy))
+            path = copy;
+    }
+    try {
+        BrowserControl::displayURL(QUrl::fromLocalFile(path).toString());
+    } catch (const std::exception &e) {
+        console::err(QString::fromUtf8(e.what()));
+    }
+}
+
+void ProteinGel::showAbout()
+{
+    auto *about = new StartWindow(QStringLiteral(":/icons/PNRtoppic.png"), false);
+    auto *close = new QPushButton(QStringLiteral("Close"), about);
+    about->addSouth(close);
+    // The picture keeps its own size, with the button below it.
+    about->resize(about->getImage().width(), about->getImage().height() + close->sizeHint().height());
+    connect(close, &QPushButton::clicked, about, [about] { about->closeWindow(); });
+    addDialog(about);
+}
+
+} // namespace pelnora
