@@ -4,34 +4,25 @@
 #include "app/PredictionCommands.h"
 #include "app/ProteinModel.h"
 #include "app/ScreenCentre.h"
+#include "app/SessionFile.h"
 #include "app/WindowList.h"
 #include "base/Console.h"
 #include "base/GuiThread.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
-#include "dialogs/LookAndFeel.h"
 #include "dialogs/ProteinGroupDialog.h"
 #include "dialogs/ProteinInfoDialog.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "expgel/expGelFrame.h"
 #include "expgel/expGelPanel.h"
-#include "gel/ColorBar.h"
-#include "gel/CombiListSorter.h"
 #include "gel/DragDropProtList.h"
-#include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
 #include "gel/ProteinMenuItems.h"
-#include "gel/dockingPanel.h"
-#include "gel/extJList.h"
-#include "io/FileDiskCache.h"
-#include "io/ProteinGelSettings.h"
 #include "io/ProteinImport.h"
 #include "model/CombiList.h"
-#include "model/DiskCache.h"
 
 #include <QCloseEvent>
 #include <QMenu>
-#include <QPixmap>
 #include <QSlider>
 #include <cstdio>
 #include <cstdlib>
@@ -77,122 +68,25 @@ void printError(const char *what)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Construction
+// Settings
 
 const QColor ProteinGel::gel_Color = QColor(236, 233, 178);
 const QString ProteinGel::productTitle = QStringLiteral("Virtual Two-Dimensional Gels of Proteomes");
 
-ProteinGel::ProteinGel(bool standalone) : QMainWindow(nullptr), isStandalone(standalone)
-{
-    // The model objects first: the gel reads the visible list and the groups
-    // while it is built.
-    model = std::make_unique<ProteinModel>();
-    sProteins = new CombiListSorter(model->visible(), this);
-    event = new GelPanelEvents(this, this);
-    gel_panel = new PrintableGelPanel(this, event);
-    colorbar = new ColorBar(std::make_shared<ColorMap>(QStringLiteral("0bgr"), 100));
-    proteinList = new DragDropProtList();
-    proteinlist_panel = new extJList(model->visible(), proteinList);
-    dock = new dockingPanel(proteinlist_panel, QStringLiteral("Protein List"));
-    init();
-}
-
-ProteinGel::~ProteinGel()
-{
-    listener = nullptr;
-    infoShown = false;
-    // The experimental gel window reaches the model through this window.
-    if (files)
-        files->deleteExperimentalGel();
-    if (listViewport)
-        listViewport->removeEventFilter(this);
-    listViewport = nullptr;
-    // The widgets go before the model they show; the gel must not reach the
-    // model on the way.
-    if (gel_panel)
-        gel_panel->disposeAll();
-    delete takeCentralWidget();
-    gel_panel = nullptr;
-    delete Protein_Menu;
-    Protein_Menu = nullptr;
-    delete sProteins;
-    sProteins = nullptr;
-}
-
-void ProteinGel::makeRooms()
-{
-    PredictionCommands::Parts p;
-    p.master = this;
-    p.gel = gel_panel;
-    p.colorbar = colorbar;
-    p.askForGroup = [this](QObject *parent, const std::vector<ProteinPtr> &list) { newGroup(parent, list); };
-    p.repaint = [this] { repaint(); };
-    predictions = std::make_unique<PredictionCommands>(std::move(p));
-
-    FileCommands::Parts f;
-    f.window = this;
-    f.master = this;
-    f.merger = this;
-    f.gelDialogs = this;
-    f.dialogs = this;
-    f.windows = windowList;
-    f.model = model.get();
-    f.gel = gel_panel;
-    f.busy = [this] { return lock > 0; };
-    files = std::make_unique<FileCommands>(std::move(f));
-}
-
-void ProteinGel::init()
-{
-    proteinList->setModel(sProteins);
-    jbInit();
-    makeRooms();
-    readSettings();
-    model->init();
-    connect(model.get(), &ProteinModel::membersReset, this, [this] { dropGoneProteinInfo(); });
-    event->setZoominCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomin_cursor.gif")), 14, 12));
-    event->setZoomoutCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomout_cursor.gif")), 14, 12));
-    event->setZoomCursor(QCursor(Qt::CrossCursor));
-    if (gelsetting)
-        gel_panel->setGel(*gelsetting);
-}
-
 void ProteinGel::readSettings()
 {
-    ProteinGelSettings settings;
-    try {
-        settings = ProteinGelSettings::readXML(ProteinGelSettings::config_file);
-    } catch (const std::exception &e) {
-        printError(e.what());
-        return;
-    }
-    try {
-        applySettings(settings);
-    } catch (const std::exception &e) {
-        printError(e.what());
-    }
-}
-
-void ProteinGel::applySettings(const ProteinGelSettings &settings)
-{
-    rcinPath() = settings.getRcin().value_or(QString());
-    rcoutPath() = settings.getRcout().value_or(QString());
-    if (const auto laf = settings.getLaf(); laf && !laf->isEmpty()) {
-        // A style this build does not have is skipped; the settings after it
-        // are still applied.
-        if (LookAndFeel::install(*laf))
-            update();
-        else
-            console::err(QStringLiteral("Look and feel not available: ") + *laf);
-    }
-    if (const auto &gs = settings.getGelsetting()) {
-        GelSetting s = *gs;
-        s.setColorMembraneStatus(false);
-        s.setColorSignalStatus(false);
+    SessionFile::Readers readers;
+    readers.folders = [](const QString &rcin, const QString &rcout) {
+        rcinPath() = rcin;
+        rcoutPath() = rcout;
+    };
+    readers.styleChanged = [this] { update(); };
+    readers.gel = [this](const GelSetting &s) {
         gelsetting = s;
         if (ColorMapPtr map = s.getMap())
             setColorMap(map);
-    }
+    };
+    SessionFile::read(readers);
 }
 
 // ---------------------------------------------------------------------------
@@ -595,18 +489,8 @@ void ProteinGel::exit()
     if (prompter.question(this, QStringLiteral("Do you really want to quit ?"), QStringLiteral("Exit"),
                           Prompter::Buttons::YesNo, Prompter::Icon::Question) != Prompter::Answer::Yes)
         return;
-    if (std::shared_ptr<DiskCache> cache = Protein::getCache()) {
-        if (auto *file = dynamic_cast<FileDiskCache *>(cache.get()))
-            file->deleteFile();
-        Protein::setCache(nullptr);
-    }
-    try {
-        ProteinGelSettings settings(rcinPath(), rcoutPath(), gel_panel->getGelSettings());
-        settings.setLaf(LookAndFeel::currentId());
-        settings.writeXML(ProteinGelSettings::config_file);
-    } catch (const std::exception &e) {
-        printError(e.what());
-    }
+    SessionFile::dropSequenceCache();
+    SessionFile::write(rcinPath(), rcoutPath(), gel_panel->getGelSettings());
     terminator()(0);
 }
 

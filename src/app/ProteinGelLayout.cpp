@@ -1,22 +1,26 @@
-// The main window's layout, its protein list and the commands on the
-// selected proteins.
+// The main window's construction and layout, its protein list and the
+// commands on the selected proteins.
 
 #include "app/ProteinGel.h"
+#include "app/FileCommands.h"
+#include "app/PredictionCommands.h"
 #include "app/ProteinModel.h"
 #include "app/StartWindow.h"
 #include "base/Console.h"
+#include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "dialogs/BrowserControl.h"
 #include "dialogs/CreateGroupDialog.h"
 #include "dialogs/ProteinInfoDialog.h"
 #include "gel/ColorBar.h"
 #include "gel/CombiListSorter.h"
+#include "gel/dockingPanel.h"
 #include "gel/DragDropProtList.h"
+#include "gel/extJList.h"
+#include "gel/gel.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/MenuColors.h"
 #include "gel/PrintableGelPanel.h"
-#include "gel/dockingPanel.h"
-#include "gel/gel.h"
 #include "model/CombiList.h"
 #include "model/GelDefaults.h"
 
@@ -29,7 +33,9 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -77,6 +83,85 @@ void addRow(QGridLayout *grid, int row, const QString &label, QWidget *field, QW
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+
+ProteinGel::ProteinGel(bool standalone) : QMainWindow(nullptr), isStandalone(standalone)
+{
+    // The model objects first: the gel reads the visible list and the groups
+    // while it is built.
+    model = std::make_unique<ProteinModel>();
+    sProteins = new CombiListSorter(model->visible(), this);
+    event = new GelPanelEvents(this, this);
+    gel_panel = new PrintableGelPanel(this, event);
+    colorbar = new ColorBar(std::make_shared<ColorMap>(QStringLiteral("0bgr"), 100));
+    proteinList = new DragDropProtList();
+    proteinlist_panel = new extJList(model->visible(), proteinList);
+    dock = new dockingPanel(proteinlist_panel, QStringLiteral("Protein List"));
+    init();
+}
+
+ProteinGel::~ProteinGel()
+{
+    listener = nullptr;
+    infoShown = false;
+    // The experimental gel window reaches the model through this window.
+    if (files)
+        files->deleteExperimentalGel();
+    if (listViewport)
+        listViewport->removeEventFilter(this);
+    listViewport = nullptr;
+    // The widgets go before the model they show; the gel must not reach the
+    // model on the way.
+    if (gel_panel)
+        gel_panel->disposeAll();
+    delete takeCentralWidget();
+    gel_panel = nullptr;
+    delete Protein_Menu;
+    Protein_Menu = nullptr;
+    delete sProteins;
+    sProteins = nullptr;
+}
+
+void ProteinGel::makeRooms()
+{
+    PredictionCommands::Parts p;
+    p.master = this;
+    p.gel = gel_panel;
+    p.colorbar = colorbar;
+    p.askForGroup = [this](QObject *parent, const std::vector<ProteinPtr> &list) { newGroup(parent, list); };
+    p.repaint = [this] { repaint(); };
+    predictions = std::make_unique<PredictionCommands>(std::move(p));
+
+    FileCommands::Parts f;
+    f.window = this;
+    f.master = this;
+    f.merger = this;
+    f.gelDialogs = this;
+    f.dialogs = this;
+    f.windows = windowList;
+    f.model = model.get();
+    f.gel = gel_panel;
+    f.busy = [this] { return lock > 0; };
+    files = std::make_unique<FileCommands>(std::move(f));
+}
+
+void ProteinGel::init()
+{
+    proteinList->setModel(sProteins);
+    jbInit();
+    makeRooms();
+    readSettings();
+    model->init();
+    connect(model.get(), &ProteinModel::membersReset, this, [this] { dropGoneProteinInfo(); });
+    event->setZoominCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomin_cursor.gif")), 14, 12));
+    event->setZoomoutCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomout_cursor.gif")), 14, 12));
+    event->setZoomCursor(QCursor(Qt::CrossCursor));
+    if (gelsetting)
+        gel_panel->setGel(*gelsetting);
+}
 
 // ---------------------------------------------------------------------------
 // Layout
