@@ -9,7 +9,8 @@
 #include <QToolButton>
 #include <utility>
 
-namespace pelnora {
+namespace pelnora
+{
 
 // ---------------------------------------------------------------------------
 // Rows
@@ -50,7 +51,8 @@ MenuRow MenuRow::submenu(const QString &text, const QString &icon, std::vector<M
     return r;
 }
 
-MenuRow MenuRow::submenu(const QString &text, const QString &icon, std::function<void(QMenu *)> fill)
+MenuRow MenuRow::submenu(const QString &text, const QString &icon,
+                         std::function<void(QMenu *)> fill)
 {
     MenuRow r;
     r.kind = Kind::Submenu;
@@ -106,14 +108,19 @@ ToolRow ToolRow::toggle(const QString &name, const QString &icon, const QString 
     return ToolRow{Kind::Toggle, name, icon, tip, {}, mode};
 }
 
-ToolRow ToolRow::gap(int width) { return ToolRow{Kind::Gap, QString(), QString(), QString(), {}, width}; }
+ToolRow ToolRow::gap(int width)
+{
+    return ToolRow{Kind::Gap, QString(), QString(), QString(), {}, width};
+}
 
 // ---------------------------------------------------------------------------
 // Building
 
-namespace actiontable {
+namespace actiontable
+{
 
-namespace {
+namespace
+{
 
 // Adds the platform's standard keys of a command to action, leaving out any
 // key that an action of window already uses.
@@ -135,7 +142,8 @@ using StandardKeys = std::vector<std::pair<QAction *, QKeySequence::StandardKey>
 
 QAction *addRow(QMenu *menu, const MenuRow &row, QObject *context, StandardKeys &standard);
 
-void fillRows(QMenu *menu, const std::vector<MenuRow> &rows, QObject *context, StandardKeys &standard)
+void fillRows(QMenu *menu, const std::vector<MenuRow> &rows, QObject *context,
+              StandardKeys &standard)
 {
     for (const MenuRow &row : rows) {
         QAction *a = addRow(menu, row, context, standard);
@@ -149,7 +157,8 @@ QAction *addRow(QMenu *menu, const MenuRow &row, QObject *context, StandardKeys 
     if (row.kind == MenuRow::Kind::Separator)
         return menu->addSeparator();
     if (row.kind == MenuRow::Kind::Submenu) {
-        QMenu *sub = row.icon.isEmpty() ? menu->addMenu(row.text) : menu->addMenu(icon(row.icon), row.text);
+        QMenu *sub =
+            row.icon.isEmpty() ? menu->addMenu(row.text) : menu->addMenu(icon(row.icon), row.text);
         if (!row.tip.isEmpty())
             sub->menuAction()->setToolTip(row.tip);
         if (row.tipsVisible)
@@ -159,7 +168,8 @@ QAction *addRow(QMenu *menu, const MenuRow &row, QObject *context, StandardKeys 
         fillRows(sub, row.rows, context, standard);
         return sub->menuAction();
     }
-    QAction *a = row.icon.isEmpty() ? menu->addAction(row.text) : menu->addAction(icon(row.icon), row.text);
+    QAction *a =
+        row.icon.isEmpty() ? menu->addAction(row.text) : menu->addAction(icon(row.icon), row.text);
     if (!row.shortcut.isEmpty())
         a->setShortcut(row.shortcut);
     if (!row.tip.isEmpty())
@@ -176,7 +186,10 @@ QAction *addRow(QMenu *menu, const MenuRow &row, QObject *context, StandardKeys 
 
 } // namespace
 
-QIcon icon(const QString &name) { return QIcon(QStringLiteral(":/icons/") + name); }
+QIcon icon(const QString &name)
+{
+    return QIcon(QStringLiteral(":/icons/") + name);
+}
 
 void fillMenu(QMenu *menu, const std::vector<MenuRow> &rows, QObject *context)
 {
@@ -186,7 +199,8 @@ void fillMenu(QMenu *menu, const std::vector<MenuRow> &rows, QObject *context)
         addStandardKeys(menu, action, key);
 }
 
-void fillMenuBar(QMenuBar *bar, const std::vector<MenuBarRow> &menus, QWidget *window, QObject *context)
+void fillMenuBar(QMenuBar *bar, const std::vector<MenuBarRow> &menus, QWidget *window,
+                 QObject *context)
 {
     StandardKeys standard;
     for (const MenuBarRow &m : menus) {

@@ -20,7 +20,8 @@ class QObject;
 class QToolBar;
 class QWidget;
 
-namespace pelnora {
+namespace pelnora
+{
 
 struct MenuRow {
     enum class Kind { Command, Check, Separator, Submenu };
@@ -45,10 +46,12 @@ struct MenuRow {
 
     // The kinds of row.
     static MenuRow command(const QString &text, const QString &icon, std::function<void()> handler);
-    static MenuRow check(const QString &text, const QString &icon, std::function<void(bool)> handler);
+    static MenuRow check(const QString &text, const QString &icon,
+                         std::function<void(bool)> handler);
     static MenuRow separator();
     static MenuRow submenu(const QString &text, const QString &icon, std::vector<MenuRow> rows);
-    static MenuRow submenu(const QString &text, const QString &icon, std::function<void(QMenu *)> fill);
+    static MenuRow submenu(const QString &text, const QString &icon,
+                           std::function<void(QMenu *)> fill);
 
     // Further columns, each returning the changed row.
     MenuRow withShortcut(const QKeySequence &key) const;
@@ -84,7 +87,8 @@ struct ToolRow {
     static ToolRow gap(int width);
 };
 
-namespace actiontable {
+namespace actiontable
+{
 
 // The icon of a row, from ":/icons/"; a missing image leaves none.
 QIcon icon(const QString &name);

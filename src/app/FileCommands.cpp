@@ -26,9 +26,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 // Whether a file that is no readable project still looks like one: its name
 // ends in ".pnr" or it starts with the signature of a ZIP archive.
@@ -45,7 +47,8 @@ bool looksLikeProject(const QFileInfo &info)
 
 // Merges a project that the loader has read; the current project is cleared
 // first when the user agreed to lose it.
-class ProjectReplacement : public Saveable {
+class ProjectReplacement : public Saveable
+{
   public:
     ProjectReplacement(FileCommands *files, Saveable *merger, bool clear)
         : files(files), merger(merger), clear(clear)
@@ -74,13 +77,15 @@ QString projectFileName(const QString &chosen)
     if (dot >= 0)
         name = name.left(dot);
     const QString dir = info.path();
-    return (dir.isEmpty() || dir == QLatin1String(".") ? QString() : dir + QLatin1Char('/')) + name +
-           QStringLiteral(".pnr");
+    return (dir.isEmpty() || dir == QLatin1String(".") ? QString() : dir + QLatin1Char('/')) +
+           name + QStringLiteral(".pnr");
 }
 
 } // namespace
 
-FileCommands::FileCommands(Parts parts, QObject *parent) : QObject(parent), parts(std::move(parts)) {}
+FileCommands::FileCommands(Parts parts, QObject *parent) : QObject(parent), parts(std::move(parts))
+{
+}
 
 FileCommands::~FileCommands() = default;
 
@@ -118,9 +123,9 @@ bool FileCommands::refuseWhileBusy()
 {
     if (!parts.busy || !parts.busy())
         return false;
-    Prompter::instance().message(parts.window,
-                                 QStringLiteral("Please wait until the running load or save has finished."),
-                                 QStringLiteral("Warning"), Prompter::Icon::Warning);
+    Prompter::instance().message(
+        parts.window, QStringLiteral("Please wait until the running load or save has finished."),
+        QStringLiteral("Warning"), Prompter::Icon::Warning);
     return true;
 }
 
@@ -148,8 +153,8 @@ void FileCommands::openFile()
         QStringLiteral("*.gbk GenBank-Data (*.gbk)"),
         QStringLiteral("*.fasta FASTA-Data (*.fasta)"),
     };
-    const QString file = prompter.file(parts.window, QStringLiteral("Open"), parts.master->getRcIn(),
-                                       filters, Prompter::FileMode::Open);
+    const QString file = prompter.file(parts.window, QStringLiteral("Open"),
+                                       parts.master->getRcIn(), filters, Prompter::FileMode::Open);
     if (file.isEmpty())
         return;
     const QFileInfo info(file);
@@ -172,9 +177,10 @@ void FileCommands::openFile()
 void FileCommands::loadProject(const QString &file, bool replace)
 {
     merges.push_back(std::make_unique<ProjectReplacement>(this, parts.merger, replace));
-    monitors.push_back(std::make_unique<QtProgressMonitor>(parts.window, QStringLiteral("Loading..."),
-                                                           QString(), 0, 100));
-    auto load = std::make_shared<BinaryLoad>(merges.back().get(), parts.master, file, monitors.back().get());
+    monitors.push_back(std::make_unique<QtProgressMonitor>(
+        parts.window, QStringLiteral("Loading..."), QString(), 0, 100));
+    auto load = std::make_shared<BinaryLoad>(merges.back().get(), parts.master, file,
+                                             monitors.back().get());
     parts.master->lockGUI(true);
     load->start();
     parts.gel->repaint();
@@ -201,15 +207,17 @@ void FileCommands::saveFile()
     if (refuseWhileBusy())
         return;
     Prompter &prompter = Prompter::instance();
-    const QString chosen = prompter.file(parts.window, QStringLiteral("Save"), parts.master->getRcOut(),
-                                         {QStringLiteral("*.pnr PNR-Data (*.pnr)")}, Prompter::FileMode::Save);
+    const QString chosen =
+        prompter.file(parts.window, QStringLiteral("Save"), parts.master->getRcOut(),
+                      {QStringLiteral("*.pnr PNR-Data (*.pnr)")}, Prompter::FileMode::Save);
     if (chosen.isEmpty())
         return;
     parts.master->setRcOut(chosen);
     const QString file = projectFileName(chosen);
     if (QFileInfo::exists(file) &&
-        prompter.question(parts.window, QStringLiteral("Overwrite existing file ?"), QStringLiteral("Warning"),
-                          Prompter::Buttons::YesNo, Prompter::Icon::Warning) == Prompter::Answer::No)
+        prompter.question(parts.window, QStringLiteral("Overwrite existing file ?"),
+                          QStringLiteral("Warning"), Prompter::Buttons::YesNo,
+                          Prompter::Icon::Warning) == Prompter::Answer::No)
         return;
     parts.master->lockGUI(true);
     // The experimental gel window's image and landmarks go with the project.
@@ -225,7 +233,8 @@ void FileCommands::saveFile()
     auto save = std::make_shared<BinarySave>(*m.groups(), *m.all(), *m.visible(),
                                              expImage.isNull() ? nullptr : &expSpots, expImage,
                                              parts.gel->getGelSettings());
-    monitors.push_back(std::make_unique<QtProgressMonitor>(parts.window, QString(), QString(), 0, 100));
+    monitors.push_back(
+        std::make_unique<QtProgressMonitor>(parts.window, QString(), QString(), 0, 100));
     save->startExport(monitors.back().get(), file, parts.master);
 }
 
@@ -247,10 +256,11 @@ void FileCommands::printGel()
         if (!parts.gel->print(printer))
             throw Error("the printer cannot be used");
     } catch (const std::exception &e) {
-        Prompter::instance().message(parts.window,
-                                     QStringLiteral("An error occured during processing the print job:\n") +
-                                         QString::fromLocal8Bit(e.what()),
-                                     QStringLiteral("Printing Error"), Prompter::Icon::Error);
+        Prompter::instance().message(
+            parts.window,
+            QStringLiteral("An error occured during processing the print job:\n") +
+                QString::fromLocal8Bit(e.what()),
+            QStringLiteral("Printing Error"), Prompter::Icon::Error);
     }
 }
 
@@ -259,16 +269,19 @@ void FileCommands::printGel()
 
 void FileCommands::webImport()
 {
-    parts.dialogs->addDialog(new XMLImportDialog2(parts.master, QStringLiteral("Talvenor XML-Import"), true));
+    parts.dialogs->addDialog(
+        new XMLImportDialog2(parts.master, QStringLiteral("Talvenor XML-Import"), true));
 }
 
 void FileCommands::importArrayData()
 {
     if (!arrayDialog) {
         Prompter::instance().message(
-            parts.window, QStringLiteral("<html><b>Attention:</b> This feature is in beta stage !</html>"),
+            parts.window,
+            QStringLiteral("<html><b>Attention:</b> This feature is in beta stage !</html>"),
             QStringLiteral("Message"), Prompter::Icon::Information);
-        arrayDialog = new ArrayDataImportDialog(QStringLiteral("Array-Data Import"), true, parts.master);
+        arrayDialog =
+            new ArrayDataImportDialog(QStringLiteral("Array-Data Import"), true, parts.master);
     }
     arrayDialog->show();
     arrayDialog->raise();
@@ -276,8 +289,8 @@ void FileCommands::importArrayData()
 
 void FileCommands::exportImage()
 {
-    parts.dialogs->addDialog(
-        new Export_Dialog(parts.window, QStringLiteral("Export"), true, parts.gel, parts.gelDialogs));
+    parts.dialogs->addDialog(new Export_Dialog(parts.window, QStringLiteral("Export"), true,
+                                               parts.gel, parts.gelDialogs));
 }
 
 // ---------------------------------------------------------------------------
@@ -299,11 +312,13 @@ void FileCommands::matchGels()
     }
     Prompter &prompter = Prompter::instance();
     if (parts.model->all()->isEmpty()) {
-        prompter.message(parts.window,
-                         QStringLiteral("Please import a proteome first !\nProteomes can be imported via the open "
-                                        "menu (FASTA-, EMBL-, PNR-files) or via the XML-import function of "
-                                        "Pelnora (computer icon on toolbar)."),
-                         QStringLiteral("Error"), Prompter::Icon::Error);
+        prompter.message(
+            parts.window,
+            QStringLiteral(
+                "Please import a proteome first !\nProteomes can be imported via the open "
+                "menu (FASTA-, EMBL-, PNR-files) or via the XML-import function of "
+                "Pelnora (computer icon on toolbar)."),
+            QStringLiteral("Error"), Prompter::Icon::Error);
         return;
     }
     const QString file = chooseImage();
@@ -311,8 +326,8 @@ void FileCommands::matchGels()
     if (!file.isEmpty())
         image = QImageReader(file).read();
     if (image.isNull()) {
-        prompter.message(parts.window, QStringLiteral("Error loading image !"), QStringLiteral("Error"),
-                         Prompter::Icon::Error);
+        prompter.message(parts.window, QStringLiteral("Error loading image !"),
+                         QStringLiteral("Error"), Prompter::Icon::Error);
         return;
     }
     // A window of an earlier image that the user closed is replaced.
@@ -336,9 +351,15 @@ QString FileCommands::chooseImage()
                                      Prompter::FileMode::Open);
 }
 
-expGelFrame *FileCommands::experimentalGel() const { return expgelframe.data(); }
+expGelFrame *FileCommands::experimentalGel() const
+{
+    return expgelframe.data();
+}
 
-void FileCommands::replaceExperimentalGel(expGelFrame *frame) { expgelframe = frame; }
+void FileCommands::replaceExperimentalGel(expGelFrame *frame)
+{
+    expgelframe = frame;
+}
 
 void FileCommands::dropExperimentalGel()
 {
@@ -350,6 +371,9 @@ void FileCommands::dropExperimentalGel()
     expgelframe = nullptr;
 }
 
-void FileCommands::deleteExperimentalGel() { delete expgelframe.data(); }
+void FileCommands::deleteExperimentalGel()
+{
+    delete expgelframe.data();
+}
 
 } // namespace pelnora

@@ -15,7 +15,8 @@
 
 class QWidget;
 
-namespace pelnora {
+namespace pelnora
+{
 
 class ArrayDataImportDialog;
 class DialogRegistry;
@@ -28,7 +29,8 @@ class Saveable;
 class WindowList;
 class expGelFrame;
 
-class FileCommands : public QObject {
+class FileCommands : public QObject
+{
     Q_OBJECT
 
   public:

@@ -7,7 +7,8 @@
 #include "gel/PrintableGelPanel.h"
 #include "gel/gel.h"
 
-namespace pelnora {
+namespace pelnora
+{
 
 PredictionCommands::PredictionCommands(Parts parts, QObject *parent)
     : QObject(parent), parts(std::move(parts))
@@ -71,11 +72,20 @@ void PredictionCommands::setFeature(Feature f, bool on)
         parts.repaint();
 }
 
-void PredictionCommands::setMembraneColorBarEnabled(bool on) { setFeature(Feature::Membrane, on); }
+void PredictionCommands::setMembraneColorBarEnabled(bool on)
+{
+    setFeature(Feature::Membrane, on);
+}
 
-void PredictionCommands::setSignalColorBarEnabled(bool on) { setFeature(Feature::Signal, on); }
+void PredictionCommands::setSignalColorBarEnabled(bool on)
+{
+    setFeature(Feature::Signal, on);
+}
 
-void PredictionCommands::setCAIColorBarEnabled(bool on) { setFeature(Feature::CAI, on); }
+void PredictionCommands::setCAIColorBarEnabled(bool on)
+{
+    setFeature(Feature::CAI, on);
+}
 
 void PredictionCommands::importedHelices(int maxHelices)
 {

@@ -12,13 +12,15 @@
 #include <QObject>
 #include <functional>
 
-namespace pelnora {
+namespace pelnora
+{
 
 class ColorBar;
 class PrintableGelPanel;
 class ProteinSettingDialog;
 
-class PredictionCommands : public QObject, public ProteinSettingsMaster {
+class PredictionCommands : public QObject, public ProteinSettingsMaster
+{
     Q_OBJECT
 
   public:

@@ -28,9 +28,11 @@
 #include <cstdlib>
 #include <exception>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 // The last folder opened from and the last file saved to, shared by the
 // whole process.
@@ -71,7 +73,8 @@ void printError(const char *what)
 // Settings
 
 const QColor ProteinGel::gel_Color = QColor(236, 233, 178);
-const QString ProteinGel::productTitle = QStringLiteral("Virtual Two-Dimensional Gels of Proteomes");
+const QString ProteinGel::productTitle =
+    QStringLiteral("Virtual Two-Dimensional Gels of Proteomes");
 
 void ProteinGel::readSettings()
 {
@@ -92,11 +95,20 @@ void ProteinGel::readSettings()
 // ---------------------------------------------------------------------------
 // simpleMaster
 
-CombiList *ProteinGel::getVisibleProteins() { return model->visible(); }
+CombiList *ProteinGel::getVisibleProteins()
+{
+    return model->visible();
+}
 
-ProteinGroup *ProteinGel::getGroups() { return model->groups(); }
+ProteinGroup *ProteinGel::getGroups()
+{
+    return model->groups();
+}
 
-ProteinGroupElement *ProteinGel::getAllProteins() { return model->all(); }
+ProteinGroupElement *ProteinGel::getAllProteins()
+{
+    return model->all();
+}
 
 void ProteinGel::gelRepaint()
 {
@@ -197,13 +209,25 @@ void ProteinGel::showProteinMenu(QObject *source, const QPoint &pos)
     Protein_Menu->popup(w->mapToGlobal(pos));
 }
 
-void ProteinGel::setRcOut(const QString &file) { rcoutPath() = file; }
+void ProteinGel::setRcOut(const QString &file)
+{
+    rcoutPath() = file;
+}
 
-void ProteinGel::setRcIn(const QString &file) { rcinPath() = file; }
+void ProteinGel::setRcIn(const QString &file)
+{
+    rcinPath() = file;
+}
 
-QString ProteinGel::getRcOut() const { return rcoutPath(); }
+QString ProteinGel::getRcOut() const
+{
+    return rcoutPath();
+}
 
-QString ProteinGel::getRcIn() const { return rcinPath(); }
+QString ProteinGel::getRcIn() const
+{
+    return rcinPath();
+}
 
 void ProteinGel::setProteinInfo(const ProteinPtr &protein, QObject *detail)
 {
@@ -232,7 +256,10 @@ void ProteinGel::lockGUI(bool on)
     }
 }
 
-QObject *ProteinGel::getProteinList() { return proteinList; }
+QObject *ProteinGel::getProteinList()
+{
+    return proteinList;
+}
 
 QObject *ProteinGel::getFrame()
 {
@@ -336,7 +363,8 @@ void ProteinGel::setProteinInfo(const ProteinPtr &protein)
     }
     infoProtein = protein;
     infoShown = protein != nullptr;
-    const ProteinInfoFields fields{pinfo_name, pinfo_shortname, pinfo_iep, pinfo_mass, pinfo_organism};
+    const ProteinInfoFields fields{pinfo_name, pinfo_shortname, pinfo_iep, pinfo_mass,
+                                   pinfo_organism};
     fields.show(protein);
 }
 
@@ -352,19 +380,40 @@ void ProteinGel::dropGoneProteinInfo()
 // ---------------------------------------------------------------------------
 // The prediction side: colour bar, feature colouring, gel display
 
-void ProteinGel::setColorMap(ColorMapPtr map) { predictions->setColorMap(std::move(map)); }
+void ProteinGel::setColorMap(ColorMapPtr map)
+{
+    predictions->setColorMap(std::move(map));
+}
 
-void ProteinGel::setMembraneColorBarEnabled(bool on) { predictions->setMembraneColorBarEnabled(on); }
+void ProteinGel::setMembraneColorBarEnabled(bool on)
+{
+    predictions->setMembraneColorBarEnabled(on);
+}
 
-void ProteinGel::setSignalColorBarEnabled(bool on) { predictions->setSignalColorBarEnabled(on); }
+void ProteinGel::setSignalColorBarEnabled(bool on)
+{
+    predictions->setSignalColorBarEnabled(on);
+}
 
-void ProteinGel::setCAIColorBarEnabled(bool on) { predictions->setCAIColorBarEnabled(on); }
+void ProteinGel::setCAIColorBarEnabled(bool on)
+{
+    predictions->setCAIColorBarEnabled(on);
+}
 
-bool ProteinGel::isMembraneFunctionsActive() const { return predictions->isMembraneFunctionsActive(); }
+bool ProteinGel::isMembraneFunctionsActive() const
+{
+    return predictions->isMembraneFunctionsActive();
+}
 
-bool ProteinGel::isSignalFunctionsActive() const { return predictions->isSignalFunctionsActive(); }
+bool ProteinGel::isSignalFunctionsActive() const
+{
+    return predictions->isSignalFunctionsActive();
+}
 
-bool ProteinGel::isCAIFunctionsActive() const { return predictions->isCAIFunctionsActive(); }
+bool ProteinGel::isCAIFunctionsActive() const
+{
+    return predictions->isCAIFunctionsActive();
+}
 
 void ProteinGel::setSpotSizeVisualisationMethod(std::int16_t method, std::int16_t baseSize)
 {
@@ -381,23 +430,35 @@ std::int16_t ProteinGel::getSpotSizeVisualisationBaseSize() const
     return predictions->getSpotSizeVisualisationBaseSize();
 }
 
-void ProteinGel::setArrayDataVisualisation(bool on) { predictions->setArrayDataVisualisation(on); }
+void ProteinGel::setArrayDataVisualisation(bool on)
+{
+    predictions->setArrayDataVisualisation(on);
+}
 
 void ProteinGel::setArrayExperiment1Parameter(const QColor &color, float transparency)
 {
     predictions->setArrayExperiment1Parameter(color, transparency);
 }
 
-void ProteinGel::setArrayExperiment1Enabled(bool on) { predictions->setArrayExperiment1Enabled(on); }
+void ProteinGel::setArrayExperiment1Enabled(bool on)
+{
+    predictions->setArrayExperiment1Enabled(on);
+}
 
 void ProteinGel::setArrayExperiment2Parameter(const QColor &color, float transparency)
 {
     predictions->setArrayExperiment2Parameter(color, transparency);
 }
 
-void ProteinGel::setArrayExperiment2Enabled(bool on) { predictions->setArrayExperiment2Enabled(on); }
+void ProteinGel::setArrayExperiment2Enabled(bool on)
+{
+    predictions->setArrayExperiment2Enabled(on);
+}
 
-void ProteinGel::proteinSettings(int code) { predictions->proteinSettings(code); }
+void ProteinGel::proteinSettings(int code)
+{
+    predictions->proteinSettings(code);
+}
 
 ProteinSettingDialog *ProteinGel::getProteinSettingDialog() const
 {
@@ -407,25 +468,55 @@ ProteinSettingDialog *ProteinGel::getProteinSettingDialog() const
 // ---------------------------------------------------------------------------
 // The file side
 
-void ProteinGel::newProject() { files->newProject(); }
+void ProteinGel::newProject()
+{
+    files->newProject();
+}
 
-void ProteinGel::openFile() { files->openFile(); }
+void ProteinGel::openFile()
+{
+    files->openFile();
+}
 
-void ProteinGel::saveFile() { files->saveFile(); }
+void ProteinGel::saveFile()
+{
+    files->saveFile();
+}
 
-void ProteinGel::printGel() { files->printGel(); }
+void ProteinGel::printGel()
+{
+    files->printGel();
+}
 
-void ProteinGel::clearProject() { files->clearProject(); }
+void ProteinGel::clearProject()
+{
+    files->clearProject();
+}
 
-void ProteinGel::webImport() { files->webImport(); }
+void ProteinGel::webImport()
+{
+    files->webImport();
+}
 
-void ProteinGel::importArrayData() { files->importArrayData(); }
+void ProteinGel::importArrayData()
+{
+    files->importArrayData();
+}
 
-void ProteinGel::matchGels() { files->matchGels(); }
+void ProteinGel::matchGels()
+{
+    files->matchGels();
+}
 
-ArrayDataImportDialog *ProteinGel::getArrayDialog() const { return files->getArrayDialog(); }
+ArrayDataImportDialog *ProteinGel::getArrayDialog() const
+{
+    return files->getArrayDialog();
+}
 
-expGelFrame *ProteinGel::getExpGelFrame() const { return files->experimentalGel(); }
+expGelFrame *ProteinGel::getExpGelFrame() const
+{
+    return files->experimentalGel();
+}
 
 expGelPanel *ProteinGel::getExpGelPanel() const
 {
@@ -436,7 +527,10 @@ expGelPanel *ProteinGel::getExpGelPanel() const
 // ---------------------------------------------------------------------------
 // Misc
 
-void ProteinGel::setSlider(int value) { time_slider->setValue(value); }
+void ProteinGel::setSlider(int value)
+{
+    time_slider->setValue(value);
+}
 
 ProgressMonitor *ProteinGel::getProgressMonitor()
 {
@@ -444,7 +538,8 @@ ProgressMonitor *ProteinGel::getProgressMonitor()
     // when a worker asks for it.
     if (!isGuiThread())
         return callOnGuiThread([this] { return getProgressMonitor(); });
-    ownedMonitors.push_back(std::make_unique<QtProgressMonitor>(this, QString(), QString(), 0, 100));
+    ownedMonitors.push_back(
+        std::make_unique<QtProgressMonitor>(this, QString(), QString(), 0, 100));
     return ownedMonitors.back().get();
 }
 
@@ -453,7 +548,10 @@ QString ProteinGel::format(double number, const QString &pattern)
     return javanum::format(number, pattern);
 }
 
-QPoint ProteinGel::center() { return screenCentre(); }
+QPoint ProteinGel::center()
+{
+    return screenCentre();
+}
 
 void ProteinGel::repaint()
 {
@@ -479,15 +577,17 @@ void ProteinGel::exit()
     if (lock > 0) {
         const Prompter::Answer a = prompter.question(
             this,
-            QStringLiteral("<html><h3><b><font color='red'>Warning !</font></b></h3><p>Pelnora is "
-                           "still processing data. Leaving Pelnora now may result in loss of "
-                           "data.</p><br><p><b>Do you really want to quit Pelnora ?</b></p></html>"),
+            QStringLiteral(
+                "<html><h3><b><font color='red'>Warning !</font></b></h3><p>Pelnora is "
+                "still processing data. Leaving Pelnora now may result in loss of "
+                "data.</p><br><p><b>Do you really want to quit Pelnora ?</b></p></html>"),
             QStringLiteral("Attention"), Prompter::Buttons::YesNo, Prompter::Icon::Warning);
         if (a == Prompter::Answer::No)
             return;
     }
-    if (prompter.question(this, QStringLiteral("Do you really want to quit ?"), QStringLiteral("Exit"),
-                          Prompter::Buttons::YesNo, Prompter::Icon::Question) != Prompter::Answer::Yes)
+    if (prompter.question(this, QStringLiteral("Do you really want to quit ?"),
+                          QStringLiteral("Exit"), Prompter::Buttons::YesNo,
+                          Prompter::Icon::Question) != Prompter::Answer::Yes)
         return;
     SessionFile::dropSequenceCache();
     SessionFile::write(rcinPath(), rcoutPath(), gel_panel->getGelSettings());

@@ -42,7 +42,8 @@ class QSlider;
 class QSplitter;
 class QToolBar;
 
-namespace pelnora {
+namespace pelnora
+{
 
 class ArrayDataImportDialog;
 class CombiList;
@@ -74,7 +75,8 @@ class ProteinGel : public QMainWindow,
                    public Saveable,
                    public GroupCreator,
                    public GelDialogMaster,
-                   public DialogRegistry {
+                   public DialogRegistry
+{
     Q_OBJECT
 
   public:

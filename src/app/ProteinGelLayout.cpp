@@ -1,9 +1,9 @@
 // The main window's construction and layout, its protein list and the
 // commands on the selected proteins.
 
-#include "app/ProteinGel.h"
 #include "app/FileCommands.h"
 #include "app/PredictionCommands.h"
+#include "app/ProteinGel.h"
 #include "app/ProteinModel.h"
 #include "app/StartWindow.h"
 #include "base/Console.h"
@@ -14,13 +14,13 @@
 #include "dialogs/ProteinInfoDialog.h"
 #include "gel/ColorBar.h"
 #include "gel/CombiListSorter.h"
-#include "gel/dockingPanel.h"
 #include "gel/DragDropProtList.h"
-#include "gel/extJList.h"
-#include "gel/gel.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/MenuColors.h"
 #include "gel/PrintableGelPanel.h"
+#include "gel/dockingPanel.h"
+#include "gel/extJList.h"
+#include "gel/gel.h"
 #include "model/CombiList.h"
 #include "model/GelDefaults.h"
 
@@ -46,9 +46,11 @@
 #include <QVBoxLayout>
 #include <string>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 // A panel with an etched, titled border in white and RGB (165, 163, 151).
 QGroupBox *titledPanel(const QString &title, QWidget *parent)
@@ -86,7 +88,6 @@ void addRow(QGridLayout *grid, int row, const QString &label, QWidget *field, QW
 
 // ---------------------------------------------------------------------------
 // Construction
-
 
 ProteinGel::ProteinGel(bool standalone) : QMainWindow(nullptr), isStandalone(standalone)
 {
@@ -131,7 +132,9 @@ void ProteinGel::makeRooms()
     p.master = this;
     p.gel = gel_panel;
     p.colorbar = colorbar;
-    p.askForGroup = [this](QObject *parent, const std::vector<ProteinPtr> &list) { newGroup(parent, list); };
+    p.askForGroup = [this](QObject *parent, const std::vector<ProteinPtr> &list) {
+        newGroup(parent, list);
+    };
     p.repaint = [this] { repaint(); };
     predictions = std::make_unique<PredictionCommands>(std::move(p));
 
@@ -280,7 +283,8 @@ QWidget *ProteinGel::buildRunningTimePanel(QWidget *parent)
     time_slider->setToolTip(QStringLiteral("runtime (minutes)"));
     time_slider->setValue(100);
     time_slider->setMinimumHeight(40);
-    connect(time_slider, &QSlider::valueChanged, this, [this](int v) { time_slider_stateChanged(v); });
+    connect(time_slider, &QSlider::valueChanged, this,
+            [this](int v) { time_slider_stateChanged(v); });
     event->setTimeSlider(time_slider);
     rl->addWidget(time_label);
     rl->addWidget(time_slider, 0, Qt::AlignHCenter);
@@ -425,11 +429,15 @@ void ProteinGel::fullRange()
                        geldefaults::MW_MIN);
 }
 
-void ProteinGel::setMouseMode(int code) { event->setMDMode(code); }
+void ProteinGel::setMouseMode(int code)
+{
+    event->setMDMode(code);
+}
 
 void ProteinGel::time_slider_stateChanged(int v)
 {
-    time_label->setText(QStringLiteral("Running time: ") + QString::fromStdString(std::to_string(v)) + QStringLiteral(" %"));
+    time_label->setText(QStringLiteral("Running time: ") +
+                        QString::fromStdString(std::to_string(v)) + QStringLiteral(" %"));
     gel_panel->setCorrection(static_cast<float>(v) / 100.0f);
     gel_panel->repaint();
 }
@@ -461,7 +469,8 @@ void ProteinGel::showAbout()
     auto *close = new QPushButton(QStringLiteral("Close"), about);
     about->addSouth(close);
     // The picture keeps its own size, with the button below it.
-    about->resize(about->getImage().width(), about->getImage().height() + close->sizeHint().height());
+    about->resize(about->getImage().width(),
+                  about->getImage().height() + close->sizeHint().height());
     connect(close, &QPushButton::clicked, about, [about] { about->closeWindow(); });
     addDialog(about);
 }

@@ -8,7 +8,8 @@
 #include <QColor>
 #include <exception>
 
-namespace pelnora {
+namespace pelnora
+{
 
 // ---------------------------------------------------------------------------
 // "all proteins"
@@ -54,7 +55,8 @@ void ProteinModel::init()
     allProteins->setTransparency(1.0f);
     group->add(allProteins);
     connect(proteins.get(), &QAbstractItemModel::modelReset, this, [this] { emit membersReset(); });
-    connect(allProteins.get(), &QAbstractItemModel::modelReset, this, [this] { emit membersReset(); });
+    connect(allProteins.get(), &QAbstractItemModel::modelReset, this,
+            [this] { emit membersReset(); });
 }
 
 std::shared_ptr<ProteinGroupElement> ProteinModel::findGroup(const QString &name) const
@@ -135,7 +137,10 @@ void ProteinModel::removeFromAll(const std::vector<ProteinPtr> &list)
         allProteins->remove(p);
 }
 
-void ProteinModel::updateVisible() { group->updateVisibleProteins(); }
+void ProteinModel::updateVisible()
+{
+    group->updateVisibleProteins();
+}
 
 void ProteinModel::clear()
 {

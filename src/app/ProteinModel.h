@@ -13,7 +13,8 @@
 #include <memory>
 #include <vector>
 
-namespace pelnora {
+namespace pelnora
+{
 
 class CombiList;
 class IDList;
@@ -21,7 +22,8 @@ class ProteinGroup;
 
 // The group "all proteins": adding skips proteins that are already members
 // and makes the new ones visible.
-class AllProteinsGroup : public ProteinGroupElement {
+class AllProteinsGroup : public ProteinGroupElement
+{
     Q_OBJECT
 
   public:
@@ -32,7 +34,8 @@ class AllProteinsGroup : public ProteinGroupElement {
     bool addAll(const std::vector<ProteinPtr> &c) override;
 };
 
-class ProteinModel : public QObject {
+class ProteinModel : public QObject
+{
     Q_OBJECT
 
   public:

@@ -5,7 +5,8 @@
 #include <QPoint>
 #include <QScreen>
 
-namespace pelnora {
+namespace pelnora
+{
 
 inline QPoint screenCentre()
 {

@@ -10,16 +10,22 @@
 
 #include <exception>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
-void printError(const char *what) { console::err(QString::fromUtf8(what)); }
+void printError(const char *what)
+{
+    console::err(QString::fromUtf8(what));
+}
 
 void apply(const ProteinGelSettings &settings, const SessionFile::Readers &readers)
 {
     if (readers.folders)
-        readers.folders(settings.getRcin().value_or(QString()), settings.getRcout().value_or(QString()));
+        readers.folders(settings.getRcin().value_or(QString()),
+                        settings.getRcout().value_or(QString()));
     if (const auto laf = settings.getLaf(); laf && !laf->isEmpty()) {
         // A style this build does not have is skipped; the settings after it
         // are still applied.

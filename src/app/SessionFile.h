@@ -7,11 +7,13 @@
 #include <QString>
 #include <functional>
 
-namespace pelnora {
+namespace pelnora
+{
 
 class GelSetting;
 
-class SessionFile {
+class SessionFile
+{
   public:
     // What reading hands back, step by step.
     struct Readers {
