@@ -47,7 +47,12 @@ ProteinModel::ProteinModel(QObject *parent) : QObject(parent)
     allProteins = std::make_shared<AllProteinsGroup>();
 }
 
-ProteinModel::~ProteinModel() = default;
+ProteinModel::~ProteinModel()
+{
+    // The lists go before this object; they tell it nothing on the way.
+    proteins->disconnect(this);
+    allProteins->disconnect(this);
+}
 
 void ProteinModel::init()
 {
