@@ -15,7 +15,7 @@
 
 #include "calibration/RegressionBean.h"
 #include "gel/GelMouseTranslator.h"
-#include "io/ProteinImport.h"
+#include "model/ProteinImport.h"
 #include "model/Masters.h"
 #include "model/Protein.h"
 

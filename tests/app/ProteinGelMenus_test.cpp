@@ -919,11 +919,11 @@ TEST_F(MenusTest, InfoPanelForgetsAProteinThatLeavesTheModel)
              prompter->files = {project};
              listener.texts.clear();
              window->openFile();
-             ASSERT_TRUE(
-                 waitFor([&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")); }));
-             // The load's last step unlocks the window; a window gone by
-             // then would be unlocked by a later test.
-             ASSERT_TRUE(waitFor([&] { return window->getLock() == 0; }));
+             // The loader's last step, releasing the busy counter, comes after
+             // the merge; the window must outlive it.
+             ASSERT_TRUE(waitFor([&] {
+                 return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0;
+             }));
          },
          false},
     };
