@@ -1,6 +1,7 @@
 #pragma once
 // A small reader of Swiss-Prot flat files: per entry the name (ID line), the
-// first accession (AC), the organism (OS), the sequence (SQ block) and the
+// first accession (AC), the organism (OS) and its lineage (OC), the sequence
+// (SQ block) and the
 // TRANSMEM and SIGNAL features of the feature table (FT).
 
 #include <QString>
@@ -20,6 +21,7 @@ struct SwissEntry {
     QString name;
     QString accession;
     QString organism;
+    QString lineage;             // the OC lines, joined by spaces
     QString sequence;            // upper case, letters only
     int signalEnd = 0;           // residues of the annotated signal peptide, 0 = none
     std::vector<Range> helices;  // TRANSMEM features with both ends known, in file order
