@@ -31,7 +31,8 @@
 
 using namespace pelnora;
 
-namespace {
+namespace
+{
 
 constexpr int aminoAcids = 20;
 
@@ -39,9 +40,9 @@ constexpr int aminoAcids = 20;
 // the expected (background) count per residue.
 struct CountTable {
     int sequences = 0;
-    QString residues;                         // the 20 one-letter codes, table order
+    QString residues;                           // the 20 one-letter codes, table order
     std::vector<std::array<double, 15>> counts; // per residue: columns -13..+2
-    std::vector<double> expect;               // per residue
+    std::vector<double> expect;                 // per residue
 };
 
 // Column of a relative position (-13..-1, +1, +2) in the table, or -1.
@@ -299,7 +300,8 @@ double shareAtLeast(const std::vector<double> &v, double t)
 {
     if (v.empty())
         return 0.0;
-    return double(std::count_if(v.begin(), v.end(), [&](double x) { return x >= t; })) / double(v.size());
+    return double(std::count_if(v.begin(), v.end(), [&](double x) { return x >= t; })) /
+           double(v.size());
 }
 
 // Area under the curve of positives against negatives (ties count half).
@@ -391,9 +393,10 @@ int buildAll(const QString &dataDir, const QString &outDir, bool dump)
         const QString name = QLatin1String(r.table);
         if (!tables.count(name))
             tables[name] = readTable(data.filePath(QStringLiteral("signalp/") + name));
-        std::printf("%s: variant | cut-off upper | positives >= cut-off, sites right | N-term TM, "
-                    "inner membrane, cytoplasmic >= cut-off | separation | AUC TM/membrane/cytoplasmic\n",
-                    r.file);
+        std::printf(
+            "%s: variant | cut-off upper | positives >= cut-off, sites right | N-term TM, "
+            "inner membrane, cytoplasmic >= cut-off | separation | AUC TM/membrane/cytoplasmic\n",
+            r.file);
         // Every variant is measured; the file gets the pseudo-count variant that
         // separates best (ties: the larger mean area under the curve). Negative
         // infinity is reported beside them: it separates worse on every table.
@@ -402,17 +405,18 @@ int buildAll(const QString &dataDir, const QString &outDir, bool dump)
         for (const Variant &v : variants) {
             const SearchMatrix plain = build(r, tables[name], v.pseudo);
             const Calibration c = calibrate(scoringTable(plain, v.pseudo == 0), r.cpos, cal);
-            std::printf("  %-15s | %8.3f %8.3f | %5.1f %% %2d of %2d | %5.1f %% %5.1f %% %5.1f %% | "
-                        "%5.3f | %.3f %.3f %.3f\n",
-                        v.name, c.cutoff, c.upper, 100 * c.tpr, c.sites, c.positives, 100 * c.fprTM,
-                        100 * c.fprMembrane, 100 * c.fprCytoplasm, c.separation, c.aucTM,
-                        c.aucMembrane, c.aucCytoplasm);
+            std::printf(
+                "  %-15s | %8.3f %8.3f | %5.1f %% %2d of %2d | %5.1f %% %5.1f %% %5.1f %% | "
+                "%5.3f | %.3f %.3f %.3f\n",
+                v.name, c.cutoff, c.upper, 100 * c.tpr, c.sites, c.positives, 100 * c.fprTM,
+                100 * c.fprMembrane, 100 * c.fprCytoplasm, c.separation, c.aucTM, c.aucMembrane,
+                c.aucCytoplasm);
             const auto meanAuc = [](const Calibration &x) {
                 return (x.aucTM + x.aucMembrane + x.aucCytoplasm) / 3;
             };
-            if (v.pseudo > 0 &&
-                (!chosen || c.separation > best.separation + 1e-9 ||
-                 (std::abs(c.separation - best.separation) <= 1e-9 && meanAuc(c) > meanAuc(best)))) {
+            if (v.pseudo > 0 && (!chosen || c.separation > best.separation + 1e-9 ||
+                                 (std::abs(c.separation - best.separation) <= 1e-9 &&
+                                  meanAuc(c) > meanAuc(best)))) {
                 chosen = &v;
                 best = c;
             }

@@ -21,11 +21,11 @@ struct SwissEntry {
     QString name;
     QString accession;
     QString organism;
-    QString lineage;             // the OC lines, joined by spaces
-    QString sequence;            // upper case, letters only
-    int signalEnd = 0;           // residues of the annotated signal peptide, 0 = none
-    std::vector<Range> helices;  // TRANSMEM features with both ends known, in file order
-    int uncertainHelices = 0;    // TRANSMEM features with an uncertain end ("<", ">", "?")
+    QString lineage;            // the OC lines, joined by spaces
+    QString sequence;           // upper case, letters only
+    int signalEnd = 0;          // residues of the annotated signal peptide, 0 = none
+    std::vector<Range> helices; // TRANSMEM features with both ends known, in file order
+    int uncertainHelices = 0;   // TRANSMEM features with an uncertain end ("<", ">", "?")
     int helixCount() const { return int(helices.size()) + uncertainHelices; }
 };
 
