@@ -441,8 +441,8 @@ TEST(TMHModelFile, ShippedModelCountsKnownMembraneProteins)
 // The same proteins as a Gram-negative import predicts them: signal peptides
 // first, then helices in the mature sequence where the probability is above
 // 0.5. A hydrophobic first helix taken for a signal peptide loses that helix,
-// so the matrix must spare these proteins (AtpE's first helix still reaches
-// 0.6), and the counts must stay near those of the whole sequences.
+// so the matrix must spare these proteins, and the counts must stay near
+// those of the whole sequences.
 TEST(TMHModelFile, ShippedModelsCountKnownMembraneProteinsOnThePredictionsPath)
 {
     const std::vector<FastaProtein> known = testFasta("ecoli_membrane_known.fasta");
@@ -465,7 +465,7 @@ TEST(TMHModelFile, ShippedModelsCountKnownMembraneProteinsOnThePredictionsPath)
         withinOne += std::abs(proteins[i]->getTMhelices() - expected[i]) <= 1;
     }
     EXPECT_LE(secreted, 2);
-    EXPECT_GE(exact, 5);
+    EXPECT_GE(exact, 6);
     EXPECT_GE(withinOne, 8);
 }
 

@@ -115,13 +115,14 @@ struct Recipe {
     int cpos;
     int windows; // column sum N(i)
     int aacount;
+    bool prokaryotic;
 };
 
 // Window shapes, column sums and background totals of the three matrices.
 const Recipe recipes[] = {
-    {"gramn.smx", "Esig.pro", 18, 15, 560, 915936},
-    {"gramp.smx", "Esig.pro", 22, 20, 236, 477439},
-    {"eukarya.smx", "Esig.euk", 20, 15, 2727, 2639372},
+    {"gramn.smx", "Esig.pro", 18, 15, 560, 915936, true},
+    {"gramp.smx", "Esig.pro", 22, 20, 236, 477439, true},
+    {"eukarya.smx", "Esig.euk", 20, 15, 2727, 2639372, false},
 };
 
 // How cells without published counts are scored: pseudo-counts of the given
@@ -296,6 +297,72 @@ std::vector<double> scores(const Table &t, int cpos, const std::vector<Protein> 
     return out;
 }
 
+// Scores with weights summing to 1, sorted, for shares at or above a threshold.
+struct Weighted {
+    std::vector<double> score; // ascending
+    std::vector<double> above; // above[k] = weight of score[k..]
+    double shareAtLeast(double t) const
+    {
+        const auto it = std::lower_bound(score.begin(), score.end(), t);
+        return it == score.end() ? 0.0 : above[std::size_t(it - score.begin())];
+    }
+};
+
+Weighted weighted(std::vector<std::pair<double, double>> v)
+{
+    std::sort(v.begin(), v.end());
+    Weighted w;
+    for (const auto &[x, p] : v) {
+        w.score.push_back(x);
+        w.above.push_back(p);
+    }
+    for (std::size_t k = w.above.size(); k-- > 1;)
+        w.above[k - 1] += w.above[k];
+    return w;
+}
+
+Weighted equalWeights(const std::vector<double> &v)
+{
+    std::vector<std::pair<double, double>> out;
+    for (double x : v)
+        out.emplace_back(x, 1.0 / double(v.size()));
+    return weighted(out);
+}
+
+// Score distribution of windows drawn from the published alignment itself:
+// every position independently, residues in the published proportions (the
+// background at positions the table does not cover). The sum is convolved
+// exactly on a grid of 0.005 nats, so no random numbers are needed.
+constexpr double grid = 0.005;
+
+Weighted publishedWindows(const Table &t, const Recipe &r, const CountTable &c)
+{
+    std::map<long, double> dist = {{0, 1.0}};
+    const double expectSum = std::accumulate(c.expect.begin(), c.expect.end(), 0.0);
+    for (int i = 0; i < r.xdim; ++i) {
+        const int rel = i <= r.cpos ? i - r.cpos - 1 : i - r.cpos;
+        const int col = tableColumn(rel);
+        std::vector<double> p(aminoAcids);
+        for (int j = 0; j < aminoAcids; ++j)
+            p[std::size_t(j)] = col >= 0 ? c.counts[std::size_t(j)][std::size_t(col)]
+                                         : c.expect[std::size_t(j)] / expectSum;
+        const double sum = std::accumulate(p.begin(), p.end(), 0.0);
+        std::map<long, double> next;
+        for (const auto &[bin, w] : dist)
+            for (int j = 0; j < aminoAcids; ++j) {
+                if (p[std::size_t(j)] <= 0)
+                    continue;
+                const double cell = t[std::size_t(i)][std::size_t(c.residues[j].unicode() - 'A')];
+                next[bin + std::lround(cell / grid)] += w * p[std::size_t(j)] / sum;
+            }
+        dist.swap(next);
+    }
+    std::vector<std::pair<double, double>> v;
+    for (const auto &[bin, w] : dist)
+        v.emplace_back(double(bin) * grid, w);
+    return weighted(v);
+}
+
 double shareAtLeast(const std::vector<double> &v, double t)
 {
     if (v.empty())
@@ -331,16 +398,20 @@ struct Calibration {
 // cut-off.
 constexpr double minimumSpan = 2.0;
 
-Calibration calibrate(const Table &t, int cpos, const CalibrationData &d)
+// Positives are the SIGNAL features, or, when given, the windows of the
+// published alignment.
+Calibration calibrate(const Table &t, int cpos, const CalibrationData &d,
+                      const Weighted *published = nullptr)
 {
     Calibration c;
-    const std::vector<double> pos = scores(t, cpos, d.positives, &c.sites);
+    const std::vector<double> signal = scores(t, cpos, d.positives, &c.sites);
+    const Weighted pos = published ? *published : equalWeights(signal);
     const std::vector<double> tm = scores(t, cpos, d.nTerminalTM);
     const std::vector<double> mem = scores(t, cpos, d.innerMembrane);
     const std::vector<double> cyt = scores(t, cpos, d.cytoplasmic);
-    c.positives = int(pos.size());
-    std::vector<double> candidates;
-    for (const auto *v : {&pos, &tm, &mem, &cyt})
+    c.positives = int(signal.size());
+    std::vector<double> candidates = pos.score;
+    for (const auto *v : {&tm, &mem, &cyt})
         for (double x : *v)
             if (std::isfinite(x) && x > -100.0)
                 candidates.push_back(x);
@@ -351,7 +422,7 @@ Calibration calibrate(const Table &t, int cpos, const CalibrationData &d)
     bool onPlateau = false;
     for (std::size_t k = 0; k + 1 < candidates.size(); ++k) {
         const double th = (candidates[k] + candidates[k + 1]) / 2;
-        const double j = shareAtLeast(pos, th) -
+        const double j = pos.shareAtLeast(th) -
                          (shareAtLeast(tm, th) + shareAtLeast(mem, th) + shareAtLeast(cyt, th)) / 3;
         if (j > bestJ + 1e-12) {
             bestJ = j;
@@ -369,14 +440,14 @@ Calibration calibrate(const Table &t, int cpos, const CalibrationData &d)
         for (double x : *v)
             highestNegative = std::max(highestNegative, x);
     c.upper = std::max(highestNegative, c.cutoff + minimumSpan);
-    c.tpr = shareAtLeast(pos, c.cutoff);
+    c.tpr = pos.shareAtLeast(c.cutoff);
     c.fprTM = shareAtLeast(tm, c.cutoff);
     c.fprMembrane = shareAtLeast(mem, c.cutoff);
     c.fprCytoplasm = shareAtLeast(cyt, c.cutoff);
     c.separation = c.tpr - (c.fprTM + c.fprMembrane + c.fprCytoplasm) / 3;
-    c.aucTM = auc(pos, tm);
-    c.aucMembrane = auc(pos, mem);
-    c.aucCytoplasm = auc(pos, cyt);
+    c.aucTM = auc(signal, tm);
+    c.aucMembrane = auc(signal, mem);
+    c.aucCytoplasm = auc(signal, cyt);
     return c;
 }
 
@@ -422,8 +493,23 @@ int buildAll(const QString &dataDir, const QString &outDir, bool dump)
             }
         }
         SearchMatrix m = build(r, tables[name], chosen->pseudo);
-        m.setLimits(best.cutoff, best.upper);
         std::printf("  chosen: %s\n", chosen->name);
+        // The SIGNAL features at hand are all of eukaryotes; a bacterial
+        // matrix calibrated on them puts its cut-off too low. The bacterial
+        // matrices take the windows of their own published alignment as
+        // positives instead.
+        if (r.prokaryotic) {
+            const Table t = scoringTable(m, false);
+            const Weighted published = publishedWindows(t, r, tables[name]);
+            best = calibrate(t, r.cpos, cal, &published);
+            std::printf("  calibrated on windows of the published alignment: cut-off %.3f upper "
+                        "%.3f | %5.1f %% of them >= cut-off | %5.1f %% %5.1f %% %5.1f %% | "
+                        "%5.3f | SIGNAL features >= cut-off %5.1f %%\n",
+                        best.cutoff, best.upper, 100 * best.tpr, 100 * best.fprTM,
+                        100 * best.fprMembrane, 100 * best.fprCytoplasm, best.separation,
+                        100 * shareAtLeast(scores(t, r.cpos, cal.positives), best.cutoff));
+        }
+        m.setLimits(best.cutoff, best.upper);
         const QString path = QDir(outDir).filePath(QLatin1String(r.file));
         QFile f(path);
         const QByteArray bytes = m.toStream();
