@@ -451,6 +451,36 @@ Calibration calibrate(const Table &t, int cpos, const CalibrationData &d,
     return c;
 }
 
+// E. coli K-12 checks: the whole protein set, the held-back inner-membrane
+// proteins and the classic secreted proteins with their annotated sites
+// ("signal=N") take no part in the calibration; the known inner-membrane
+// proteins are among its negatives.
+void ecoliChecks(const QDir &data, const SearchMatrix &m)
+{
+    std::printf("  E. coli K-12 checks (all but ecoli_membrane_known held out):\n");
+    static const QRegularExpression site(QStringLiteral("\\bsignal=(\\d+)"));
+    for (const char *file :
+         {"ecoli/ecoli_k12_ecocyc.faa", "tmh/ecoli_membrane_heldback.fasta",
+          "tmh/ecoli_membrane_known.fasta", "ecoli/ecoli_secreted_known.fasta"}) {
+        int secreted = 0, withSite = 0, sitesRight = 0;
+        const std::vector<Protein> set = readFasta(data.filePath(QString::fromLatin1(file)));
+        for (const Protein &p : set) {
+            const SignalPeptideScan s = m.scanSignalPeptide(p.sequence);
+            secreted += s.probability >= 0.5f;
+            const auto k = site.match(p.name);
+            if (k.hasMatch()) {
+                ++withSite;
+                sitesRight += s.probability >= 0.5f && s.position == k.captured(1).toInt();
+            }
+        }
+        std::printf("    %s: %d of %zu with probability >= 0.5 (%.1f %%)", file, secreted,
+                    set.size(), set.empty() ? 0.0 : 100.0 * secreted / double(set.size()));
+        if (withSite)
+            std::printf(", %d of %d at their annotated site", sitesRight, withSite);
+        std::printf("\n");
+    }
+}
+
 int buildAll(const QString &dataDir, const QString &outDir, bool dump)
 {
     const QDir data(dataDir);
@@ -523,6 +553,8 @@ int buildAll(const QString &dataDir, const QString &outDir, bool dump)
                     m.getAACount(), m.getCutOff(), m.getUpperCut(), m.getFn());
         if (dump)
             m.writeMatrix(path + QStringLiteral(".txt"));
+        if (r.prokaryotic && r.xdim == 18)
+            ecoliChecks(data, m);
     }
     return 0;
 }
