@@ -499,8 +499,9 @@ int buildAll(const QString &dataDir, const QString &outDir, bool dump)
             "inner membrane, cytoplasmic >= cut-off | separation | AUC TM/membrane/cytoplasmic\n",
             r.file);
         // Every variant is measured; the file gets the pseudo-count variant that
-        // separates best (ties: the larger mean area under the curve). Negative
-        // infinity is reported beside them: it separates worse on every table.
+        // separates best (ties: more sites found in place, then the larger mean
+        // area under the curve). Negative infinity is reported beside them: it
+        // separates worse on every table.
         const Variant *chosen = nullptr;
         Calibration best;
         for (const Variant &v : variants) {
@@ -515,9 +516,10 @@ int buildAll(const QString &dataDir, const QString &outDir, bool dump)
             const auto meanAuc = [](const Calibration &x) {
                 return (x.aucTM + x.aucMembrane + x.aucCytoplasm) / 3;
             };
+            const bool tie = chosen && std::abs(c.separation - best.separation) <= 1e-9;
             if (v.pseudo > 0 && (!chosen || c.separation > best.separation + 1e-9 ||
-                                 (std::abs(c.separation - best.separation) <= 1e-9 &&
-                                  meanAuc(c) > meanAuc(best)))) {
+                                 (tie && (c.sites > best.sites || (c.sites == best.sites &&
+                                                                   meanAuc(c) > meanAuc(best)))))) {
                 chosen = &v;
                 best = c;
             }
