@@ -1,15 +1,17 @@
 // Builds the three signal-peptide weight matrices shipped in resources/
 // (gramn.smx, gramp.smx, eukarya.smx) from von Heijne's published count
 // tables (tools/data/signalp, see README.md there), using the matrix's own
-// training operations, and checks matrices on protein FASTA files.
+// training operations, calibrates them against annotated signal peptides and
+// proteins they must spare, and checks matrices on protein FASTA files.
 //
 //   smxbuild build <data-dir> <out-dir> [--dump]
 //   smxbuild check <matrix.smx> <fasta>... [-n word]...
 //
-// "build" writes the three .smx files (and with --dump a tab-separated dump
-// of each, "<name>.txt"). "check" prints, per FASTA file, how many proteins
-// reach a cleavage probability of 0.5, and the cleavage position and
-// probability of every protein whose header contains one of the -n words.
+// "build" reads <data-dir>/signalp, /tmh and /ecoli (tools/data), writes the
+// three .smx files (and with --dump a tab-separated dump of each,
+// "<name>.txt") and prints the calibration and the E. coli checks. "check" prints, per FASTA file,
+// how many proteins reach a cleavage probability of 0.5, and the cleavage position and probability
+// of every protein whose header contains one of the -n words.
 
 #include "SwissFlatFile.h"
 
@@ -501,7 +503,7 @@ int buildAll(const QString &dataDir, const QString &outDir, bool dump)
         // Every variant is measured; the file gets the pseudo-count variant that
         // separates best (ties: more sites found in place, then the larger mean
         // area under the curve). Negative infinity is reported beside them: it
-        // separates worse on every table.
+        // separates worse than the chosen pseudo-counts on every table.
         const Variant *chosen = nullptr;
         Calibration best;
         for (const Variant &v : variants) {
