@@ -205,6 +205,40 @@ TEST(PNRserverLimits, SlowAndIdleClientsDoNotStopOthers)
         << server->errors().toStdString();
 }
 
+TEST(PNRserverLimits, FarMoreConnectionsThanWorkersAreQueuedNotRefused)
+{
+    REQUIRE_SERVICE();
+    ASSERT_TRUE(makeDatabase(QStringLiteral("talvenor_slow"), QString()));
+    auto server = serverOn(QStringLiteral("talvenor_slow"), QStringLiteral("workers = 2\n"));
+    // 300 connections open at once, then each sends its request.
+    constexpr int n = 300;
+    std::vector<int> fds;
+    for (int i = 0; i < n; ++i) {
+        fds.push_back(connectTo(server->port()));
+        ASSERT_GE(fds.back(), 0) << i;
+    }
+    const QByteArray body = request(3, "genome_name", QStringLiteral("Escherichia coli"));
+    const QByteArray text = "POST /PNRRequest.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                            QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    for (int fd : fds)
+        ::send(fd, text.constData(), std::size_t(text.size()), MSG_NOSIGNAL);
+    int ok = 0;
+    for (int fd : fds) {
+        timeval limit{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        QByteArray all;
+        char buffer[4096];
+        for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            all.append(buffer, got);
+        ::close(fd);
+        ok += all.startsWith("HTTP/1.1 200") ? 1 : 0;
+    }
+    EXPECT_EQ(ok, n);
+    EXPECT_EQ(server->stop(), 0);
+    EXPECT_FALSE(server->errors().contains(QStringLiteral("connection limit")))
+        << server->errors().toStdString();
+}
+
 TEST(PNRserverLimits, LockedTableAnswers500WithinTheQueryTimeOutAndStopIsPrompt)
 {
     REQUIRE_SERVICE();

@@ -344,9 +344,13 @@ TEST(PNRserver, CountThatIsNoDecimalIntegerLeavesOnlyItsGenomeOut)
     ASSERT_TRUE(r.species);
     EXPECT_EQ(*r.species, (QStringList{"Fine", "Plus"}));
     EXPECT_EQ(client.getProteomeSize(QStringLiteral("Plus")), 7);
+    // Asked again, the same rows are not reported again.
+    EXPECT_EQ(http(server.port(), "POST", "/PNRRequest.jsp", request(1)).status, 200);
     server.stop();
     for (const char *left : {"\"Many\"", "\"Spaced\"", "\"Huge\""})
-        EXPECT_TRUE(server.errors().contains(QLatin1String(left))) << server.errors().toStdString();
+        EXPECT_EQ(server.errors().count(QLatin1String(left)), 1)
+            << left << "\n"
+            << server.errors().toStdString();
 }
 
 TEST(PNRserver, ManyClientsAtOnce)

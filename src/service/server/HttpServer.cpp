@@ -679,11 +679,12 @@ int serverMain(int argc, char **argv)
     MHD_Daemon *daemon = MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
             MHD_USE_ERROR_LOG,
-        0, nullptr, nullptr, &access, &server, MHD_OPTION_LISTEN_SOCKET, fd,
+        0, nullptr, nullptr, &access, &server, MHD_OPTION_EXTERNAL_LOGGER, &libraryLog, nullptr,
+        MHD_OPTION_LISTEN_SOCKET, fd,
         MHD_OPTION_THREAD_POOL_SIZE, kPollingThreads, MHD_OPTION_CONNECTION_LIMIT,
         kConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, unsigned(config.requestTimeout),
         MHD_OPTION_NOTIFY_COMPLETED, &completed, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
-        &Peers::notify, &peers, MHD_OPTION_EXTERNAL_LOGGER, &libraryLog, nullptr, MHD_OPTION_END);
+        &Peers::notify, &peers, MHD_OPTION_END);
     if (!daemon) {
         close(fd);
         logLine(QStringLiteral("cannot start the HTTP server"));
