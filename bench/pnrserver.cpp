@@ -233,10 +233,11 @@ bool startServer(pgtest::ServerProcess &server, const QString &program, const Da
     QFile::setPermissions(passwordFile, QFile::ReadOwner | QFile::WriteOwner);
     const QString config = d.db.folder() + QStringLiteral("/bench.conf");
     const QString text =
-        peer ? QStringLiteral("db_host = %1\ndb_user = %2\nlisten_port = 0\n")
-                   .arg(d.db.socketDir(), d.osUser)
-             : QStringLiteral("db_host = %1\ndb_user = %2\ndb_password_file = %3\nlisten_port = 0\n")
-                   .arg(d.db.socketDir(), QLatin1String(pgtest::PgCluster::user), passwordFile);
+        peer
+            ? QStringLiteral("db_host = %1\ndb_user = %2\nlisten_port = 0\n")
+                  .arg(d.db.socketDir(), d.osUser)
+            : QStringLiteral("db_host = %1\ndb_user = %2\ndb_password_file = %3\nlisten_port = 0\n")
+                  .arg(d.db.socketDir(), QLatin1String(pgtest::PgCluster::user), passwordFile);
     pgtest::PgCluster::writeFile(config, text.toUtf8());
     QString error;
     if (!server.start(program, config, &error)) {
@@ -256,8 +257,7 @@ void report(const char *what, int clients, const Load &l, double peak)
     }
     std::printf("  %-28s %4d clients: %8.1f requests/s, median %7.1f ms, p99 %7.1f ms, "
                 "peak %6.1f MiB%s\n",
-                what, clients, l.perSecond, l.median, l.p99, peak,
-                failed ? problems.c_str() : "");
+                what, clients, l.perSecond, l.median, l.p99, peak, failed ? problems.c_str() : "");
 }
 
 } // namespace
@@ -284,9 +284,11 @@ int main(int argc, char **argv)
         "insert into protein select %4 + g, %1, 'bp' || g, 'Benchmark protein ' || g,"
         "  'B%1-' || g from generate_series(1, %3) g;"
         "insert into protein_state select %4 + g, %4 + g from generate_series(1, %3) g;"
-        "insert into polypeptide select %4 + g, upper(translate(repeat(md5(g::text), 10 + mod(g, 20)),"
+        "insert into polypeptide select %4 + g, upper(translate(repeat(md5(g::text), 10 + mod(g, "
+        "20)),"
         "  '0123456789', 'ghiklmnpqr')) from generate_series(1, %3) g;"
-        "insert into polypeptide2protein_state select %4 + g, %4 + g from generate_series(1, %3) g;");
+        "insert into polypeptide2protein_state select %4 + g, %4 + g from generate_series(1, %3) "
+        "g;");
     const QString fill =
         genome.arg(1).arg(QStringLiteral("Benchmark genome")).arg(smallGenome).arg(0) +
         genome.arg(2).arg(QStringLiteral("Grandis genome")).arg(bigGenome).arg(1000000) +
@@ -338,8 +340,8 @@ int main(int argc, char **argv)
         std::printf("%s login over the local socket (protein list: %zu bytes with headers)\n",
                     peer ? "peer" : "password", first.bytes);
         for (const int clients : {1, 8, 32, 128}) {
-            const Load small = load(port, organisms, species.bytes, clients,
-                                    std::max(400, 40 * clients), 8.0);
+            const Load small =
+                load(port, organisms, species.bytes, clients, std::max(400, 40 * clients), 8.0);
             report("organism list", clients, small, peakMiB(server.pid()));
             for (const auto &[what, n] : small.errors)
                 failures += n;

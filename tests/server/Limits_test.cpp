@@ -2,11 +2,11 @@
 // table, a very large answer, requests without a field, names with control
 // characters, and odd HTTP framing.
 
+#include "model/CombiList.h"
 #include "service/Gzip.h"
 #include "service/XMLImport.h"
 #include "service/XMLImportAcceptor.h"
 #include "service/XMLMapping.h"
-#include "model/CombiList.h"
 
 #include <QFile>
 #include <QProcess>
@@ -86,9 +86,9 @@ std::unique_ptr<pgtest::ServerProcess> serverOn(const QString &database, const Q
 {
     auto server = std::make_unique<pgtest::ServerProcess>();
     QString error;
-    const QString config = Service::get().writeConfig(
-        database + QStringLiteral(".conf"), QStringLiteral("db_name = ") + database +
-                                                QLatin1Char('\n') + extra);
+    const QString config = Service::get().writeConfig(database + QStringLiteral(".conf"),
+                                                      QStringLiteral("db_name = ") + database +
+                                                          QLatin1Char('\n') + extra);
     EXPECT_TRUE(server->start(servertest::program(), config, &error)) << error.toStdString();
     return server;
 }
@@ -126,6 +126,29 @@ long peakMemoryKiB(qint64 pid)
     return -1;
 }
 
+// A genome of kBigGenome proteins of 1024 letters each: about 23 MB of XML.
+constexpr int kBigGenome = 20000;
+bool makeBigDatabase()
+{
+    return makeDatabase(
+        QStringLiteral("talvenor_big"),
+        QStringLiteral(
+            "insert into genome values (100, 'Grandis', %1);"
+            "insert into protein select 100000 + g, 100, 'big' || g, 'Big protein ' || g,"
+            "  'G' || g from generate_series(1, %1) g;"
+            "insert into protein_state select 100000 + g, 100000 + g "
+            "  from generate_series(1, %1) g;"
+            // 32 different md5 sums per sequence: the answer compresses
+            // only to about half, more than the sockets can buffer.
+            "insert into polypeptide select 100000 + g, "
+            "  (select string_agg(translate(md5(g::text || '-' || i::text), '0123456789',"
+            "   'ghiklmnpqr'), '') from generate_series(1, 32) i) "
+            "  from generate_series(1, %1) g;"
+            "insert into polypeptide2protein_state select 100000 + g, 100000 + g "
+            "  from generate_series(1, %1) g;")
+            .arg(kBigGenome));
+}
+
 class Receiver : public XMLImportAcceptor
 {
   public:
@@ -152,7 +175,8 @@ TEST(PNRserverLimits, SlowAndIdleClientsDoNotStopOthers)
 {
     REQUIRE_SERVICE();
     ASSERT_TRUE(makeDatabase(QStringLiteral("talvenor_slow"), QString()));
-    auto server = serverOn(QStringLiteral("talvenor_slow"), QStringLiteral("request_timeout = 2\n"));
+    auto server =
+        serverOn(QStringLiteral("talvenor_slow"), QStringLiteral("request_timeout = 2\n"));
     const quint16 port = server->port();
     // 64 clients that send their request one byte a second, and 64 that
     // connect and send nothing.
@@ -346,20 +370,9 @@ TEST(PNRserverLimits, LockedTableAnswers500WithinTheQueryTimeOutAndStopIsPrompt)
 TEST(PNRserverLimits, BigAnswerIsStreamedWithBoundedMemory)
 {
     REQUIRE_SERVICE();
-    constexpr int proteins = 20000;
+    constexpr int proteins = kBigGenome;
     const QString db = QStringLiteral("talvenor_big");
-    ASSERT_TRUE(makeDatabase(
-        db, QStringLiteral(
-                "insert into genome values (100, 'Grandis', %1);"
-                "insert into protein select 100000 + g, 100, 'big' || g, 'Big protein ' || g,"
-                "  'G' || g from generate_series(1, %1) g;"
-                "insert into protein_state select 100000 + g, 100000 + g "
-                "  from generate_series(1, %1) g;"
-                "insert into polypeptide select 100000 + g, translate(repeat(md5(g::text), 32), '0123456789', 'ghiklmnpqr') "
-                "  from generate_series(1, %1) g;"
-                "insert into polypeptide2protein_state select 100000 + g, 100000 + g "
-                "  from generate_series(1, %1) g;")
-                .arg(proteins)));
+    ASSERT_TRUE(makeBigDatabase());
     auto server = serverOn(db, QString());
     const QByteArray big = request(3, "genome_name", QStringLiteral("Grandis"));
     ASSERT_EQ(http(server->port(), "POST", "/PNRRequest.jsp", request(1)).status, 200);
@@ -370,8 +383,9 @@ TEST(PNRserverLimits, BigAnswerIsStreamedWithBoundedMemory)
     std::vector<servertest::HttpResult> answers(n);
     std::vector<std::thread> clients;
     for (int i = 0; i < n; ++i)
-        clients.emplace_back(
-            [&, i] { answers[std::size_t(i)] = http(server->port(), "POST", "/PNRRequest.jsp", big); });
+        clients.emplace_back([&, i] {
+            answers[std::size_t(i)] = http(server->port(), "POST", "/PNRRequest.jsp", big);
+        });
     for (auto &t : clients)
         t.join();
     const long after = peakMemoryKiB(server->pid());
@@ -387,10 +401,50 @@ TEST(PNRserverLimits, BigAnswerIsStreamedWithBoundedMemory)
     EXPECT_GT(xmlBytes, 20 << 20);
     // Held whole, each answer would take several times its size; streamed,
     // the four together stay within a few MB.
-    EXPECT_LT(after - before, 16 * 1024) << "peak memory grew from " << before << " to " << after
-                                         << " KiB for " << n << " answers of " << xmlBytes
-                                         << " bytes";
+    EXPECT_LT(after - before, 16 * 1024)
+        << "peak memory grew from " << before << " to " << after << " KiB for " << n
+        << " answers of " << xmlBytes << " bytes";
     EXPECT_EQ(server->stop(), 0);
+}
+
+TEST(PNRserverLimits, AnswerBrokenOffIsNeverComplete)
+{
+    REQUIRE_SERVICE();
+    // The database of the test above; a client that reads a little of a
+    // long answer, then the server stops in the middle of it.
+    ASSERT_TRUE(makeBigDatabase());
+    auto server = serverOn(QStringLiteral("talvenor_big"), QString());
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 16 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(server->port());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    const QByteArray body = request(3, "genome_name", QStringLiteral("Grandis"));
+    const QByteArray text = "POST /PNRRequest.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                            QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    ::send(fd, text.constData(), std::size_t(text.size()), MSG_NOSIGNAL);
+    timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    QByteArray all;
+    char buffer[4096];
+    for (ssize_t got; all.size() < 64 * 1024 && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        all.append(buffer, got);
+    ASSERT_TRUE(all.startsWith("HTTP/1.1 200")) << all.left(200).constData();
+    const auto start = Clock::now();
+    EXPECT_EQ(server->stop(), 0);
+    EXPECT_LT(seconds(Clock::now() - start), 3.0);
+    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        all.append(buffer, got);
+    ::close(fd);
+    const qsizetype end = all.indexOf("\r\n\r\n");
+    ASSERT_GT(end, 0);
+    QByteArray packed;
+    EXPECT_FALSE(servertest::dechunk(all.mid(end + 4), &packed)) << "the answer looks whole";
+    QByteArray xml;
+    EXPECT_NE(gzip::decompress(packed, qsizetype(1) << 30, &xml), gzip::Status::Ok);
 }
 
 TEST(PNRserverLimits, MissingFieldMatchesNothingAndControlCharactersTravel)
@@ -463,8 +517,8 @@ TEST(PNRserverLimits, TwoDifferentContentLengthsAreRefused)
     const QByteArray body = request(1);
     auto exchange = [&](const QByteArray &lengths) {
         const int fd = connectTo(Service::get().server.port());
-        const QByteArray text = "POST /PNRRequest.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n" + lengths +
-                                "\r\n" + body;
+        const QByteArray text =
+            "POST /PNRRequest.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n" + lengths + "\r\n" + body;
         ::send(fd, text.constData(), std::size_t(text.size()), MSG_NOSIGNAL);
         QByteArray all;
         char buffer[4096];

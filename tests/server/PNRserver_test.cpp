@@ -279,10 +279,10 @@ TEST(PNRserver, DatabaseErrorIsAnHttpErrorUntilTheTablesAreBack)
         << why.toStdString();
     pgtest::ServerProcess server;
     QString error;
-    ASSERT_TRUE(server.start(servertest::program(),
-                             s.writeConfig(QStringLiteral("moved.conf"),
-                                           QStringLiteral("db_name = talvenor_moved\n")),
-                             &error))
+    ASSERT_TRUE(server.start(
+        servertest::program(),
+        s.writeConfig(QStringLiteral("moved.conf"), QStringLiteral("db_name = talvenor_moved\n")),
+        &error))
         << error.toStdString();
     const QByteArray bodies[] = {request(1), request(3, "genome_name", "Escherichia coli"),
                                  request(2), request(4, "protein_acc", "P03004")};
@@ -348,9 +348,8 @@ TEST(PNRserver, CountThatIsNoDecimalIntegerLeavesOnlyItsGenomeOut)
     EXPECT_EQ(http(server.port(), "POST", "/PNRRequest.jsp", request(1)).status, 200);
     server.stop();
     for (const char *left : {"\"Many\"", "\"Spaced\"", "\"Huge\""})
-        EXPECT_EQ(server.errors().count(QLatin1String(left)), 1)
-            << left << "\n"
-            << server.errors().toStdString();
+        EXPECT_EQ(server.errors().count(QLatin1String(left)), 1) << left << "\n"
+                                                                 << server.errors().toStdString();
 }
 
 TEST(PNRserver, ManyClientsAtOnce)

@@ -96,11 +96,11 @@ TEST(PNRserverProgram, ListensAndStopsCleanlyOnBothSignals)
     const QString file = s.cluster.folder() + QStringLiteral("/layout.conf");
     // Comments, blanks and the defaults of the other keys.
     ASSERT_TRUE(pgtest::PgCluster::writeFile(
-        file, QStringLiteral("# PNRserver\n\n  db_host = %1  \ndb_user=%2\ndb_password_file = %3\n"
-                             "listen_port = 0\n")
-                  .arg(s.cluster.socketDir(), QLatin1String(pgtest::PgCluster::user),
-                       s.passwordFile())
-                  .toUtf8()));
+        file,
+        QStringLiteral("# PNRserver\n\n  db_host = %1  \ndb_user=%2\ndb_password_file = %3\n"
+                       "listen_port = 0\n")
+            .arg(s.cluster.socketDir(), QLatin1String(pgtest::PgCluster::user), s.passwordFile())
+            .toUtf8()));
     for (int sig : {SIGTERM, SIGINT}) {
         pgtest::ServerProcess server;
         QString error;
@@ -114,8 +114,8 @@ TEST(PNRserverProgram, ListensAndStopsCleanlyOnBothSignals)
         // Every line begins with its time stamp.
         static const QRegularExpression stamp(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z "));
-        for (const QString &line : (server.output() + server.errors()).split(
-                 QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString &line :
+             (server.output() + server.errors()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             EXPECT_TRUE(stamp.match(line).hasMatch()) << line.toStdString();
     }
 }
@@ -127,11 +127,11 @@ TEST(PNRserverProgram, RefusesToStartWithoutAUsableDatabase)
     QString why;
     ASSERT_TRUE(s.cluster.createDatabase(QStringLiteral("talvenor_bare"), &why))
         << why.toStdString();
-    ASSERT_TRUE(s.cluster.psql(QStringLiteral("talvenor_bare"),
-                               {QStringLiteral("-c"),
-                                QStringLiteral("create table genome (genome_no integer, "
-                                               "genome_name text)")},
-                               &why))
+    ASSERT_TRUE(s.cluster.psql(
+        QStringLiteral("talvenor_bare"),
+        {QStringLiteral("-c"), QStringLiteral("create table genome (genome_no integer, "
+                                              "genome_name text)")},
+        &why))
         << why.toStdString();
     const QString wrongPassword = s.cluster.folder() + QStringLiteral("/wrong-password");
     pgtest::PgCluster::writeFile(wrongPassword, "not-the-password\n");
@@ -146,18 +146,15 @@ TEST(PNRserverProgram, RefusesToStartWithoutAUsableDatabase)
         const char *named; // in the message
     };
     const Case cases[] = {
-        {"missing database",
-         "db_name = missing_db\ndb_password_file = " + s.passwordFile() + "\n", 1,
-         "\"missing_db\""},
+        {"missing database", "db_name = missing_db\ndb_password_file = " + s.passwordFile() + "\n",
+         1, "\"missing_db\""},
         {"wrong password", "db_password_file = " + wrongPassword + "\n", 1,
          "password authentication failed"},
         {"no password", QString(), 1, "cannot use the database"},
-        {"schema missing",
-         "db_name = talvenor_bare\ndb_password_file = " + s.passwordFile() + "\n", 1,
-         "protein_number"},
+        {"schema missing", "db_name = talvenor_bare\ndb_password_file = " + s.passwordFile() + "\n",
+         1, "protein_number"},
         {"empty password file", "db_password_file = " + emptyPassword + "\n", 2, "is empty"},
-        {"no database server",
-         "db_port = 1\ndb_password_file = " + s.passwordFile() + "\n", 1,
+        {"no database server", "db_port = 1\ndb_password_file = " + s.passwordFile() + "\n", 1,
          "cannot use the database"},
     };
     for (const Case &c : cases) {
@@ -165,7 +162,8 @@ TEST(PNRserverProgram, RefusesToStartWithoutAUsableDatabase)
         ASSERT_TRUE(pgtest::PgCluster::writeFile(file, (base + c.extra).toUtf8()));
         const Outcome r = runWith({file});
         EXPECT_EQ(r.code, c.code) << c.what << ": " << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QLatin1String(c.named))) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.named)))
+            << c.what << ": " << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QLatin1String(pgtest::PgCluster::password))) << c.what;
     }
 }

@@ -299,7 +299,9 @@ TEST(XMLMapping, ControlCharactersTravelTheSameWayBothWays)
         {"CR", QStringLiteral("a\rb"), QStringLiteral("a\rb"), "a&#13;b"},
         {"TAB", QStringLiteral("a\tb"), QStringLiteral("a\tb"), "a&#9;b"},
         {"CR at the end", QStringLiteral("ab\r"), QStringLiteral("ab\r"), "ab&#13;<"},
-        {"U+0001", QStringLiteral("a\u0001b"), "a" + fffd + "b", "a\xef\xbf\xbd" "b"},
+        {"U+0001", QStringLiteral("a\u0001b"), "a" + fffd + "b",
+         "a\xef\xbf\xbd"
+         "b"},
         {"U+001F and U+000B", QStringLiteral("\u001f\u000b"), fffd + fffd, QByteArray()},
         {"U+FFFE", QStringLiteral("a\ufffe"), "a" + fffd, QByteArray()},
         {"lone surrogate", QString(QChar(0xd800)) + "x", fffd + "x", QByteArray()},

@@ -353,11 +353,12 @@ class Peers
             }
             for (std::uint64_t i = 0; i < cut; ++i)
                 if (const auto n = slow.tick())
-                    logLine(QStringLiteral("%1 connection(s) closed for not sending their "
-                                           "request within %2 s")
-                                .arg(*n)
-                                .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout)
-                                         .count()));
+                    logLine(
+                        QStringLiteral("%1 connection(s) closed for not sending their "
+                                       "request within %2 s")
+                            .arg(*n)
+                            .arg(
+                                std::chrono::duration_cast<std::chrono::seconds>(timeout).count()));
         }
     }
 
@@ -495,10 +496,10 @@ MHD_Result access(void *cls, MHD_Connection *connection, const char *url, const 
             return reply(connection, {500, {}});
         }
         l.unlock();
-        return queue(connection, 200,
-                     MHD_create_response_from_callback(
-                         MHD_SIZE_UNKNOWN, size_t(kPiece), &readAnswer,
-                         new std::shared_ptr<Job>(upload->job), &freeAnswer));
+        return queue(
+            connection, 200,
+            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, size_t(kPiece), &readAnswer,
+                                              new std::shared_ptr<Job>(upload->job), &freeAnswer));
     }
     if (*size > 0) {
         if (!upload->tooLarge) {
@@ -680,11 +681,10 @@ int serverMain(int argc, char **argv)
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
             MHD_USE_ERROR_LOG,
         0, nullptr, nullptr, &access, &server, MHD_OPTION_EXTERNAL_LOGGER, &libraryLog, nullptr,
-        MHD_OPTION_LISTEN_SOCKET, fd,
-        MHD_OPTION_THREAD_POOL_SIZE, kPollingThreads, MHD_OPTION_CONNECTION_LIMIT,
-        kConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, unsigned(config.requestTimeout),
-        MHD_OPTION_NOTIFY_COMPLETED, &completed, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
-        &Peers::notify, &peers, MHD_OPTION_END);
+        MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, kPollingThreads,
+        MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT,
+        unsigned(config.requestTimeout), MHD_OPTION_NOTIFY_COMPLETED, &completed, nullptr,
+        MHD_OPTION_NOTIFY_CONNECTION, &Peers::notify, &peers, MHD_OPTION_END);
     if (!daemon) {
         close(fd);
         logLine(QStringLiteral("cannot start the HTTP server"));

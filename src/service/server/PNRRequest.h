@@ -55,8 +55,7 @@ class PNRRequest
         std::optional<HttpAnswer> answer;
         talvenorxml::XMLRequest request;
     };
-    Reading read(const std::string &method, const std::string &url,
-                 const QByteArray &body) const;
+    Reading read(const std::string &method, const std::string &url, const QByteArray &body) const;
 
     // Runs the job of a request that read() let through, on a database
     // access of newSQL(), and hands the gzip-compressed answer document to

@@ -56,7 +56,8 @@ std::string readPassword(const std::string &file, const std::string &path,
     if (line.empty())
         throw ConfigError(file + ": db_password_file: \"" + path +
                           "\" is empty (leave the key out for a login without password)");
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)))
         warnings->push_back("the password file \"" + path +
                             "\" is open to other users than its owner (chmod 600 it)");
@@ -71,10 +72,9 @@ ServerConfig readConfig(const std::string &file)
     if (!in)
         throw ConfigError(file + ": cannot read: " + std::strerror(errno));
 
-    static const std::set<std::string> keys = {"db_host",    "db_port",          "db_name",
-                                               "db_user",    "db_password_file", "listen_address",
-                                               "listen_port",
-                                               "workers",    "request_timeout",  "query_timeout"};
+    static const std::set<std::string> keys = {
+        "db_host",        "db_port",     "db_name", "db_user",         "db_password_file",
+        "listen_address", "listen_port", "workers", "request_timeout", "query_timeout"};
     std::map<std::string, std::string> values;
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
@@ -123,8 +123,8 @@ ServerConfig readConfig(const std::string &file)
         c.requestTimeout = number(file, "request_timeout", values["request_timeout"], 1, 3600,
                                   "a number of seconds");
     if (values.count("query_timeout"))
-        c.database.queryTimeout = number(file, "query_timeout", values["query_timeout"], 1, 3600,
-                                         "a number of seconds");
+        c.database.queryTimeout =
+            number(file, "query_timeout", values["query_timeout"], 1, 3600, "a number of seconds");
     if (values.count("db_password_file"))
         c.database.password = readPassword(file, values["db_password_file"], &c.warnings);
     return c;

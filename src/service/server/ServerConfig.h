@@ -42,7 +42,7 @@ struct DatabaseSettings {
     int port = 5432;
     std::string name = "talvenor_ag2";
     std::string user;
-    std::string password; // from db_password_file; empty = none
+    std::string password;  // from db_password_file; empty = none
     int queryTimeout = 15; // seconds, for connecting and for every statement
 };
 

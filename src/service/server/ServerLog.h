@@ -34,8 +34,7 @@ class RateLimitedLog
 {
   public:
     using Clock = std::chrono::steady_clock;
-    explicit RateLimitedLog(Clock::duration interval = std::chrono::minutes(1))
-        : interval(interval)
+    explicit RateLimitedLog(Clock::duration interval = std::chrono::minutes(1)) : interval(interval)
     {
     }
     // Counts one event; the number of events to log now when the interval
