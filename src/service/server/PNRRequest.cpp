@@ -76,6 +76,9 @@ HttpAnswer PNRRequest::handle(const std::string &method, const std::string &url,
     } catch (const DatabaseError &e) {
         logLine(QStringLiteral("database error: ") + QString::fromUtf8(e.what()));
         return {500, {}};
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("request failed: ") + QString::fromUtf8(e.what()));
+        return {500, {}};
     }
     return {200, packed};
 }
