@@ -10,11 +10,13 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -266,6 +268,57 @@ TEST(PNRserverLimits, FarMoreConnectionsThanWorkersAreQueuedNotRefused)
     EXPECT_EQ(ok, n);
     EXPECT_EQ(server->stop(), 0);
     EXPECT_FALSE(server->errors().contains(QStringLiteral("connection limit")))
+        << server->errors().toStdString();
+}
+
+TEST(PNRserverLimits, ConnectionsBeyondTheLimitWaitTheirTurn)
+{
+    REQUIRE_SERVICE();
+    ASSERT_TRUE(makeDatabase(QStringLiteral("talvenor_slow"), QString()));
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < 2000) {
+        files.rlim_cur = std::min<rlim_t>(2000, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < 2000)
+        GTEST_SKIP() << "this process may not open 1200 connections";
+    auto server =
+        serverOn(QStringLiteral("talvenor_slow"), QStringLiteral("request_timeout = 5\n"));
+    // 1100 idle connections take every place the server keeps open, then
+    // 100 more send their request.
+    std::vector<int> idle, late;
+    for (int i = 0; i < 1100; ++i) {
+        idle.push_back(connectTo(server->port()));
+        ASSERT_GE(idle.back(), 0) << i;
+    }
+    const QByteArray body = request(1);
+    const QByteArray text = "POST /PNRRequest.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                            QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    for (int i = 0; i < 100; ++i) {
+        late.push_back(connectTo(server->port()));
+        ASSERT_GE(late.back(), 0) << i;
+        ::send(late.back(), text.constData(), std::size_t(text.size()), MSG_NOSIGNAL);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // They wait, neither refused nor reset, and are served once places free.
+    for (int fd : idle)
+        ::close(fd);
+    int ok = 0;
+    for (int fd : late) {
+        timeval limit{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        QByteArray all;
+        char buffer[4096];
+        for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            all.append(buffer, got);
+        ::close(fd);
+        ok += all.startsWith("HTTP/1.1 200") ? 1 : 0;
+    }
+    EXPECT_EQ(ok, 100);
+    EXPECT_EQ(server->stop(), 0);
+    // Whatever the library says about its limit, it says it once.
+    EXPECT_LE(server->errors().count(QStringLiteral("connection limit")), 1)
         << server->errors().toStdString();
 }
 
