@@ -4,8 +4,8 @@
 
 #include "model/CombiList.h"
 #include "service/Gzip.h"
-#include "service/XMLImport.h"
-#include "service/XMLImportAcceptor.h"
+#include "service/client/XMLImport.h"
+#include "service/client/XMLImportAcceptor.h"
 #include "service/XMLMapping.h"
 
 #include <QFile>
