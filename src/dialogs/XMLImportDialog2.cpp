@@ -307,4 +307,20 @@ void XMLImportDialog2::reject()
     close();
 }
 
+int XMLImportDialog2::exec()
+{
+    // The platform's exec deletes a dialog that deletes itself on close as
+    // soon as its event loop ends, which closing while importing also ends.
+    const bool deleteOnClose = testAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    const QPointer<XMLImportDialog2> self(this);
+    const int result = QDialog::exec();
+    if (self && deleteOnClose) {
+        setAttribute(Qt::WA_DeleteOnClose, true);
+        if (!(closedWhileImporting && importing))
+            deleteLater();
+    }
+    return result;
+}
+
 } // namespace pelnora

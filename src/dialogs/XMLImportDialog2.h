@@ -60,6 +60,11 @@ class XMLImportDialog2 : public QDialog, public XMLImportAcceptor, public Protei
     // ProteinImport.
     std::vector<ProteinPtr> getList() const override;
 
+    // Runs the dialog modally. Like QDialog::exec it disposes the dialog
+    // when it closes, except when it was closed while importing: then it
+    // stays until the import has ended.
+    int exec() override;
+
     QProgressBar *getJProgressBar() const { return jProgressBar1; }
     XMLImport *getXMLImport() const { return imp; }
     // The prediction worker while it runs.

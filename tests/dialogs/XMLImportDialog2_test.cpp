@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "common/HttpStub.h"
@@ -371,8 +372,9 @@ TEST_F(XMLImportDialog2Test, ClosingStopsNothing)
         d->close();
         ASSERT_FALSE(d.isNull()) << duringPrediction;
         EXPECT_FALSE(d->isVisible());
-        if (worker)
+        if (worker) {
             EXPECT_FALSE(worker->isStopped());
+        }
         if (!duringPrediction) {
             service.release();
             service.setMode(HttpStub::Mode::Answer);
@@ -384,6 +386,49 @@ TEST_F(XMLImportDialog2Test, ClosingStopsNothing)
         EXPECT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 5000));
     }
     EXPECT_TRUE(prompter->shown.isEmpty());
+}
+
+TEST_F(XMLImportDialog2Test, ClosingTheModalWindowStopsNothingEither)
+{
+    // The main window runs the dialog modally; closing it ends the modal
+    // run while the proteins are still fetched.
+    auto *dialog = new XMLImportDialog2(&master, QStringLiteral("Talvenor XML-Import"), true);
+    QPointer<XMLImportDialog2> d(dialog);
+    opened.append(d);
+    int step = 0;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (step == 0 && d->combo_organism->count() > 0) {
+            choose(d, QStringLiteral("Escherichia coli"));
+            service.setMode(HttpStub::Mode::Hold);
+            d->b_OK->click();
+            step = 1;
+        } else if (step == 1 && service.requests.size() >= 2) {
+            d->close();
+            step = 2;
+        }
+    });
+    driver.start();
+    QTimer::singleShot(20000, dialog, [&] { d->done(QDialog::Rejected); }); // a safety net
+    dialog->exec();
+    driver.stop();
+    ASSERT_EQ(step, 2);
+    ASSERT_FALSE(d.isNull());
+    EXPECT_FALSE(d->isVisible());
+    service.release();
+    service.setMode(HttpStub::Mode::Answer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !master.imports.isEmpty(); }, 30000));
+    EXPECT_EQ(master.imports[0].size(), 3u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 5000));
+
+    // Run modally and closed with nothing coming, it goes as before.
+    QPointer<XMLImportDialog2> idle(
+        new XMLImportDialog2(&master, QStringLiteral("Talvenor XML-Import"), true));
+    opened.append(idle);
+    QTimer::singleShot(50, idle, [&] { idle->close(); });
+    idle->exec();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idle.isNull(); }, 5000));
 }
 
 TEST_F(XMLImportDialog2Test, ClosedWindowGoesWhenNothingIsComing)
