@@ -318,7 +318,7 @@ int XMLImportDialog2::exec()
     if (self && deleteOnClose) {
         setAttribute(Qt::WA_DeleteOnClose, true);
         if (!(closedWhileImporting && importing))
-            deleteLater();
+            delete this;
     }
     return result;
 }
