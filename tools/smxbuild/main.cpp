@@ -737,11 +737,12 @@ void staphChecks(const QDir &data, const SearchMatrix &m, const CalibrationData 
     }
     std::printf("      %-15s %2d of %2d | %2d of %2d\n", "all", total[0], total[1], total[2],
                 total[3]);
-    std::printf("    held-back proteins (position, probability):\n");
+    std::printf("    held-back proteins (family, product, position, probability):\n");
     for (const Protein &p : cal.gramPositiveHeldBack) {
         const SignalPeptideScan s = m.scanSignalPeptide(p.sequence);
-        std::printf("      %-60s %2d %.3f\n", qPrintable(p.name.left(60)), s.position,
-                    double(s.probability));
+        std::printf("      %-14s %-14s %-48s %2d %.3f\n", qPrintable(p.name.section(' ', 0, 0)),
+                    qPrintable(familyOf.match(p.name).captured(1)),
+                    qPrintable(p.name.section(' ', 4).left(48)), s.position, double(s.probability));
     }
     const std::vector<Protein> set =
         readFasta(data.filePath(QStringLiteral("staph/Staphylococcus.prokka.faa")));
