@@ -11,9 +11,9 @@
 // result that arrives after Cancel, after closing or after the dialog was
 // deleted is dropped.
 
-#include "io/ImportAcceptor.h"
 #include "io/ParserListener.h"
-#include "io/ProteinImport.h"
+#include "model/ImportAcceptor.h"
+#include "model/ProteinImport.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -86,6 +86,13 @@ class ImportDialog : public QDialog,
     QProgressBar *jProgressBar1 = nullptr;
     QPushButton *button_OK = nullptr;
     QPushButton *button_cancel = nullptr;
+
+  signals:
+    // The import has delivered its proteins and they are about to go to the
+    // main window: from here on the user's choice of this file stands.
+    // Emitted on the GUI thread, once, before fireImport; never after Cancel
+    // or closing.
+    void importAccepted();
 
   protected:
     void closeEvent(QCloseEvent *event) override;

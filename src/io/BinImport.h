@@ -4,7 +4,7 @@
 // against the bytes left: a damaged or short file ends in an empty import,
 // never in a crash or a huge allocation.
 
-#include "io/ProteinImport.h"
+#include "model/ProteinImport.h"
 
 #include <QThread>
 #include <memory>

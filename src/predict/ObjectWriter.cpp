@@ -40,7 +40,10 @@ struct ObjectWriter::Impl {
     std::int32_t next = 0;
     std::unordered_map<std::string, std::int32_t> classHandles;
     std::unordered_map<std::string, std::int32_t> typeStrings;
-    std::unordered_map<const Node *, std::int32_t> nodeHandles;
+    // Written nodes by identity. The map holds each node, so a node freed by
+    // the caller between two writeObject calls cannot leave its address to a
+    // later node, which would then be written as a reference to the first.
+    std::unordered_map<NodePtr, std::int32_t> nodeHandles;
 
     std::int32_t assign() { return BASE_WIRE_HANDLE + next++; }
 
@@ -94,7 +97,7 @@ struct ObjectWriter::Impl {
             out.writeInt32(it->second);
             return;
         }
-        checkFieldOrder(*desc);
+        desc->checkFieldOrder();
         writeU8(TC_CLASSDESC);
         classHandles[desc->name] = assign();
         writeUtf(desc->name);
@@ -150,7 +153,7 @@ struct ObjectWriter::Impl {
         }
         if (depth > 256)
             fail("tree nested too deeply");
-        const auto it = nodeHandles.find(n.get());
+        const auto it = nodeHandles.find(n);
         if (it != nodeHandles.end()) {
             writeU8(TC_REFERENCE);
             out.writeInt32(it->second);
@@ -158,7 +161,7 @@ struct ObjectWriter::Impl {
         }
         switch (n->kind) {
         case Node::Kind::String:
-            nodeHandles[n.get()] = assign();
+            nodeHandles[n] = assign();
             writeStringData(n->text);
             return;
         case Node::Kind::Array:
@@ -176,7 +179,7 @@ struct ObjectWriter::Impl {
             fail("array node without an array class");
         writeU8(TC_ARRAY);
         writeClassDesc(n->cls, 0);
-        nodeHandles[n.get()] = assign();
+        nodeHandles[n] = assign();
         const char e = n->cls->name[1];
         const std::size_t len = n->length();
         if (len > 0x7FFFFFFF)
@@ -194,7 +197,7 @@ struct ObjectWriter::Impl {
         } else {
             const std::string component = n->cls->name.substr(1);
             for (const NodePtr &x : n->refs) {
-                if (!fitsSignature(x, component))
+                if (!Node::fitsSignature(x, component))
                     fail("element does not fit array class " + n->cls->name);
                 writeNode(x, depth + 1);
             }
@@ -203,12 +206,12 @@ struct ObjectWriter::Impl {
 
     void writeObjectNode(const NodePtr &n, int depth)
     {
-        const std::vector<ClassDescPtr> chain = chainOf(n->cls);
+        const std::vector<ClassDescPtr> chain = ClassDesc::chainOf(n->cls);
         if (chain.size() != n->classData.size())
             fail("object data does not match class " + n->className());
         writeU8(TC_OBJECT);
         writeClassDesc(n->cls, 0);
-        nodeHandles[n.get()] = assign();
+        nodeHandles[n] = assign();
         for (std::size_t k = 0; k < chain.size(); ++k) {
             const ClassData &cd = n->classData[k];
             const ClassDesc &c = *chain[k];
@@ -222,7 +225,7 @@ struct ObjectWriter::Impl {
                         fail("field " + f.name + " holds a value of another type");
                     writePrimitive(f.type, v);
                 } else {
-                    if (v.type != 'L' || !fitsSignature(v.ref, f.signature))
+                    if (v.type != 'L' || !Node::fitsSignature(v.ref, f.signature))
                         fail("field " + f.name + " holds a value of another type");
                     writeNode(v.ref, depth + 1);
                 }

@@ -335,15 +335,19 @@ TEST(ExpGelFrame, ContextMenuItemsActOnTheSelectedProteins)
             EXPECT_EQ(p->color, color) << item;
     }
     EXPECT_TRUE(f.prompter->shown.isEmpty());
-    f.prompter->colors = {QColor(1, 2, 3)};
+    f.prompter->colors = {Prompter::Rgba::of(QColor(1, 2, 3))};
     w.color_actionPerformed(QStringLiteral("Other"));
     ASSERT_EQ(f.prompter->shown.size(), 1);
     EXPECT_EQ(f.prompter->shown[0].title, QStringLiteral("Select Color"));
     EXPECT_EQ(two[1]->color, QColor(1, 2, 3));
-    // Cancel in the chooser clears the proteins' own colour.
+    // Cancel in the chooser changes no colour: the selected proteins keep
+    // theirs, and so does the protein that is not selected.
+    f.proteins[1]->color = QColor(Qt::magenta);
     w.color_actionPerformed(QStringLiteral("Other"));
-    EXPECT_FALSE(two[0]->color.isValid());
-    EXPECT_FALSE(f.proteins[1]->color.isValid());
+    ASSERT_EQ(f.prompter->shown.size(), 2);
+    for (const ProteinPtr &p : two)
+        EXPECT_EQ(p->color, QColor(1, 2, 3));
+    EXPECT_EQ(f.proteins[1]->color, QColor(Qt::magenta));
 
     // "Show Name" is ticked by the first selected protein.
     two[0]->paintText(true);
@@ -420,7 +424,7 @@ TEST(ExpGelFrame, SettingsDialogIsMadeOnceAndChangesTheOverlayLive)
 
     d->sl_spotsize->setValue(25);
     EXPECT_EQ(overlay->getSpotSize(), 25);
-    f.prompter->colors = {QColor(Qt::magenta)};
+    f.prompter->colors = {Prompter::Rgba::of(QColor(Qt::magenta))};
     d->b_spotcolor->click();
     ASSERT_EQ(f.prompter->shown.size(), 1);
     EXPECT_EQ(f.prompter->shown[0].title, QStringLiteral("Spot color"));
@@ -609,7 +613,7 @@ TEST(ExpGelFrame, SettingsDialogWithoutAnOverlayChangesNothing)
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Settings"));
     d->sl_spotsize->setValue(40);
-    prompter->colors = {QColor(Qt::cyan)};
+    prompter->colors = {Prompter::Rgba::of(QColor(Qt::cyan))};
     d->b_spotcolor->click();
     EXPECT_EQ(d->l_color->palette().color(QPalette::Window), QColor(Qt::cyan));
     GelSettingsDialog plain;
