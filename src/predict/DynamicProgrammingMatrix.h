@@ -156,8 +156,8 @@ class DynamicProgrammingMatrix
     double logTEE = 0.0;
     std::vector<double> logBg; // A
     // The model rounded up to multiples of 1/64 for the window bound
-    // (INT16_MIN for a probability of 0); boundUsable is false when the model
-    // admits no bound.
+    // (a floor far below any path for a probability of 0); boundUsable is
+    // false when the model admits no bound.
     std::vector<std::int16_t> qTrans;  // (M+1) x 7
     std::vector<std::int16_t> qMatch;  // (M+1) x A
     std::vector<std::int16_t> qInsert; // (M+1) x A
