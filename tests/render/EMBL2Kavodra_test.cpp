@@ -1,6 +1,7 @@
 #include "render/EMBL2Kavodra.h"
 #include "base/AtomicFile.h"
 #include "base/FileLock.h"
+#include "base/MemoryBudget.h"
 #include "base/Parallel.h"
 #include "io/ProjectFile.h"
 #include "model/ColorMap.h"
@@ -315,6 +316,53 @@ TEST(EMBL2Kavodra, DamagedEarlierProjectIsNeverOverwritten)
     EXPECT_EQ(on.status, 0) << on.err.toStdString();
     EXPECT_TRUE(on.out.contains("Unable to load previous PNR-file:\n\n"));
     EXPECT_EQ(projectformat::load(pnr).getAllProteins().size(), 10u);
+}
+
+// Whatever keeps the earlier project from being read (more proteins than
+// the memory holds, a link to a project that is not there), it is never
+// replaced and the run fails.
+TEST(EMBL2Kavodra, AnEarlierProjectThatCanNotBeReadIsNeverReplaced)
+{
+    QTemporaryDir dir;
+    const QString input = yersiniaAs(dir, "g.embl", YERSINIA);
+    const QString png = dir.filePath(YERSINIA + ".png");
+    const QString pnr = dir.filePath(YERSINIA + ".pnr");
+    {
+        std::vector<ProteinPtr> many;
+        for (int i = 0; i < 100000; ++i)
+            many.push_back(std::make_shared<Protein>());
+        PNRSave save(many, {}, IDList());
+        projectformat::writeArchive(pnr, {{"PNR.bin", projectformat::encodeMain(save)}});
+    }
+    const QByteArray project = readAll(pnr);
+    writeBytes(png, "earlier picture");
+    {
+        memory::setAvailableForTesting(std::uint64_t(16) << 20);
+        const Outcome r = render({input, dir.filePath("x.png")});
+        memory::setAvailableForTesting(std::nullopt);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.contains("Unable to load previous PNR-file:\n\nnot enough memory to open " + pnr))
+            << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("exists but can not be loaded")) << r.err.toStdString();
+        EXPECT_EQ(readAll(pnr), project);
+        EXPECT_EQ(readAll(png), "earlier picture");
+    }
+    // The same project opens with the memory it needs.
+    {
+        const Outcome r = render({input, dir.filePath("x.png")});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(projectformat::load(pnr).getAllProteins().size(), 100010u);
+    }
+    // A link to a project that is not there stays a link.
+    QFile::remove(pnr);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere/project.pnr"), pnr));
+    writeBytes(png, "earlier picture");
+    const Outcome r = render({input, dir.filePath("x.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(QFileInfo(pnr).symLinkTarget(), dir.filePath("elsewhere/project.pnr"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("elsewhere/project.pnr")));
+    EXPECT_EQ(readAll(png), "earlier picture");
 }
 
 TEST(EMBL2Kavodra, OrganismNamesStayInsideTheTargetFolder)
