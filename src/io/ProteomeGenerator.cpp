@@ -39,11 +39,6 @@ namespace {
 
 std::atomic<int> configuredWorkers{0};
 
-bool startsWith(std::string_view line, std::string_view key)
-{
-    return line.substr(0, key.size()) == key;
-}
-
 } // namespace
 
 void StdConsole::out(const QString &line) { console::out(line); }
@@ -112,24 +107,7 @@ int detectFileType(const QString &path, Console &console)
     }
     try {
         LineReader reader(path);
-        int result = -1;
-        std::string_view line;
-        for (int n = 0; n < 20 && reader.readLine(line); ++n) {
-            if (startsWith(line, "LOCUS") || startsWith(line, "ACCESSION") ||
-                startsWith(line, "SOURCE")) {
-                result = StandardImporter::GENBANK;
-                console.out(QStringLiteral("GENBANK-File"));
-            } else if (startsWith(line, "ID ") || startsWith(line, "AC ") ||
-                       startsWith(line, "DE ")) {
-                result = StandardImporter::EMBL;
-                console.out(QStringLiteral("EMBL-File"));
-            } else if (startsWith(line, ">")) {
-                result = StandardImporter::FASTA;
-                console.out(QStringLiteral("FASTA-File"));
-            }
-        }
-        reader.close();
-        return result;
+        return StandardImporter::checkType(reader, [&console](const QString &word) { console.out(word); });
     } catch (const std::exception &) {
         return -1;
     }

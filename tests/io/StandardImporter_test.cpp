@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -133,6 +134,82 @@ TEST(StandardImporter, FileTypeOfArchivesAndFiles)
         const TypeAndOutput r = detectFile(c.path);
         EXPECT_EQ(r.type, c.type) << c.path.toStdString();
         EXPECT_EQ(r.printed, c.printed) << c.path.toStdString();
+    }
+}
+
+// A file whose first lines hold bytes that no sequence file has is of no
+// known type, whatever its lines start with: an image taken for a sequence
+// file by mistake is never read as one. Tabs, form feeds and UTF-8 text are
+// text.
+TEST(StandardImporter, BinaryFilesAreOfNoKnownType)
+{
+    QTemporaryDir dir;
+    // A gel picture whose comment has a line that starts like a FASTA header.
+    QImage gel(16, 16, QImage::Format_RGB32);
+    gel.fill(Qt::gray);
+    gel.setText("Comment", "gel of run 4\n>spot 1 at pH 5\n");
+    const QString png = dir.filePath("gel.png");
+    ASSERT_TRUE(gel.save(png));
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        int type;
+    } cases[] = {
+        {"a NUL byte", QByteArrayLiteral(">protein\nMKV\0LA\n"), -1},
+        {"a control byte", ">protein\x01\nMKVLA\n", -1},
+        {"a delete byte", ">protein\nMKV\x7fLA\n", -1},
+        {"a byte that is not UTF-8", ">prot\xe9ine\nMKVLA\n", -1},
+        {"an overlong form", ">prot\xc0\xafine\nMKVLA\n", -1},
+        {"a cut character", ">protein \xe2\x9c\nMKVLA\n", -1},
+        {"binary after the header", ">protein\n\x89\x02\x80\n>second\n", -1},
+        {"tab and form feed", ">protein\tone\f\nMKVLA\n", StandardImporter::FASTA},
+        {"UTF-8 text", ">prot\xc3\xa9ine \xe2\x9c\x93 \xf0\x9f\xa7\xac\nMKVLA\n", StandardImporter::FASTA},
+        {"EMBL, binary after twenty lines", "ID   x\n" + QByteArray(19, '\n') + QByteArrayLiteral("\0\x01\n"), StandardImporter::EMBL},
+    };
+    for (const auto &c : cases) {
+        const TypeAndOutput r = detectFile(writeFile(dir, "input", c.bytes));
+        EXPECT_EQ(r.type, c.type) << c.what;
+    }
+    const TypeAndOutput picture = detectFile(png);
+    EXPECT_EQ(picture.type, -1);
+    EXPECT_EQ(picture.printed, "");
+}
+
+// A line longer than the reader keeps in one piece is judged by its start,
+// the rest passed over: the file is detected as one with short lines.
+TEST(StandardImporter, LongLinesAreJudgedByTheirStart)
+{
+    QTemporaryDir dir;
+    const QByteArray longSequence(3 * LineReader::MAX_LINE_LENGTH + 17, 'A');
+    // A long line of text whose piece ends inside a character.
+    QByteArray longText(LineReader::MAX_LINE_LENGTH - 1, 'a');
+    longText += "\xc3\xa9 and more";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        int type;
+        std::string printed;
+    } cases[] = {
+        {"a long sequence line", ">first\n" + longSequence + "\n>second\nMKV\n", StandardImporter::FASTA,
+         "FASTA-File\nFASTA-File\n"},
+        {"a long header", ">" + longSequence + "\nMKV\n", StandardImporter::FASTA, "FASTA-File\n"},
+        {"a long line first", longSequence + "\nID   x\n", StandardImporter::EMBL, "EMBL-File\n"},
+        {"a long line that starts like a header", "ID   x\n>" + longSequence + "\n", StandardImporter::FASTA,
+         "EMBL-File\nFASTA-File\n"},
+        {"a character across the piece", ">x\n" + longText + "\n", StandardImporter::FASTA, "FASTA-File\n"},
+        {"twenty lines, long ones among them",
+         [&] {
+             QByteArray b;
+             for (int i = 0; i < 20; ++i)
+                 b += (i % 2 ? longSequence : QByteArray("plain")) + "\n";
+             return b + ">too late\n";
+         }(),
+         -1, ""},
+    };
+    for (const auto &c : cases) {
+        const TypeAndOutput r = detectFile(writeFile(dir, "input", c.bytes));
+        EXPECT_EQ(r.type, c.type) << c.what;
+        EXPECT_EQ(r.printed, c.printed) << c.what;
     }
 }
 
