@@ -328,28 +328,21 @@ class AbstractEmblParser::ParseState {
 
     // After the last line: the scratch file is completed and kept, the
     // pending qualifier and the last feature are reported. A file that ends
-    // inside an entry is an error; what was complete before is kept, but a
-    // feature still open when the feature table was cut off is dropped.
+    // inside an entry is read as far as it goes, and what to tell about it
+    // is kept for the builder of the records.
     void finish()
     {
         finishDNA();
-        const bool cut = inEntry && p.hasFile();
-        if (cut && !entrySequence)
-            throw SourceReadError(endsInside().toStdString());
         if (qualifierPending)
             flushQualifier();
         if (parts > 0 && hasKey)
             p.endCDSRNA(key, areas);
-        if (cut)
-            throw SourceReadError(endsInside().toStdString());
+        if (inEntry && p.hasFile())
+            p.endWarning = p.sourceName() + QStringLiteral(" ends inside entry ") + entryName +
+                           QStringLiteral(" (no \"//\" after it): the entry is read as far as it goes");
     }
 
   private:
-    QString endsInside() const
-    {
-        return where() + QStringLiteral("ends inside entry ") + entryName;
-    }
-
     // "\s*OS\s+(.+)" while the organism has not been reported.
     bool organismLine(std::string_view line, const LineShape &shape)
     {
@@ -509,11 +502,9 @@ class AbstractEmblParser::ParseState {
                 inSequence = false;
         } else if (startsWith(l, "SQ")) {
             inSequence = true;
-            entrySequence = true;
         }
         if (startsWith(l, "ID") && (l.size() == 2 || isJavaSpace(l[2]))) {
             inEntry = true;
-            entrySequence = false;
             size_t b = skipSpace(l, 2), e = b;
             while (e < l.size() && !isJavaSpace(l[e]) && l[e] != ';')
                 ++e;
@@ -584,7 +575,6 @@ class AbstractEmblParser::ParseState {
     std::int64_t qualifierLineNo = 0; // the line of the pending qualifier
     bool inEntry = false;
     bool inSequence = false;
-    bool entrySequence = false; // the entry's sequence section has begun
     QString entryName;
     bool organismPresent = true;
     QString organism;
@@ -618,6 +608,7 @@ void AbstractEmblParser::startParsing()
     std::unique_ptr<LineReader> source = openSource();
     currentEntry = 0;
     currentForeign = false;
+    endWarning.clear();
     ParseState state(*this, *source);
     if (collectDNA_ && hasFile()) {
         releaseDNA();

@@ -36,6 +36,10 @@ class AbstractEmblParser : public FlatFileParser {
     // Reads the whole source once and reports through the callbacks. Throws
     // SourceReadError on input/output errors.
     void startParsing() override;
+    // After startParsing: when the file ended inside an entry (no "//"
+    // after it), what to tell about it, naming the file and the entry; the
+    // entry was read as far as it goes. Empty otherwise.
+    const QString &getEndWarning() const { return endWarning; }
 
     // The DNA of the record's coding regions, concatenated in list order,
     // cut from the sequence section of the entry the record was read from;
@@ -93,6 +97,7 @@ class AbstractEmblParser : public FlatFileParser {
     QHash<const extProtein *, Origin> origins;
     int currentEntry = 0;
     bool currentForeign = false;
+    QString endWarning;
 };
 
 } // namespace pelnora

@@ -126,6 +126,8 @@ Parsed parseFile(const QString &file, const QString &name, const std::optional<Q
         parser.start();
         result.proteins = parser.getList();
         result.readError = parser.getReadError();
+        if (!parser.getReadWarning().isEmpty())
+            console.err(QStringLiteral("Warning: ") + parser.getReadWarning());
     } else if (type == StandardImporter::FASTA) {
         FASTAProteinParser parser{QFileInfo(file)};
         parser.setSourceName(name);

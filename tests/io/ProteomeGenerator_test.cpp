@@ -659,9 +659,9 @@ TEST(ProteomeGenerator, BatchEntriesThatAreNoPlainFilesSayWhatIsWrong)
     EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0000.pnr")), 3);
 }
 
-// A file cut off inside an entry: what was complete is written, the cut is
-// told with the file and the entry, and the run fails.
-TEST(ProteomeGenerator, TruncatedEntryIsToldAndFails)
+// A file cut off inside an entry is read as far as it goes, with a warning
+// that names the file and the entry: its records are written.
+TEST(ProteomeGenerator, FileEndingInsideAnEntryIsReadWithAWarning)
 {
     QTemporaryDir root;
     const QString in = root.filePath("in");
@@ -670,18 +670,20 @@ TEST(ProteomeGenerator, TruncatedEntryIsToldAndFails)
     QByteArray cut = smallGenome();
     cut.truncate(cut.indexOf("FT                   /translation=\"MAHH"));
     writeText(in + "/cut.embl", cut);
+    const QString warning = "Warning: " + in +
+                            "/cut.embl ends inside entry SMALL1 (no \"//\" after it): the entry is "
+                            "read as far as it goes";
     ScriptConsole c;
-    EXPECT_EQ(run({in, root.filePath("out")}, c), 1);
-    EXPECT_TRUE(c.errLines.contains("IOException: " + in + "/cut.embl: ends inside entry SMALL1"))
-        << c.errLines.join('\n').toStdString();
+    EXPECT_EQ(run({in, root.filePath("out")}, c), 0);
+    EXPECT_EQ(c.errLines.count(warning), 1) << c.errLines.join('\n').toStdString();
     EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0000.pnr")), 2);
 
-    // A single file writes nothing from a part: the earlier output stays.
     const QString target = root.filePath("single.pnr");
     writeText(target, "earlier");
     ScriptConsole s;
-    EXPECT_EQ(run({in + "/cut.embl", target}, s), 1);
-    EXPECT_EQ(readAll(target), "earlier");
+    EXPECT_EQ(run({in + "/cut.embl", target}, s), 0);
+    EXPECT_EQ(s.errLines.count(warning), 1) << s.errLines.join('\n').toStdString();
+    EXPECT_EQ(PNRExport::getSize(target), 2);
 }
 
 // Input that is not a plain file: piped input is read once (detection and

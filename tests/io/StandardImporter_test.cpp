@@ -2,6 +2,7 @@
 
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
+#include "io/EMBLAnalyzer.h"
 #include "io/LineReader.h"
 #include "io/PNRFileFilter.h"
 #include "io/ProteomeFile.h"
@@ -272,6 +273,49 @@ TEST(StandardImporter, CodonUsageOnlyForRecordsWithDna)
         EXPECT_EQ(withCai, c.withCai) << c.file;
         EXPECT_EQ(without, c.without) << c.file;
     }
+}
+
+// An annotated genome whose last entry has no "//" imports as the whole
+// file does: every record with its DNA and so its codon adaptation index,
+// no error box, and one warning on standard error that names the file and
+// the entry. The pre-scan counts it whole as well.
+TEST(StandardImporter, GenomeWithoutItsLastEndLineImportsWhole)
+{
+    QTemporaryDir dir;
+    QFile whole(dataFile("embl/AE017046.embl"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QByteArray text = whole.readAll();
+    ASSERT_TRUE(text.endsWith("//\n"));
+    text.chop(3);
+    const QString open = writeFile(dir, "open.embl", text);
+    ScopedScriptedPrompter prompter;
+    std::vector<float> cai[2];
+    std::string err[2];
+    const QString files[2] = {dataFile("embl/AE017046.embl"), open};
+    for (int i = 0; i < 2; ++i) {
+        RecordingAcceptor acceptor;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EMBLAnalyzer analyzer{QFileInfo(files[i])};
+        EXPECT_EQ(analyzer.getProteinCount(), 10) << i;
+        StandardImporter importer(&acceptor, QFileInfo(files[i]));
+        importer.calculateCodonBias(true);
+        importer.run();
+        err[i] = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(acceptor.list) << i;
+        EXPECT_TRUE(importer.getReadError().isEmpty()) << i;
+        for (const auto &p : importer.getList()) {
+            EXPECT_FALSE(dynamic_cast<const extProtein &>(*p).getDNASequence().isEmpty());
+            cai[i].push_back(p->getSignal());
+        }
+    }
+    EXPECT_EQ(cai[1], cai[0]);
+    EXPECT_EQ(cai[0].size(), 10u);
+    EXPECT_TRUE(prompter->shown.isEmpty());
+    EXPECT_EQ(err[0], "");
+    EXPECT_EQ(err[1], "Warning: " + open.toStdString() +
+                          " ends inside entry AE017046 (no \"//\" after it): the entry is read as far as it goes\n");
 }
 
 TEST(StandardImporter, PositionsUpdatedWithoutAnyPrediction)

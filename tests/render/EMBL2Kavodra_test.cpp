@@ -606,15 +606,34 @@ TEST(EMBL2Kavodra, ConcurrentRunsTakeTurns)
     EXPECT_TRUE(QDir(dir.path()).entryList({".*.lock"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A file whose last entry has no "//" is read as far as it goes: the
+// picture and the project are written, and one warning on standard error
+// names the file and the entry.
+TEST(EMBL2Kavodra, FileEndingInsideAnEntryIsRenderedWithAWarning)
+{
+    QTemporaryDir dir;
+    QByteArray text = genomeOf("Testus minimus", 4);
+    ASSERT_TRUE(text.endsWith("//\n"));
+    text.chop(3);
+    writeBytes(dir.filePath("open.embl"), text);
+    testing::internal::CaptureStderr();
+    const Outcome r = render({dir.filePath("open.embl"), dir.filePath("x.png")});
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr()) + r.err;
+    EXPECT_EQ(r.status, 0) << err.toStdString();
+    EXPECT_EQ(err.count("Warning: "), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("Warning: " + dir.filePath("open.embl") +
+                             " ends inside entry SMALL1 (no \"//\" after it): the entry is read as far as it goes\n"))
+        << err.toStdString();
+    EXPECT_EQ(projectformat::load(dir.filePath("Testus minimus.pnr")).getAllProteins().size(), 4u);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Testus minimus.png")));
+}
+
 // Input that is not a plain EMBL file says what is wrong and writes nothing;
 // piped input is read once and whole.
 TEST(EMBL2Kavodra, OddInputsSayWhatIsWrong)
 {
     QTemporaryDir dir;
     const QString gel = dir.filePath("x.png");
-    QByteArray cut = genomeOf("Testus minimus", 4);
-    cut.truncate(cut.indexOf("SQ   Sequence") - 40);
-    writeBytes(dir.filePath("cut.embl"), cut);
     QByteArray utf16("\xFF\xFE", 2);
     for (char ch : genomeOf("Testus minimus").left(200)) {
         utf16 += ch;
@@ -625,8 +644,6 @@ TEST(EMBL2Kavodra, OddInputsSayWhatIsWrong)
         QString input;
         QString message;
     } cases[] = {
-        {dir.filePath("cut.embl"),
-         "IOException: " + dir.filePath("cut.embl") + ": ends inside entry SMALL1\nNothing was written !\n"},
         {dir.filePath("utf16.embl"),
          "Not an EMBL file: " + dir.filePath("utf16.embl") +
              " (UTF-16 text, which is not read: save it as 8-bit text (ASCII or UTF-8)) !\n"},
@@ -640,8 +657,7 @@ TEST(EMBL2Kavodra, OddInputsSayWhatIsWrong)
         EXPECT_EQ(r.status, 1) << c.input.toStdString();
         EXPECT_EQ(r.err, c.message);
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
-              (QStringList{"cut.embl", "utf16.embl"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), QStringList{"utf16.embl"});
 
     writeBytes(dir.filePath("g.embl"), genomeOf("Testus minimus", 5));
     QProcess piped;
