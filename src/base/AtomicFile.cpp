@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +21,20 @@ namespace
 
 constexpr qint64 kNoLimit = -1;
 std::atomic<qint64> writeLimit{kNoLimit};
+
+std::mutex syncHookLock;
+std::function<int(int)> syncHook;
+
+// Makes what was written to fd durable (fsync, or the test hook).
+int syncDescriptor(int fd)
+{
+    std::function<int(int)> hook;
+    {
+        std::lock_guard<std::mutex> guard(syncHookLock);
+        hook = syncHook;
+    }
+    return hook ? hook(fd) : ::fsync(fd);
+}
 
 QString errnoText(int err)
 {
@@ -177,6 +192,12 @@ void AtomicFile::setWriteLimitForTesting(std::optional<qint64> bytes)
     writeLimit.store(bytes ? std::max<qint64>(0, *bytes) : kNoLimit);
 }
 
+void AtomicFile::setSyncForTesting(std::function<int(int fd)> sync)
+{
+    std::lock_guard<std::mutex> guard(syncHookLock);
+    syncHook = std::move(sync);
+}
+
 bool AtomicFile::open(QString *error)
 {
     cancel();
@@ -227,7 +248,7 @@ bool AtomicFile::prepare(QString *error)
                                                                 : (0666 & ~currentUmask());
     if (::fchmod(device_->fd(), mode) != 0)
         return fail(errno);
-    if (::fsync(device_->fd()) != 0)
+    if (syncDescriptor(device_->fd()) != 0)
         return fail(errno);
     if (!device_->closeFd())
         return fail(device_->error());
@@ -257,7 +278,7 @@ bool AtomicFile::commit(QString *error)
     const QByteArray dir = QFile::encodeName(QFileInfo(real).absolutePath());
     const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
-        ::fsync(dfd);
+        syncDescriptor(dfd);
         ::close(dfd);
     }
     return true;

@@ -55,6 +55,10 @@ class AtomicFile
     // with "No space left on device" once the file holds this many bytes.
     // Thread-safe; std::nullopt switches it off.
     static void setWriteLimitForTesting(std::optional<qint64> bytes);
+    // Test hook: while set, the writer calls it instead of fsync for each
+    // descriptor it syncs (the new content before the rename, then the
+    // folder after it) and takes its result as fsync's. Empty: fsync.
+    static void setSyncForTesting(std::function<int(int fd)> sync);
 
   private:
     class Device;

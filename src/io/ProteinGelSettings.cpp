@@ -1,9 +1,9 @@
 #include "io/ProteinGelSettings.h"
 
+#include "base/AtomicFile.h"
 #include "base/JavaNum.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -169,19 +169,9 @@ ProteinGelSettings ProteinGelSettings::readXML(const QString &file)
 
 bool ProteinGelSettings::writeXML(const QString &file) const
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw SettingsFileError(file.toStdString() + ": " + out.errorString().toStdString());
-    const QByteArray data = toXML();
-    // A failed write can surface only in the flush, which commit() does not
-    // report; check it before the file is replaced.
-    if (out.write(data) != data.size() || !out.flush() || out.error() != QFileDevice::NoError) {
-        const std::string why = out.errorString().toStdString();
-        out.cancelWriting();
-        throw SettingsFileError(file.toStdString() + ": " + why);
-    }
-    if (!out.commit())
-        throw SettingsFileError(file.toStdString() + ": " + out.errorString().toStdString());
+    QString error;
+    if (!writeFileAtomically(file, toXML(), &error))
+        throw SettingsFileError(error.toStdString());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "predict/SearchMatrix.h"
 
+#include "base/AtomicFile.h"
 #include "base/Error.h"
 #include "base/JavaNum.h"
 #include "predict/ObjectStream.h"
@@ -382,9 +383,9 @@ void SearchMatrix::writeMatrix(const QString &file)
     for (int i = 0; i < xdim; ++i)
         out += javanum::doubleToString(getInformation(i)).toLocal8Bit() + '\t';
     out += '\n';
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out) != out.size())
-        throw Error("cannot write " + file.toStdString());
+    QString error;
+    if (!writeFileAtomically(file, out, &error))
+        throw Error("cannot write " + error.toStdString());
 }
 
 // ---------------------------------------------------------------- model file
