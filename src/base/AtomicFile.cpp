@@ -204,6 +204,14 @@ bool AtomicFile::open(QString *error)
     committed_ = false;
     prepared_ = false;
     const QString real = resolvedTarget(target_);
+    // Only a regular file is replaced: a FIFO, a device or a folder in the
+    // target's place (or at the end of its link) stays what it is.
+    struct stat existing{};
+    if (::stat(QFile::encodeName(real).constData(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        if (error)
+            *error = target_ + QStringLiteral(": not a regular file");
+        return false;
+    }
     const QFileInfo info(real);
     QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
                                            info.fileName() + QStringLiteral(".tmp-XXXXXX"));

@@ -32,7 +32,9 @@ class AtomicFile
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
 
-    // Creates the temporary file in the target's folder.
+    // Creates the temporary file in the target's folder. Fails ("<file>:
+    // not a regular file") when something other than a regular file is in
+    // the target's place: a FIFO, device or folder is never replaced.
     bool open(QString *error = nullptr);
     // The device to write the new content to; valid between open() and commit().
     QIODevice *device();

@@ -272,3 +272,27 @@ TEST(AtomicFile, SyncsTheContentBeforeTheRenameAndTheFolderAfter)
     EXPECT_EQ(readFile(target), content);
     EXPECT_TRUE(strayFiles(dir, {"data.bin"}).isEmpty());
 }
+
+// Only a regular file is replaced: a FIFO in the target's place, a link to
+// one, or a folder is refused and stays what it is. (No device is used here:
+// a faulty writer would replace it for the whole machine.)
+TEST(AtomicFile, OnlyARegularFileIsReplaced)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const QString folder = dir.filePath("folder");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    for (const QString &target : {fifo, link, folder}) {
+        QString error;
+        EXPECT_FALSE(writeFileAtomically(target, QByteArray("new"), &error)) << target.toStdString();
+        EXPECT_EQ(error, target + ": not a regular file");
+    }
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), fifo);
+    EXPECT_TRUE(strayFiles(dir, {"log", "link"}).isEmpty());
+}
