@@ -1,5 +1,7 @@
 #include "base/AtomicFile.h"
 
+#include "base/OwnFiles.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,7 +99,16 @@ bool writeAll(int fd, const char *data, qint64 size, int *err)
 class AtomicFile::Device : public QIODevice
 {
   public:
-    Device(int fd, QString tempPath) : fd_(fd), tempPath_(std::move(tempPath)) {}
+    // The temporary file is held with flock through a second descriptor
+    // until it is renamed or removed, so that no other run takes it for a
+    // stale one; while it exists a signal that ends the program removes it.
+    Device(int fd, QString tempPath) : fd_(fd), tempPath_(std::move(tempPath))
+    {
+        holdFd_ = ::dup(fd_);
+        if (holdFd_ >= 0)
+            ::flock(holdFd_, LOCK_EX | LOCK_NB);
+        slot_ = ownfiles::add(QFile::encodeName(tempPath_));
+    }
     ~Device() override { discard(); }
 
     bool failed() const { return err_ != 0; }
@@ -136,9 +148,15 @@ class AtomicFile::Device : public QIODevice
             ::unlink(QFile::encodeName(tempPath_).constData());
             tempPath_.clear();
         }
+        release();
     }
 
-    void forget() { tempPath_.clear(); }
+    // After the rename: the temporary name is gone.
+    void forget()
+    {
+        tempPath_.clear();
+        release();
+    }
 
   protected:
     qint64 readData(char *, qint64) override { return -1; }
@@ -173,7 +191,18 @@ class AtomicFile::Device : public QIODevice
 
   private:
     static constexpr qint64 kBufferSize = 64 * 1024;
+    void release()
+    {
+        ownfiles::remove(slot_);
+        slot_ = -1;
+        if (holdFd_ >= 0)
+            ::close(holdFd_);
+        holdFd_ = -1;
+    }
+
     int fd_ = -1;
+    int holdFd_ = -1;
+    int slot_ = -1;
     int err_ = 0;
     qint64 written_ = 0;
     QString tempPath_;
@@ -213,8 +242,9 @@ bool AtomicFile::open(QString *error)
         return false;
     }
     const QFileInfo info(real);
-    QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
-                                           info.fileName() + QStringLiteral(".tmp-XXXXXX"));
+    ownfiles::removeStale(info.absolutePath());
+    QByteArray pattern = QFile::encodeName(info.absolutePath()) + "/." +
+                         ownfiles::fittedName(QFile::encodeName(info.fileName()), 12) + ".tmp-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         if (error)

@@ -365,6 +365,23 @@ TEST(EMBL2Kavodra, AnEarlierProjectThatCanNotBeReadIsNeverReplaced)
     EXPECT_EQ(readAll(png), "earlier picture");
 }
 
+// An organism name whose picture and project names just fit the limit of
+// 255 bytes is rendered: the program's own lock and temporary files are
+// named to fit as well.
+TEST(EMBL2Kavodra, OrganismNamesUpToTheNameLimitAreRendered)
+{
+    for (int length : {240, 246, 251}) {
+        QTemporaryDir dir;
+        const QString organism = "Testus " + QString(length - 7, QLatin1Char('x'));
+        const QString input = yersiniaAs(dir, "g.embl", organism);
+        const Outcome r = render({input, dir.filePath("x.png"), dir.filePath("log")});
+        EXPECT_EQ(r.status, 0) << length << ": " << r.err.toStdString();
+        EXPECT_TRUE(QFileInfo(dir.filePath(organism + ".png")).isFile()) << length;
+        EXPECT_EQ(projectformat::load(dir.filePath(organism + ".pnr")).getAllProteins().size(), 10u) << length;
+        EXPECT_TRUE(QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty()) << length;
+    }
+}
+
 TEST(EMBL2Kavodra, OrganismNamesStayInsideTheTargetFolder)
 {
     const struct {
