@@ -66,14 +66,7 @@ mode_t currentUmask()
 // Where the new file goes: the file a symbolic link points to, so the link stays.
 QString resolvedTarget(const QString &target)
 {
-    const QFileInfo info(target);
-    if (info.isSymLink()) {
-        const QString real = info.canonicalFilePath();
-        if (!real.isEmpty())
-            return real;
-        return info.symLinkTarget();
-    }
-    return target;
+    return fileBehindLinks(target);
 }
 
 bool writeAll(int fd, const char *data, qint64 size, int *err)
@@ -236,9 +229,11 @@ bool AtomicFile::open(QString *error)
     // Only a regular file is replaced: a FIFO, a device or a folder in the
     // target's place (or at the end of its link) stays what it is.
     struct stat existing{};
-    if (::stat(QFile::encodeName(real).constData(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const int statErr = ::stat(QFile::encodeName(real).constData(), &existing) == 0 ? 0 : errno;
+    if ((statErr == 0 && !S_ISREG(existing.st_mode)) || statErr == ELOOP) {
         if (error)
-            *error = target_ + QStringLiteral(": not a regular file");
+            *error = target_ + QStringLiteral(": ") +
+                     (statErr == ELOOP ? errnoText(ELOOP) : QStringLiteral("not a regular file"));
         return false;
     }
     const QFileInfo info(real);
@@ -329,6 +324,22 @@ void AtomicFile::cancel()
         device_.reset();
     }
     prepared_ = false;
+}
+
+QString fileBehindLinks(const QString &path)
+{
+    QString current = path;
+    // As many links as the system follows itself.
+    for (int i = 0; i < 40; ++i) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        const QString next = info.symLinkTarget();
+        if (next.isEmpty())
+            return current;
+        current = next;
+    }
+    return path;
 }
 
 bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, QString *error)

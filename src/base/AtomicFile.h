@@ -70,6 +70,11 @@ class AtomicFile
     bool committed_ = false;
 };
 
+// The file a write to path reaches: path with its symbolic links followed,
+// also to a file that does not exist yet. Path itself when it is no link or
+// its links run in a loop.
+QString fileBehindLinks(const QString &path);
+
 // Replaces path with data. False with "<file>: <reason>" in error on failure.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
 // Replaces path with what write puts into the device; write returns false to

@@ -1,5 +1,6 @@
 #include "base/FileLock.h"
 
+#include "base/AtomicFile.h"
 #include "base/OwnFiles.h"
 
 #include <QFile>
@@ -37,7 +38,8 @@ int flockRetrying(int fd, int op)
 
 QString FileLock::lockFileFor(const QString &guarded)
 {
-    const QFileInfo info(guarded);
+    // Beside the file a write reaches, whatever links lead there.
+    const QFileInfo info(fileBehindLinks(guarded));
     return info.path() + QStringLiteral("/.") +
            QFile::decodeName(ownfiles::fittedName(QFile::encodeName(info.fileName()), 6)) +
            QStringLiteral(".lock");
@@ -50,7 +52,8 @@ bool FileLock::lock(const QString &lockFile, Mode mode, QString *error)
     const QByteArray name = QFile::encodeName(lockFile);
     ownfiles::removeStale(QFileInfo(lockFile).absolutePath());
     for (;;) {
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // A link in the lock file's place is never followed.
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (error)
                 *error = lockFile + QStringLiteral(": ") + reason(errno);

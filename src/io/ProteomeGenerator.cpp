@@ -257,7 +257,8 @@ FileResult processFile(const QString &path, const std::optional<QString> &matric
     // batch, a device would never end.
     const InputFile::Kind kind = InputFile::kindOf(path);
     const QString problem = InputFile::problem(path);
-    if (kind != InputFile::Kind::Regular && kind != InputFile::Kind::BrokenLink) {
+    if (kind != InputFile::Kind::Regular && kind != InputFile::Kind::BrokenLink &&
+        kind != InputFile::Kind::LinkLoop) {
         r.console.out(QStringLiteral("Skipping ") + path + QStringLiteral(": ") +
                       InputFile::kindText(kind));
         r.said = true;

@@ -659,6 +659,29 @@ TEST(ProteomeGenerator, BatchEntriesThatAreNoPlainFilesSayWhatIsWrong)
     EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0000.pnr")), 3);
 }
 
+// Links that run in a loop are named as a loop, and fail the run as a
+// dangling link does; the other files are written.
+TEST(ProteomeGenerator, LinksInALoopAreNamedAndFailTheRun)
+{
+    QTemporaryDir root;
+    const QString in = root.filePath("in");
+    QDir(root.path()).mkdir("in");
+    QDir(root.path()).mkdir("out");
+    writeText(in + "/a.embl", smallGenome());
+    ASSERT_TRUE(QFile::link(in + "/loop-b", in + "/loop-a"));
+    ASSERT_TRUE(QFile::link(in + "/loop-a", in + "/loop-b"));
+    ScriptConsole c;
+    EXPECT_EQ(run({in, root.filePath("out")}, c), 1);
+    for (const char *name : {"loop-a", "loop-b"})
+        EXPECT_TRUE(c.errLines.contains("Can not read " + in + "/" + name + ": a loop of symbolic links"))
+            << c.errLines.join('\n').toStdString();
+    EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0000.pnr")), 3);
+    ScriptConsole single;
+    EXPECT_EQ(run({in + "/loop-a", root.filePath("single.pnr")}, single), 1);
+    EXPECT_TRUE(single.errLines.contains("Can not read input: " + in + "/loop-a (a loop of symbolic links) !"))
+        << single.errLines.join('\n').toStdString();
+}
+
 // A file cut off inside an entry is read as far as it goes, with a warning
 // that names the file and the entry: its records are written.
 TEST(ProteomeGenerator, FileEndingInsideAnEntryIsReadWithAWarning)

@@ -657,6 +657,7 @@ TEST(EMBL2Kavodra, OddInputsSayWhatIsWrong)
         utf16 += '\0';
     }
     writeBytes(dir.filePath("utf16.embl"), utf16);
+    ASSERT_TRUE(QFile::link(dir.filePath("loop.embl"), dir.filePath("loop.embl")));
     const struct {
         QString input;
         QString message;
@@ -665,6 +666,8 @@ TEST(EMBL2Kavodra, OddInputsSayWhatIsWrong)
          "Not an EMBL file: " + dir.filePath("utf16.embl") +
              " (UTF-16 text, which is not read: save it as 8-bit text (ASCII or UTF-8)) !\n"},
         {"/dev/zero", "Can not read input file: /dev/zero (a device, not a file) !\n"},
+        {dir.filePath("loop.embl"),
+         "Can not read input file: " + dir.filePath("loop.embl") + " (a loop of symbolic links) !\n"},
         {dir.path(), "Can not read input file: " + dir.path() + " (a directory) !\n"},
         {dir.filePath("none.embl"),
          "Can not read input file: " + dir.filePath("none.embl") + " (no such file or directory) !\n"},
