@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace pelnora::ownfiles {
@@ -67,9 +68,13 @@ bool allOf(const QString &s, qsizetype from, qsizetype to, bool (*ok)(QChar))
 
 bool isAlnum(QChar c) { return c.unicode() < 128 && std::isalnum(static_cast<int>(c.unicode())); }
 
+// Seconds a file of ours must be unchanged before it counts as stale: a
+// run makes its file a moment before it takes the file's lock.
+constexpr time_t kStaleAge = 60;
+
 // Removes path when it is a regular file (and, with mustBeEmpty, an empty
-// one) that nobody holds: the lock is taken first, and the file removed
-// only while it is still the one at path.
+// one) that nobody holds and nobody changed for a while: the lock is taken
+// first, and the file removed only while it is still the one at path.
 void removeIfUnheld(const QByteArray &path, bool mustBeEmpty)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -77,8 +82,9 @@ void removeIfUnheld(const QByteArray &path, bool mustBeEmpty)
         return;
     struct stat held{}, now{};
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && (!mustBeEmpty || held.st_size == 0) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &now) == 0 &&
-        held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+        held.st_mtime + kStaleAge <= ::time(nullptr) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.constData(), &now) == 0 && held.st_dev == now.st_dev &&
+        held.st_ino == now.st_ino)
         ::unlink(path.constData());
     ::close(fd);
 }

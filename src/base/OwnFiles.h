@@ -23,8 +23,8 @@ int add(const QByteArray &path);
 void remove(int slot);
 
 // Once per folder and process: removes the temporary and lock files of our
-// naming in folder that no live process holds. A lock file is removed only
-// while it is empty (ours always are).
+// naming in folder that no live process holds and that did not change for a
+// minute. A lock file is removed only while it is empty (ours always are).
 void removeStale(const QString &folder);
 
 // The bytes of a file name to which extra bytes of our naming are added:

@@ -2,6 +2,7 @@
 #include "base/FileLock.h"
 #include "base/OwnFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,19 +73,26 @@ TEST(OwnFiles, SignalsDuringAWriteRemoveTheRunsOwnFiles)
 }
 
 // Before a folder is first written to, temporary and lock files of our
-// naming that no live process holds are removed; held ones, a lock file
-// with content (not ours) and names of another form stay.
+// naming that no live process holds are removed; held ones, fresh ones, a
+// lock file with content (not ours) and names of another form stay.
 TEST(OwnFiles, StaleFilesOfOurNamingAreRemovedBeforeTheFirstWrite)
 {
     QTemporaryDir dir;
+    // Left an hour ago.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-3600);
     const auto make = [&](const char *name, const QByteArray &content) {
         writePlain(dir.filePath(name), content);
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.setFileTime(before, QFileDevice::FileModificationTime));
         return dir.filePath(name);
     };
     make(".result.txt.tmp-AbC123", "half a file");
     make(".result.txt.lock", "");
     make(".notes.lock", "a file of the user's");
     make(".result.txt.tmp-12345", "five letters: not mkstemp's");
+    // Made a moment ago, by a run about to lock it.
+    writePlain(dir.filePath(".fresh.txt.tmp-QwE456"), "");
     make("plain.tmp-ABCDEF", "no leading dot");
     const auto hold = [&](const char *name, const QByteArray &content) {
         const int fd = ::open(QFile::encodeName(make(name, content)).constData(), O_RDONLY);
@@ -95,14 +103,20 @@ TEST(OwnFiles, StaleFilesOfOurNamingAreRemovedBeforeTheFirstWrite)
     const int heldLock = hold(".other.txt.lock", "");
     ASSERT_TRUE(writeFileAtomically(dir.filePath("result.txt"), QByteArray("new")));
     EXPECT_EQ(hiddenFiles(dir.path()),
-              (QStringList{".notes.lock", ".other.txt.lock", ".other.txt.tmp-XyZ789",
-                           ".result.txt.tmp-12345", "plain.tmp-ABCDEF", "result.txt"}));
+              (QStringList{".fresh.txt.tmp-QwE456", ".notes.lock", ".other.txt.lock",
+                           ".other.txt.tmp-XyZ789", ".result.txt.tmp-12345", "plain.tmp-ABCDEF",
+                           "result.txt"}));
     ::close(heldTemp);
     ::close(heldLock);
 
     // A lock in another folder cleans that one.
     QTemporaryDir other;
     writePlain(other.filePath(".log.lock"), "");
+    {
+        QFile f(other.filePath(".log.lock"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(before, QFileDevice::FileModificationTime));
+    }
     FileLock lock;
     ASSERT_TRUE(lock.lock(FileLock::lockFileFor(other.filePath("x")), FileLock::Mode::Try));
     EXPECT_EQ(hiddenFiles(other.path()), QStringList{".x.lock"});
