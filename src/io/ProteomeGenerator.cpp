@@ -143,7 +143,7 @@ Parsed parseFile(const QString &file, const QString &name, const std::optional<Q
         console.err(QStringLiteral("Can not read ") + name + QStringLiteral(": ") +
                     result.unreadable);
     if (result.proteins && !result.proteins->empty() && matrices)
-        PNRExport::predictSignalPeptides(*result.proteins, *matrices, group, console);
+        result.modelFailed = !PNRExport::predictSignalPeptides(*result.proteins, *matrices, group, console);
     return result;
 }
 
@@ -247,6 +247,7 @@ struct FileResult {
     std::optional<std::vector<ProteinPtr>> proteins;
     bool said = false;   // why there are no proteins is told already
     bool failed = false; // the file could not be read (whole)
+    bool modelFailed = false; // a model of the folder given with "-sp" could not be used
 };
 
 FileResult processFile(const QString &path, const std::optional<QString> &matrices, int group,
@@ -274,8 +275,12 @@ FileResult processFile(const QString &path, const std::optional<QString> &matric
         r.proteins = std::move(parsed.proteins);
         if (!parsed.readError.isEmpty() || !parsed.unreadable.isEmpty())
             r.said = r.failed = true;
-        if (r.proteins && !r.proteins->empty() && !helixModel.isEmpty())
-            PNRExport::predictMembraneHelices(*r.proteins, helixModel, r.console);
+        r.modelFailed = parsed.modelFailed;
+        // The helix model of a folder given with "-sp" must be there; the
+        // one of the working folder is used when there is one.
+        if (r.proteins && !r.proteins->empty() && !helixModel.isEmpty() &&
+            !PNRExport::predictMembraneHelices(*r.proteins, helixModel, r.console) && matrices)
+            r.modelFailed = true;
     } catch (const std::exception &e) {
         r.console.err(what(e));
         r.proteins.reset();
@@ -403,6 +408,7 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
     // through the atomic writer.
     QByteArray mapping;
     bool unread = false;
+    bool modelsFailed = false;
     QHash<QString, QString> table;
     std::vector<std::pair<objstream::NodePtr, objstream::NodePtr>> entries;
     try {
@@ -411,6 +417,7 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
             FileResult r = tasks.take(i);
             r.console.replay(console);
             unread = unread || r.failed;
+            modelsFailed = modelsFailed || r.modelFailed;
             if (!r.proteins || r.proteins->empty()) {
                 if (!r.said)
                     console.out(noProteins(paths[i]));
@@ -446,9 +453,10 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
         console.err(QStringLiteral("IOException: ") + what(e));
         return 1;
     }
-    // Files that could not be read are told above; the batch went on, but
-    // the run did not read all its input.
-    return unread ? 1 : 0;
+    // Files that could not be read, and models asked for that could not be
+    // used, are told above; the batch went on and wrote what it could, but
+    // the run did not do all it was asked.
+    return unread || modelsFailed ? 1 : 0;
 }
 
 const SearchMatrix *matrixFor(int code, const SearchMatrix &gramp, const SearchMatrix &gramn,
@@ -565,15 +573,16 @@ int PNRExport::generatePNRData(const QString &input, const QString &output,
             console.out(noProteins(input));
             return 1;
         }
-        if (!helixModel.isEmpty())
-            predictMembraneHelices(*list, helixModel, console);
+        bool modelFailed = parsed.modelFailed;
+        if (!helixModel.isEmpty() && !predictMembraneHelices(*list, helixModel, console) && matrices)
+            modelFailed = true;
         try {
             write2File(output, std::move(*list), QStringLiteral("unknown organism"), &console);
         } catch (const std::exception &e) {
             console.err(QStringLiteral("IOException: ") + what(e));
             return 1;
         }
-        return 0;
+        return modelFailed ? 1 : 0;
     }
     console.err(QStringLiteral("Can not write proteome files from %1 to %2: the input and the "
                                "output must both be directories, or the input a file and the "

@@ -499,7 +499,11 @@ SearchMatrix SearchMatrix::load(const QString &path)
     const QByteArray data = f.read(maxSize + 1);
     if (data.size() > maxSize)
         throw FormatError(path.toStdString() + " is too large for a matrix");
-    return fromStream(data);
+    try {
+        return fromStream(data);
+    } catch (const FormatError &e) {
+        throw FormatError(path.toStdString() + ": " + e.what());
+    }
 }
 
 } // namespace pelnora

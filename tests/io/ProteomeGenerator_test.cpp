@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "common/NeededLibraries.h"
@@ -340,24 +341,63 @@ TEST(ProteomeGenerator, WithoutMatricesNoSignalPeptidesAndAMissingHelixModelIsRe
     }
 }
 
-TEST(ProteomeGenerator, MissingMatrixSkipsOnlySignalPeptides)
+// With "-sp" the user named a folder of models and asked for predictions: a
+// model there that is missing or damaged skips its pass, the files are
+// written all the same, the message names the model file, and the run fails.
+TEST(ProteomeGenerator, MissingOrDamagedModelsOfTheSpFolderFailTheRun)
 {
-    Fixture f;
-    QDir(f.root.path()).mkdir("mx");
-    const QString mx = f.root.filePath("mx");
-    QFile::copy(MATRICES + "/gramn.smx", mx + "/gramn.smx");
-    QFile::copy(MATRICES + "/tmh.obj", mx + "/tmh.obj");
-    ScriptConsole c;
-    c.answers = {"y"};
-    ASSERT_EQ(run({"-sp", mx, f.in, f.out}, c), 0);
-    EXPECT_TRUE(c.errLines.value(0).startsWith("Error opening PWM-matrix: "));
-    EXPECT_FALSE(c.outLines.filter("Predicting signal peptides").size());
-    bool helices = false;
-    for (const ProteinPtr &p : PNRExport::loadFromFile(f.out + "/PNR0000.pnr")) {
-        EXPECT_FLOAT_EQ(p->getCleavageProbability(), -1.0f);
-        helices = helices || p->getTMhelices() != -1;
+    const struct {
+        const char *what;
+        QStringList missing;
+        QString damaged;
+        QString message; // the start of a line on standard error, after the folder
+        bool signalPeptides, helices;
+    } cases[] = {
+        {"all there", {}, {}, {}, true, true},
+        {"matrices missing", {"gramp.smx", "eukarya.smx"}, {}, "Error opening PWM-matrix: cannot open %1/gramp.smx",
+         false, true},
+        {"matrix damaged", {}, "eukarya.smx", "Error opening PWM-matrix: %1/eukarya.smx: ", false, true},
+        {"helix model missing", {"tmh.obj"}, {}, "Cannot open %1/tmh.obj", true, false},
+        {"helix model damaged", {}, "tmh.obj", "%1/tmh.obj: ", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        QDir(f.root.path()).mkdir("mx");
+        const QString mx = f.root.filePath("mx");
+        for (const char *name : {"gramn.smx", "gramp.smx", "eukarya.smx", "tmh.obj"}) {
+            if (!c.missing.contains(name))
+                QFile::copy(MATRICES + "/" + name, mx + "/" + name);
+        }
+        if (!c.damaged.isEmpty()) {
+            QFile::remove(mx + "/" + c.damaged);
+            writeText(mx + "/" + c.damaged, QByteArrayLiteral("\xAC\xED\x00\x05 not a model"));
+        }
+        const bool complete = c.message.isEmpty();
+        for (bool single : {false, true}) {
+            ScriptConsole con;
+            con.answers = {"y"};
+            const QString target = single ? f.root.filePath("single.pnr") : f.out;
+            if (single)
+                writeText(target, "earlier");
+            EXPECT_EQ(run({"-sp", mx, single ? f.in + "/a.embl" : f.in, target}, con), complete ? 0 : 1)
+                << single << con.errLines.join('\n').toStdString();
+            if (!complete) {
+                const QString start = c.message.arg(mx);
+                EXPECT_FALSE(con.errLines.filter(QRegularExpression("^" + QRegularExpression::escape(start))).isEmpty())
+                    << single << con.errLines.join('\n').toStdString();
+            }
+            const auto proteins = PNRExport::loadFromFile(single ? target : f.out + "/PNR0000.pnr");
+            ASSERT_FALSE(proteins.empty());
+            bool cleaved = false, helices = false;
+            for (const ProteinPtr &p : proteins) {
+                cleaved = cleaved || p->getCleavageProbability() != -1.0f;
+                helices = helices || p->getTMhelices() != -1;
+            }
+            EXPECT_EQ(cleaved, c.signalPeptides) << single;
+            EXPECT_EQ(helices, c.helices) << single;
+        }
     }
-    EXPECT_TRUE(helices);
 }
 
 TEST(ProteomeGenerator, ParallelRunEqualsSerialRun)
