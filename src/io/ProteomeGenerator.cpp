@@ -23,12 +23,16 @@
 #include <QHash>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 #include <zip.h>
 
 namespace pelnora {
@@ -227,18 +231,56 @@ bool ask(Console &console, const QString &question, bool *failed)
     return false;
 }
 
-// Removes every entry of the folder it can; the rest stays without message.
-void clearFolder(const QString &path)
+// The entries of the folder, each with why it can not be deleted (empty
+// when it can): a folder that is not empty is never deleted, and nothing
+// in a folder that is not writable.
+std::vector<std::pair<QFileInfo, QString>> entriesToDelete(const QString &path)
 {
-    QDir dir(path);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo &e : entries) {
-        if (e.isDir() && !e.isSymLink())
-            dir.rmdir(e.fileName());
-        else
-            QFile::remove(e.filePath());
+    const QDir dir(path);
+    const bool writable = ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
+    const int denied = errno;
+    std::vector<std::pair<QFileInfo, QString>> out;
+    for (const QFileInfo &e :
+         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        QString why;
+        if (!writable)
+            why = QString::fromLocal8Bit(std::strerror(denied));
+        else if (e.isDir() && !e.isSymLink() &&
+                 !QDir(e.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                             QDir::System))
+            why = QString::fromLocal8Bit(std::strerror(ENOTEMPTY));
+        out.emplace_back(e, why);
     }
+    return out;
+}
+
+// Deletes every entry of the folder, once none is known to stay: an entry
+// that can not be deleted is told ("Can not delete <path>: <reason>") and
+// nothing is deleted then. False when anything stays.
+bool clearFolder(const QString &path, Console &console)
+{
+    const auto entries = entriesToDelete(path);
+    bool ok = true;
+    for (const auto &[e, why] : entries) {
+        if (!why.isEmpty()) {
+            console.err(QStringLiteral("Can not delete %1: %2").arg(e.filePath(), why));
+            ok = false;
+        }
+    }
+    if (!ok)
+        return false;
+    QDir dir(path);
+    for (const auto &[e, why] : entries) {
+        const QByteArray name = QFile::encodeName(e.filePath());
+        const bool removed = e.isDir() && !e.isSymLink() ? ::rmdir(name.constData()) == 0
+                                                         : ::unlink(name.constData()) == 0;
+        if (!removed) {
+            console.err(QStringLiteral("Can not delete %1: %2")
+                            .arg(e.filePath(), QString::fromLocal8Bit(std::strerror(errno))));
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 // One parsed and predicted input file of a batch.
@@ -393,7 +435,9 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
                  QStringLiteral("Directory %1 is not empty !\nDelete all files ?").arg(outDir),
                  &failed))
             return failed ? 1 : 0;
-        clearFolder(outDir);
+        // A file that stayed would be appended to by this run.
+        if (!clearFolder(outDir, console))
+            return 1;
     }
 
     const QStringList names =

@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include "common/NeededLibraries.h"
 #include "common/TestData.h"
@@ -223,6 +225,36 @@ TEST(ProteomeGenerator, NonEmptyOutputIsClearedOnlyOnYes)
                   "Directory " + f.out + " is not empty !\nDelete all files ?");
         EXPECT_EQ(QFileInfo::exists(f.out + "/old.pnr"), !yes);
         EXPECT_EQ(QFileInfo::exists(f.out + "/mapping.txt"), yes);
+    }
+}
+
+// An entry of the output folder that can not be deleted (a folder with
+// files in it, or anything in a folder that is not writable) is told, and
+// the run stops with status 1 before it deletes or writes anything.
+TEST(ProteomeGenerator, EntriesThatCanNotBeDeletedStopTheRun)
+{
+    Fixture f;
+    QDir(f.root.path()).mkdir("out");
+    writeText(f.out + "/PNR0000.pnr", "old");
+    QDir(f.out).mkpath("notes/2026");
+    ScriptConsole c;
+    c.answers = {"y"};
+    EXPECT_EQ(run({f.in, f.out}, c), 1);
+    EXPECT_EQ(c.errLines, QStringList{"Can not delete " + f.out + "/notes: " +
+                                      QString::fromLocal8Bit(std::strerror(ENOTEMPTY))});
+    EXPECT_EQ(readAll(f.out + "/PNR0000.pnr"), "old");
+    EXPECT_EQ(entries(f.out), (QStringList{"PNR0000.pnr", "notes"}));
+
+    // Permissions do not stop the superuser.
+    if (::geteuid() != 0) {
+        QDir(f.out).rmpath("notes/2026");
+        QFile(f.out).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        ScriptConsole r;
+        r.answers = {"y"};
+        EXPECT_EQ(run({f.in, f.out}, r), 1);
+        EXPECT_FALSE(r.errLines.isEmpty());
+        QFile(f.out).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(readAll(f.out + "/PNR0000.pnr"), "old");
     }
 }
 
@@ -466,7 +498,8 @@ TEST(ProteomeGenerator, SingleFileModeWritesUnknownOrganism)
 
 TEST(ProteomeGenerator, WriteFailuresEndWithAnErrorStatus)
 {
-    // Blockers: non-empty folders in place of output files survive the clearing.
+    // Blockers: non-empty folders in place of output files can not be
+    // cleared away; the run stops before it writes anything.
     for (const char *blocked : {"mapping.txt", "PNR0000.pnr", "mapping.obj"}) {
         Fixture f;
         QDir(f.root.path()).mkpath(QString("out/%1/keep").arg(blocked));
@@ -474,10 +507,9 @@ TEST(ProteomeGenerator, WriteFailuresEndWithAnErrorStatus)
         c.answers = {"y"};
         EXPECT_EQ(run({f.in, f.out}, c), 1) << blocked;
         ASSERT_FALSE(c.errLines.isEmpty()) << blocked;
-        EXPECT_TRUE(c.errLines.last().startsWith("IOException: ")) << blocked;
-        if (QString(blocked) != "mapping.obj") {
-            EXPECT_FALSE(QFileInfo(f.out + "/mapping.obj").isFile()) << blocked;
-        }
+        EXPECT_TRUE(c.errLines.last().startsWith("Can not delete " + f.out + "/" + blocked + ": "))
+            << blocked;
+        EXPECT_EQ(entries(f.out), QStringList{blocked});
     }
     // Single-file mode into a folder that does not exist.
     Fixture f;
@@ -524,7 +556,7 @@ TEST(ProteomeGenerator, ProgramEndToEnd)
     blocked.closeWriteChannel();
     ASSERT_TRUE(blocked.waitForFinished(120000));
     EXPECT_NE(blocked.exitCode(), 0);
-    EXPECT_TRUE(blocked.readAllStandardError().contains("IOException: "));
+    EXPECT_TRUE(blocked.readAllStandardError().contains("Can not delete "));
 }
 
 // The generator starts without the libraries of windows and painting.

@@ -18,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tuple>
 #include <vector>
 #include "common/TestData.h"
@@ -455,6 +456,16 @@ TEST(EMBL2Kavodra, UnwritableResultsFail)
     const Outcome missing = render({input, dir.filePath("no/such/x.png")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_FALSE(missing.err.isEmpty());
+    // A FIFO as the log is refused, not replaced by a file, and nothing is written.
+    const QString fifo = dir.filePath("fifo-log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Outcome piped = render({input, dir.filePath("x.png"), fifo});
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.err, "Can not write log file " + fifo + " (not a regular file) !\n");
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(YERSINIA + ".pnr")));
 }
 
 TEST(EMBL2Kavodra, ProgramNeedsNoDisplay)
