@@ -527,9 +527,14 @@ class AbstractEmblParser::ParseState {
     {
         if (!value.empty() && value.back() == '}' && value.find('{') != std::string::npos)
             value.resize(value.rfind('{'));
-        if (value.empty() && p.reportEmptyValues_)
-            console::out(QStringLiteral("Error in EMBL-file ! Line: ") +
-                         QString::number(qualifierLineNo));
+        if (value.empty() && p.reportEmptyValues_) {
+            const QString message =
+                QStringLiteral("Error in EMBL-file ! Line: ") + QString::number(qualifierLineNo);
+            if (p.lineMessages)
+                p.lineMessages(message);
+            else
+                console::out(message);
+        }
         // trimmed of the characters up to U+0020, which are single bytes
         size_t b = 0, e = value.size();
         while (b < e && static_cast<unsigned char>(value[b]) <= 0x20)

@@ -127,6 +127,8 @@ Parsed parseFile(const QString &file, const QString &name, const std::optional<Q
         EmblProteinParser parser{QFileInfo(file)};
         parser.setSourceName(name);
         parser.setPrintReadErrors(false);
+        // With the file's other lines, in their order.
+        parser.setLineMessages([&console](const QString &line) { console.out(line); });
         parser.start();
         result.proteins = parser.getList();
         result.readError = parser.getReadError();

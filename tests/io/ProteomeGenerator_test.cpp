@@ -601,6 +601,42 @@ QByteArray smallGenome(const QByteArray &organism = "Testus minimus")
 
 } // namespace
 
+// The line messages of a file ("Error in EMBL-file ! Line: <n>") come with
+// its other lines, after its "Parsing: " line and in file order, whatever
+// thread parsed it: the output of identical runs is the same.
+TEST(ProteomeGenerator, LineMessagesComeWithTheirFileInOrder)
+{
+    QTemporaryDir root;
+    const QString in = root.filePath("in");
+    QDir(root.path()).mkdir("in");
+    QStringList expected;
+    for (int i = 0; i < 8; ++i) {
+        // A qualifier without a value after i + 1 proteins.
+        QByteArray text = smallGenome("Organism " + QByteArray::number(i));
+        QByteArray pseudo = "FT                   /pseudo\n";
+        int at = 0;
+        for (int k = 0; k <= i % 3; ++k)
+            at = text.indexOf("FT   CDS", at + 1);
+        text.insert(at, pseudo);
+        const QString path = in + QString("/g%1.embl").arg(i);
+        writeText(path, text);
+        expected << "Parsing: " + path
+                 << QString("Error in EMBL-file ! Line: %1").arg(text.left(at).count('\n') + 1);
+    }
+    QStringList runs[2];
+    for (int k = 0; k < 2; ++k) {
+        generator::setWorkerCount(k == 0 ? 1 : 8);
+        const QString out = root.filePath(QString("out%1").arg(k));
+        QDir(root.path()).mkdir(QString("out%1").arg(k));
+        ScriptConsole c;
+        EXPECT_EQ(run({in, out}, c), 0);
+        EXPECT_EQ(c.outLines.filter(QRegularExpression("^(Parsing: |Error in EMBL-file)")), expected);
+        runs[k] = c.outLines.replaceInStrings(out, "OUT");
+    }
+    generator::setWorkerCount(0);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
 // On a full disk the earlier output stays, and the file and the reason are
 // told with exit status 1: for a replaced file, an appended one and the
 // mapping files.
