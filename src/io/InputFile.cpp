@@ -94,6 +94,10 @@ QString InputFile::problem(const QString &path)
         return QStringLiteral("a broken symbolic link to ") + QFileInfo(path).symLinkTarget();
     if (kind == Kind::Stream)
         return QString();
+    // A name given as text that is not UTF-8 text arrives with replacement
+    // characters and names no file.
+    if (kind == Kind::Missing && path.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("its name is not UTF-8 text");
     if (kind != Kind::Regular)
         return kindText(kind);
     QFile f(path);

@@ -26,7 +26,8 @@ class InputFile {
     static QString kindText(Kind kind);
     // Why path can not be read at all, or empty when it can: "no such file
     // or directory", "a broken symbolic link to <target>", "a loop of
-    // symbolic links", "a directory", "a
+    // symbolic links", "its name is not UTF-8 text" (a missing path with
+    // replacement characters), "a directory", "a
     // device, not a file", "not a regular file" or "not readable (<reason>)".
     // Of a stream only its kind is judged: nothing is read from it here.
     static QString problem(const QString &path);

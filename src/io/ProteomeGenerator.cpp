@@ -27,6 +27,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -294,8 +296,10 @@ struct FileResult {
     bool modelFailed = false; // a model of the folder given with "-sp" could not be used
 };
 
-FileResult processFile(const QString &path, const std::optional<QString> &matrices, int group,
-                       const QString &helixModel)
+// Reads the file at path; messages name it name (the path unless a name
+// that is not UTF-8 text is read through an open descriptor).
+FileResult processFile(const QString &path, const QString &name,
+                       const std::optional<QString> &matrices, int group, const QString &helixModel)
 {
     FileResult r;
     // Only regular files are read: a FIFO without a writer would block the
@@ -304,18 +308,18 @@ FileResult processFile(const QString &path, const std::optional<QString> &matric
     const QString problem = InputFile::problem(path);
     if (kind != InputFile::Kind::Regular && kind != InputFile::Kind::BrokenLink &&
         kind != InputFile::Kind::LinkLoop) {
-        r.console.out(QStringLiteral("Skipping ") + path + QStringLiteral(": ") +
+        r.console.out(QStringLiteral("Skipping ") + name + QStringLiteral(": ") +
                       InputFile::kindText(kind));
         r.said = true;
         return r;
     }
     if (!problem.isEmpty()) {
-        r.console.err(QStringLiteral("Can not read ") + path + QStringLiteral(": ") + problem);
+        r.console.err(QStringLiteral("Can not read ") + name + QStringLiteral(": ") + problem);
         r.said = r.failed = true;
         return r;
     }
     try {
-        generator::Parsed parsed = generator::parseFile(path, path, matrices, group, r.console);
+        generator::Parsed parsed = generator::parseFile(path, name, matrices, group, r.console);
         r.proteins = std::move(parsed.proteins);
         if (!parsed.readError.isEmpty() || !parsed.unreadable.isEmpty())
             r.said = r.failed = true;
@@ -337,9 +341,9 @@ FileResult processFile(const QString &path, const std::optional<QString> &matric
 // that finished proteomes do not pile up in memory.
 class ParallelFiles {
   public:
-    ParallelFiles(const QStringList &paths, const std::optional<QString> &matrices, int group,
-                  const QString &helixModel)
-        : paths(paths), matrices(matrices), group(group), helixModel(helixModel),
+    ParallelFiles(const QStringList &paths, const QStringList &names,
+                  const std::optional<QString> &matrices, int group, const QString &helixModel)
+        : paths(paths), names(names), matrices(matrices), group(group), helixModel(helixModel),
           results(std::size_t(paths.size())), done(std::size_t(paths.size()), false)
     {
         const int n = std::min<int>(generator::workerCount(), std::max<int>(1, int(paths.size())));
@@ -384,7 +388,7 @@ class ParallelFiles {
                     return;
                 i = next++;
             }
-            FileResult r = processFile(paths[i], matrices, group, helixModel);
+            FileResult r = processFile(paths[i], names[i], matrices, group, helixModel);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 results[std::size_t(i)] = std::move(r);
@@ -395,6 +399,7 @@ class ParallelFiles {
     }
 
     const QStringList paths;
+    const QStringList names;
     const std::optional<QString> matrices;
     const int group;
     const QString helixModel;
@@ -442,23 +447,67 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
             return 1;
     }
 
-    const QStringList names =
-        QDir(input).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                  QDir::System,
-                              QDir::Name);
-    QStringList paths;
-    for (const QString &n : names)
-        paths << childPath(input, n);
+    bool unread = false;
+    // The folder is listed by the bytes of its names, in the order of their
+    // texts. A name that is not UTF-8 text has no text that names the file
+    // (the folder listing of Qt leaves it out): such a file is opened by
+    // its bytes and read through the descriptor, named by its text (with
+    // replacement characters) in messages.
+    struct Entry {
+        QString text;
+        QByteArray raw;
+    };
+    std::vector<Entry> listed;
+    const QByteArray inputBytes = QFile::encodeName(input);
+    if (DIR *dir = ::opendir(inputBytes.constData())) {
+        while (const dirent *e = ::readdir(dir)) {
+            const QByteArray raw(e->d_name);
+            if (raw != "." && raw != "..")
+                listed.push_back({QFile::decodeName(raw), raw});
+        }
+        ::closedir(dir);
+    }
+    std::sort(listed.begin(), listed.end(), [](const Entry &x, const Entry &y) {
+        const int c = x.text.compare(y.text);
+        return c != 0 ? c < 0 : x.raw < y.raw;
+    });
+    std::vector<int> descriptors;
+    struct CloseAll {
+        std::vector<int> &fds;
+        ~CloseAll()
+        {
+            for (int fd : fds)
+                ::close(fd);
+        }
+    } closeAll{descriptors};
+    QStringList paths, names;
+    for (const Entry &e : listed) {
+        const QString path = childPath(input, e.text);
+        if (QFile::encodeName(e.text) == e.raw) {
+            paths << path;
+            names << path;
+            continue;
+        }
+        const int fd = ::open((inputBytes + '/' + e.raw).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            console.err(QStringLiteral("Can not read %1: %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            unread = true;
+            continue;
+        }
+        descriptors.push_back(fd);
+        paths << QStringLiteral("/proc/self/fd/%1").arg(fd);
+        names << path;
+    }
 
     // "mapping.txt" is written whole at the end, like every file here,
     // through the atomic writer.
     QByteArray mapping;
-    bool unread = false;
     bool modelsFailed = false;
     QHash<QString, QString> table;
     std::vector<std::pair<objstream::NodePtr, objstream::NodePtr>> entries;
     try {
-        ParallelFiles tasks(paths, matrices, group, helixModel);
+        ParallelFiles tasks(paths, names, matrices, group, helixModel);
         for (int i = 0; i < int(paths.size()); ++i) {
             FileResult r = tasks.take(i);
             r.console.replay(console);
@@ -466,7 +515,7 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
             modelsFailed = modelsFailed || r.modelFailed;
             if (!r.proteins || r.proteins->empty()) {
                 if (!r.said)
-                    console.out(noProteins(paths[i]));
+                    console.out(noProteins(names[i]));
                 continue;
             }
             const QString organism = r.proteins->front()->getOrganism();
@@ -543,6 +592,10 @@ int PNRExport::main(const QStringList &args, Console &console)
 
     const QFileInfo in(input);
     const InputFile::Kind kind = InputFile::kindOf(input);
+    if (kind == InputFile::Kind::Missing && input.contains(QChar::ReplacementCharacter)) {
+        console.err(QStringLiteral("Can not read input: %1 (%2) !").arg(input, InputFile::problem(input)));
+        return 1;
+    }
     if (kind == InputFile::Kind::Missing) {
         // A missing file beside an existing output file is no folder.
         const QFileInfo out(output);

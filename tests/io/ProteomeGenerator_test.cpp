@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include "common/NeededLibraries.h"
 #include "common/TestData.h"
 
@@ -635,6 +636,45 @@ TEST(ProteomeGenerator, LineMessagesComeWithTheirFileInOrder)
     }
     generator::setWorkerCount(0);
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// A file whose name is not UTF-8 text is read from a folder like any other
+// (named with replacement characters in messages); given as an argument,
+// such a name is told and the run fails.
+TEST(ProteomeGenerator, NamesThatAreNotUtf8Text)
+{
+    QTemporaryDir root;
+    const QString in = root.filePath("in");
+    QDir(root.path()).mkdir("in");
+    QDir(root.path()).mkdir("out");
+    writeText(in + "/a.embl", smallGenome("Testus minimus"));
+    const QByteArray raw = QFile::encodeName(in) + "/g\xE9nome.embl"; // Latin-1
+    // A name the temporary folder can not remove.
+    struct Remove {
+        QByteArray path;
+        ~Remove() { ::unlink(path.constData()); }
+    } remove{raw};
+    const QByteArray genome = smallGenome("Testus secundus");
+    {
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, genome.constData(), size_t(genome.size())), genome.size());
+        ::close(fd);
+    }
+    const QString shown = QFile::decodeName(raw);
+    ASSERT_TRUE(shown.contains(QChar::ReplacementCharacter));
+    ScriptConsole c;
+    EXPECT_EQ(run({in, root.filePath("out")}, c), 0) << c.errLines.join('\n').toStdString();
+    EXPECT_TRUE(c.printed("Parsing: " + shown)) << c.outLines.join('\n').toStdString();
+    EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0000.pnr")), 3);
+    EXPECT_EQ(PNRExport::getOrganism(root.filePath("out/PNR0001.pnr")), "Testus secundus");
+    EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0001.pnr")), 3);
+
+    ScriptConsole single;
+    writeText(root.filePath("single.pnr"), "earlier");
+    EXPECT_EQ(run({shown, root.filePath("single.pnr")}, single), 1);
+    EXPECT_EQ(single.errLines, QStringList{"Can not read input: " + shown + " (its name is not UTF-8 text) !"});
+    EXPECT_EQ(readAll(root.filePath("single.pnr")), "earlier");
 }
 
 // On a full disk the earlier output stays, and the file and the reason are

@@ -677,6 +677,8 @@ TEST(EMBL2Kavodra, OddInputsSayWhatIsWrong)
          "Not an EMBL file: " + dir.filePath("utf16.embl") +
              " (UTF-16 text, which is not read: save it as 8-bit text (ASCII or UTF-8)) !\n"},
         {"/dev/zero", "Can not read input file: /dev/zero (a device, not a file) !\n"},
+        {dir.filePath("g\uFFFDnome.embl"), // a name that was not UTF-8 text
+         "Can not read input file: " + dir.filePath("g\uFFFDnome.embl") + " (its name is not UTF-8 text) !\n"},
         {dir.filePath("loop.embl"),
          "Can not read input file: " + dir.filePath("loop.embl") + " (a loop of symbolic links) !\n"},
         {dir.path(), "Can not read input file: " + dir.path() + " (a directory) !\n"},
