@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "base/FileLock.h"
 #include "base/JavaNum.h"
+#include "base/OwnFiles.h"
 #include "base/Parallel.h"
 #include "io/EmblProteinParser.h"
 #include "io/FASTAProteinParser.h"
@@ -29,6 +30,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -258,34 +261,119 @@ std::vector<std::pair<QFileInfo, QString>> entriesToDelete(const QString &path)
     return out;
 }
 
-// Deletes every entry of the folder, once none is known to stay: an entry
-// that can not be deleted is told ("Can not delete <path>: <reason>") and
-// nothing is deleted then. False when anything stays.
-bool clearFolder(const QString &path, Console &console)
+// Tells every entry of the folder that can not be deleted ("Can not delete
+// <path>: <reason>"); true when there is none.
+bool checkDeletable(const QString &path, Console &console)
 {
-    const auto entries = entriesToDelete(path);
     bool ok = true;
-    for (const auto &[e, why] : entries) {
+    for (const auto &[e, why] : entriesToDelete(path)) {
         if (!why.isEmpty()) {
             console.err(QStringLiteral("Can not delete %1: %2").arg(e.filePath(), why));
             ok = false;
         }
     }
-    if (!ok)
-        return false;
-    QDir dir(path);
-    for (const auto &[e, why] : entries) {
+    return ok;
+}
+
+// Deletes every entry of the folder (files, links and empty folders); the
+// reason of the first that stays, or empty.
+QString deleteEntries(const QString &path)
+{
+    QString failure;
+    for (const auto &[e, why] : entriesToDelete(path)) {
         const QByteArray name = QFile::encodeName(e.filePath());
         const bool removed = e.isDir() && !e.isSymLink() ? ::rmdir(name.constData()) == 0
                                                          : ::unlink(name.constData()) == 0;
-        if (!removed) {
-            console.err(QStringLiteral("Can not delete %1: %2")
-                            .arg(e.filePath(), QString::fromLocal8Bit(std::strerror(errno))));
-            ok = false;
+        if (!removed && failure.isEmpty())
+            failure = e.filePath() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return failure;
+}
+
+// A console that shows the paths of the new folder as those of the output
+// folder, where the files will be: the texts name the files as they end up.
+class ShownAs : public Console {
+  public:
+    ShownAs(Console &inner, const QString &from, const QString &to) : inner(inner), from(from), to(to) {}
+    void out(const QString &line) override { inner.out(QString(line).replace(from, to)); }
+    void err(const QString &line) override { inner.err(QString(line).replace(from, to)); }
+    ReadResult readLine(QString *line) override { return inner.readLine(line); }
+
+  private:
+    Console &inner;
+    const QString from, to;
+};
+
+// The new folder of a batch run beside the output folder
+// (".<name>.new-XXXXXX"), with the output folder's permissions. swapIn
+// exchanges the two folders in one step and removes the earlier set; a run
+// that ends without it removes the new folder and what was written there.
+class Staging {
+  public:
+    explicit Staging(const QString &outDir) : outDir(QFileInfo(outDir).absoluteFilePath()) {}
+    ~Staging()
+    {
+        if (!dir.isEmpty()) {
+            deleteEntries(dir);
+            ::rmdir(QFile::encodeName(dir).constData());
         }
     }
-    return ok;
-}
+    Staging(const Staging &) = delete;
+    Staging &operator=(const Staging &) = delete;
+
+    bool make(Console &console)
+    {
+        const QFileInfo out(outDir);
+        QByteArray pattern = QFile::encodeName(out.absolutePath()) + "/." +
+                             ownfiles::fittedName(QFile::encodeName(out.fileName()), 12) +
+                             ".new-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            console.err(QStringLiteral("IOException: can not make a folder beside %1: %2")
+                            .arg(outDir, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+        dir = QFile::decodeName(pattern);
+        struct stat st{};
+        if (::stat(QFile::encodeName(outDir).constData(), &st) == 0)
+            ::chmod(pattern.constData(), st.st_mode & 07777);
+        return true;
+    }
+
+    const QString &path() const { return dir; }
+
+    bool swapIn(Console &console)
+    {
+        const QByteArray from = QFile::encodeName(dir), to = QFile::encodeName(outDir);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
+            // A file system without the exchange: the earlier set goes, the
+            // complete new one is moved in file by file.
+            const QString failure = deleteEntries(outDir);
+            if (!failure.isEmpty()) {
+                console.err(QStringLiteral("IOException: ") + failure);
+                return false;
+            }
+            for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                const QByteArray a = QFile::encodeName(childPath(dir, name));
+                const QByteArray b = QFile::encodeName(childPath(outDir, name));
+                if (::rename(a.constData(), b.constData()) != 0) {
+                    console.err(QStringLiteral("IOException: %1: %2")
+                                    .arg(childPath(outDir, name), QString::fromLocal8Bit(std::strerror(errno))));
+                    return false;
+                }
+            }
+        }
+        // The new folder's name now holds the earlier set; the destructor
+        // removes it.
+        const QString failure = deleteEntries(dir);
+        if (!failure.isEmpty())
+            console.err(QStringLiteral("IOException: ") + failure);
+        return true;
+    }
+
+  private:
+    const QString outDir;
+    QString dir;
+};
 
 // One parsed and predicted input file of a batch.
 struct FileResult {
@@ -442,10 +530,20 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
                  QStringLiteral("Directory %1 is not empty !\nDelete all files ?").arg(outDir),
                  &failed))
             return failed ? 1 : 0;
-        // A file that stayed would be appended to by this run.
-        if (!clearFolder(outDir, console))
+        // Everything must go when the new set comes in: an entry that would
+        // stay is told now, before anything is written.
+        if (!checkDeletable(outDir, console))
             return 1;
     }
+
+    // The run is written into a new folder beside the output folder, which
+    // takes the output folder's place only once every file is complete: a
+    // run that fails leaves the earlier set as it was.
+    Staging staging(outDir);
+    if (!staging.make(console))
+        return 1;
+    const QString stageDir = staging.path();
+    ShownAs shown(console, stageDir, outDir);
 
     bool unread = false;
     // The folder is listed by the bytes of its names, in the order of their
@@ -532,22 +630,24 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
                 mapping += (organism + QStringLiteral("\t\t\t") + fileName + QLatin1Char('\n'))
                                .toLocal8Bit();
             }
-            const QString target = childPath(outDir, fileName);
+            const QString target = childPath(stageDir, fileName);
             if (QFileInfo::exists(target))
-                PNRExport::append2File(target, *r.proteins, &console);
+                PNRExport::append2File(target, *r.proteins, &shown);
             else
-                PNRExport::write2File(target, std::move(*r.proteins), organism, &console);
+                PNRExport::write2File(target, std::move(*r.proteins), organism, &shown);
         }
         QString error;
-        if (!writeFileAtomically(childPath(outDir, QStringLiteral("mapping.txt")), mapping, &error))
+        if (!writeFileAtomically(childPath(stageDir, QStringLiteral("mapping.txt")), mapping, &error))
             throw Error(error);
         const QByteArray obj = objstream::writeStream(objstream::makeHashtable(entries));
-        if (!writeFileAtomically(childPath(outDir, QStringLiteral("mapping.obj")), obj, &error))
+        if (!writeFileAtomically(childPath(stageDir, QStringLiteral("mapping.obj")), obj, &error))
             throw Error(error);
     } catch (const std::exception &e) {
-        console.err(QStringLiteral("IOException: ") + what(e));
+        shown.err(QStringLiteral("IOException: ") + what(e));
         return 1;
     }
+    if (!staging.swapIn(console))
+        return 1;
     // Files that could not be read, and models asked for that could not be
     // used, are told above; the batch went on and wrote what it could, but
     // the run did not do all it was asked.

@@ -677,6 +677,70 @@ TEST(ProteomeGenerator, NamesThatAreNotUtf8Text)
     EXPECT_EQ(readAll(root.filePath("single.pnr")), "earlier");
 }
 
+// A folder run changes the output set as one: it is written into a new
+// folder beside the output folder and takes its place only when every file
+// is complete. A run that fails half way (here the disk is full at the
+// fourth file) leaves the earlier set as it was and nothing beside it.
+TEST(ProteomeGenerator, AFolderRunReplacesTheSetAsOne)
+{
+    QTemporaryDir root;
+    const QString in = root.filePath("in"), out = root.filePath("out");
+    QDir(root.path()).mkdir("in");
+    QDir(root.path()).mkdir("out");
+    QFile(out).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    const auto snapshot = [&] {
+        QStringList s;
+        for (const QString &name : entries(out))
+            s << name + "=" + QString::fromLatin1(readAll(out + "/" + name).toHex());
+        return s;
+    };
+    // The earlier set: eight organisms.
+    for (int i = 0; i < 8; ++i)
+        writeText(in + QString("/old%1.embl").arg(i), smallGenome("Old organism " + QByteArray::number(i)));
+    {
+        ScriptConsole c;
+        ASSERT_EQ(run({in, out}, c), 0);
+    }
+    const QStringList before = snapshot();
+    ASSERT_EQ(before.size(), 10);
+    const auto perms = QFile(out).permissions();
+
+    // The next input: three small genomes, then a proteome of 60 records.
+    for (const QString &name : QDir(in).entryList(QDir::Files))
+        QFile::remove(in + "/" + name);
+    for (int i = 0; i < 3; ++i)
+        writeText(in + QString("/a%1.embl").arg(i), smallGenome("New organism " + QByteArray::number(i)));
+    QByteArray fasta;
+    for (int i = 0; i < 60; ++i)
+        fasta += ">protein " + QByteArray::number(i) + " of a larger proteome\nMKKLLPTAAAGLLLLAAQPAMAMKV\n";
+    writeText(in + "/b.fasta", fasta);
+    {
+        ScriptConsole c;
+        c.answers = {"y"};
+        ScopedWriteLimit full(1000);
+        EXPECT_EQ(run({in, out}, c), 1);
+        EXPECT_TRUE(c.errLines.contains("IOException: " + out + "/PNR0003.pnr: No space left on device"))
+            << c.errLines.join('\n').toStdString();
+        EXPECT_TRUE(c.printed("Creating file " + out + "/PNR0000.pnr. The file contains 3 proteins"))
+            << c.outLines.join('\n').toStdString();
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"in", "out"}));
+
+    // The same run with room: the new set, and nothing of the earlier one.
+    ScriptConsole c;
+    c.answers = {"y"};
+    EXPECT_EQ(run({in, out}, c), 0) << c.errLines.join('\n').toStdString();
+    EXPECT_EQ(entries(out), (QStringList{"PNR0000.pnr", "PNR0001.pnr", "PNR0002.pnr", "PNR0003.pnr",
+                                          "mapping.obj", "mapping.txt"}));
+    EXPECT_EQ(PNRExport::getSize(out + "/PNR0003.pnr"), 60);
+    EXPECT_EQ(QFile(out).permissions(), perms);
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"in", "out"}));
+}
+
 // On a full disk the earlier output stays, and the file and the reason are
 // told with exit status 1: for a replaced file, an appended one and the
 // mapping files.
