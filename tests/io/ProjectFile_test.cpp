@@ -888,6 +888,8 @@ TEST_F(ProjectFileTest, LackOfMemoryIsALoadErrorAndLargeProjectsOpen)
 #ifdef PELNORA_SANITIZED
     GTEST_SKIP() << "the sanitizers need an unlimited address space";
 #else
+    if (memory::available() < (std::uint64_t(1) << 30))
+        GTEST_SKIP() << "less than 1 GB of memory is free";
     const auto write = [&](const char *name, const RawEntry &e) {
         QFile f(path(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
