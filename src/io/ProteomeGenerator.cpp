@@ -28,9 +28,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <exception>
 #include <mutex>
@@ -317,6 +319,8 @@ class Staging {
             deleteEntries(dir);
             ::rmdir(QFile::encodeName(dir).constData());
         }
+        if (held >= 0)
+            ::close(held);
     }
     Staging(const Staging &) = delete;
     Staging &operator=(const Staging &) = delete;
@@ -324,15 +328,20 @@ class Staging {
     bool make(Console &console)
     {
         const QFileInfo out(outDir);
-        QByteArray pattern = QFile::encodeName(out.absolutePath()) + "/." +
-                             ownfiles::fittedName(QFile::encodeName(out.fileName()), 12) +
-                             ".new-XXXXXX";
+        const QByteArray prefix = "." + ownfiles::fittedName(QFile::encodeName(out.fileName()), 12) + ".new-";
+        removeStale(QFile::encodeName(out.absolutePath()), prefix);
+        QByteArray pattern = QFile::encodeName(out.absolutePath()) + "/" + prefix + "XXXXXX";
         if (!::mkdtemp(pattern.data())) {
             console.err(QStringLiteral("IOException: can not make a folder beside %1: %2")
                             .arg(outDir, QString::fromLocal8Bit(std::strerror(errno))));
             return false;
         }
         dir = QFile::decodeName(pattern);
+        // Held while this run writes, so that no later run takes it for the
+        // folder of a run that ended half way.
+        held = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (held >= 0)
+            ::flock(held, LOCK_EX | LOCK_NB);
         struct stat st{};
         if (::stat(QFile::encodeName(outDir).constData(), &st) == 0)
             ::chmod(pattern.constData(), st.st_mode & 07777);
@@ -371,8 +380,37 @@ class Staging {
     }
 
   private:
+    // New folders of this output folder left by runs that ended half way
+    // (a signal, a crash): nobody holds them and they did not change for a
+    // minute. They hold only files of ours.
+    static void removeStale(const QByteArray &parent, const QByteArray &prefix)
+    {
+        DIR *d = ::opendir(parent.constData());
+        if (!d)
+            return;
+        while (const dirent *e = ::readdir(d)) {
+            const QByteArray name(e->d_name);
+            if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
+                continue;
+            const QByteArray path = parent + '/' + name;
+            const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat st{};
+            if (::fstat(fd, &st) == 0 && st.st_mtime + 60 <= ::time(nullptr) &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                const QString folder = QFile::decodeName(path);
+                deleteEntries(folder);
+                ::rmdir(path.constData());
+            }
+            ::close(fd);
+        }
+        ::closedir(d);
+    }
+
     const QString outDir;
     QString dir;
+    int held = -1;
 };
 
 // One parsed and predicted input file of a batch.

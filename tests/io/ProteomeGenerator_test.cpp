@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include "common/NeededLibraries.h"
@@ -730,6 +731,14 @@ TEST(ProteomeGenerator, AFolderRunReplacesTheSetAsOne)
               (QStringList{"in", "out"}));
 
     // The same run with room: the new set, and nothing of the earlier one.
+    // The new folder of a run that was ended by a signal an hour ago goes.
+    const QString left = root.filePath(".out.new-AbC123");
+    QDir(root.path()).mkdir(".out.new-AbC123");
+    writeText(left + "/PNR0000.pnr", "half a set");
+    for (const QString &path : {left + "/PNR0000.pnr", left}) {
+        const struct timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), hourAgo, 0), 0);
+    }
     ScriptConsole c;
     c.answers = {"y"};
     EXPECT_EQ(run({in, out}, c), 0) << c.errLines.join('\n').toStdString();
