@@ -329,28 +329,21 @@ class AbstractEmblParser::ParseState {
 
     // After the last line: the scratch file is completed and kept, the
     // pending qualifier and the last feature are reported. A file that ends
-    // inside an entry is an error; what was complete before is kept, but a
-    // feature still open when the feature table was cut off is dropped.
+    // inside an entry is read as far as it goes, and what to tell about it
+    // is kept for the builder of the records.
     void finish()
     {
         finishDNA();
-        const bool cut = inEntry && p.hasFile();
-        if (cut && !entrySequence)
-            throw SourceReadError(endsInside().toStdString());
         if (qualifierPending)
             flushQualifier();
         if (parts > 0 && hasKey)
             p.endCDSRNA(key, areas);
-        if (cut)
-            throw SourceReadError(endsInside().toStdString());
+        if (inEntry && p.hasFile())
+            p.endWarning = p.sourceName() + QStringLiteral(" ends inside entry ") + entryName +
+                           QStringLiteral(" (no \"//\" after it): the entry is read as far as it goes");
     }
 
   private:
-    QString endsInside() const
-    {
-        return where() + QStringLiteral("ends inside entry ") + entryName;
-    }
-
     // "\s*OS\s+(.+)" while the organism has not been reported.
     bool organismLine(std::string_view line, const LineShape &shape)
     {
@@ -510,11 +503,9 @@ class AbstractEmblParser::ParseState {
                 inSequence = false;
         } else if (startsWith(l, "SQ")) {
             inSequence = true;
-            entrySequence = true;
         }
         if (startsWith(l, "ID") && (l.size() == 2 || isJavaSpace(l[2]))) {
             inEntry = true;
-            entrySequence = false;
             size_t b = skipSpace(l, 2), e = b;
             while (e < l.size() && !isJavaSpace(l[e]) && l[e] != ';')
                 ++e;
@@ -537,9 +528,14 @@ class AbstractEmblParser::ParseState {
     {
         if (!value.empty() && value.back() == '}' && value.find('{') != std::string::npos)
             value.resize(value.rfind('{'));
-        if (value.empty() && p.reportEmptyValues_)
-            console::out(QStringLiteral("Error in EMBL-file ! Line: ") +
-                         QString::number(qualifierLineNo));
+        if (value.empty() && p.reportEmptyValues_) {
+            const QString message =
+                QStringLiteral("Error in EMBL-file ! Line: ") + QString::number(qualifierLineNo);
+            if (p.lineMessages)
+                p.lineMessages(message);
+            else
+                console::out(message);
+        }
         // trimmed of the characters up to U+0020, which are single bytes
         size_t b = 0, e = value.size();
         while (b < e && static_cast<unsigned char>(value[b]) <= 0x20)
@@ -585,7 +581,6 @@ class AbstractEmblParser::ParseState {
     std::int64_t qualifierLineNo = 0; // the line of the pending qualifier
     bool inEntry = false;
     bool inSequence = false;
-    bool entrySequence = false; // the entry's sequence section has begun
     QString entryName;
     bool organismPresent = true;
     QString organism;
@@ -619,6 +614,7 @@ void AbstractEmblParser::startParsing()
     std::unique_ptr<LineReader> source = openSource();
     currentEntry = 0;
     currentForeign = false;
+    endWarning.clear();
     ParseState state(*this, *source);
     if (collectDNA_ && hasFile()) {
         releaseDNA();

@@ -97,6 +97,8 @@ void EmblProteinParser::start()
     if (!parseReportingErrors(sourceLength(), QStringLiteral("Error reading EMBL-file: "), true,
                               [this] { startParsing(); }))
         return;
+    if (!getEndWarning().isEmpty())
+        warn(getEndWarning());
     for (const ProteinPtr &p : proteins) {
         auto *e = static_cast<extProtein *>(p.get());
         e->setDNASequence(getDNASequence(*e));

@@ -1,11 +1,18 @@
 #include "io/ProteinGelSettings.h"
 
+#include "base/AtomicFile.h"
 #include "base/JavaNum.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelnora {
 
@@ -161,27 +168,36 @@ ProteinGelSettings ProteinGelSettings::fromXML(const QByteArray &text)
 
 ProteinGelSettings ProteinGelSettings::readXML(const QString &file)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        throw SettingsFileError(file.toStdString() + ": " + in.errorString().toStdString());
-    return fromXML(in.readAll());
+    const std::string name = file.toStdString();
+    // Opened without waiting for a writer (a FIFO), then judged by what was
+    // opened: only a regular file of a settings file's size is read.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw SettingsFileError(name + ": " + std::strerror(errno));
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw SettingsFileError(name + ": not a regular file");
+    }
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw SettingsFileError(name + ": " + in.errorString().toStdString());
+    }
+    const QByteArray data = in.read(MAX_FILE_SIZE + 1);
+    if (data.size() > MAX_FILE_SIZE)
+        throw SettingsFileError(name + ": larger than " + std::to_string(MAX_FILE_SIZE) +
+                                " bytes, not a settings file");
+    if (in.error() != QFileDevice::NoError)
+        throw SettingsFileError(name + ": " + in.errorString().toStdString());
+    return fromXML(data);
 }
 
 bool ProteinGelSettings::writeXML(const QString &file) const
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw SettingsFileError(file.toStdString() + ": " + out.errorString().toStdString());
-    const QByteArray data = toXML();
-    // A failed write can surface only in the flush, which commit() does not
-    // report; check it before the file is replaced.
-    if (out.write(data) != data.size() || !out.flush() || out.error() != QFileDevice::NoError) {
-        const std::string why = out.errorString().toStdString();
-        out.cancelWriting();
-        throw SettingsFileError(file.toStdString() + ": " + why);
-    }
-    if (!out.commit())
-        throw SettingsFileError(file.toStdString() + ": " + out.errorString().toStdString());
+    QString error;
+    if (!writeFileAtomically(file, toXML(), &error))
+        throw SettingsFileError(error.toStdString());
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,8 +75,14 @@ class StandardImporter : public QThread, public ProteinImport {
     // The import (see the class comment).
     void run() override;
 
-    // Format of a text from its first 20 lines; closes the reader.
-    static int checkType(LineReader &reader);
+    // Format of a text from its first 20 lines; closes the reader. Of a
+    // line longer than the reader keeps in one piece only the start is
+    // judged. A text whose first lines hold bytes that no sequence file has
+    // (NUL and other control bytes, bytes that are not UTF-8) is unknown
+    // (-1): an image or other binary file. say receives each printed word
+    // ("EMBL-File", ...); without it they go to standard output.
+    static int checkType(LineReader &reader,
+                         const std::function<void(const QString &)> &say = {});
     // Format of a text; -1 when unknown.
     static int getFileType(const QString &text);
     // Format of a file (3 for a project archive); -1 when unknown or on error.

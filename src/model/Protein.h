@@ -172,7 +172,10 @@ class Protein {
     int stopCDS = 0;
     bool iscomplement = false;
     QString locusTag;
-    QHash<QString, float> signal;
+    // The "CAI" signal (-1 when none), and the other named signals, whose
+    // table exists only once a record has one: most records never do.
+    float cai = -1.0f;
+    std::unique_ptr<QHash<QString, float>> namedSignals;
     std::int16_t tmhelices = -1;
     std::int16_t dataSource = 0;
     bool paintText_ = false;
