@@ -306,6 +306,14 @@ float Protein::getSignal(const QString &key) const
 
 float Protein::getSignal() const { return cai; }
 
+QHash<QString, float> Protein::getSignalTable() const
+{
+    QHash<QString, float> table = namedSignals ? *namedSignals : QHash<QString, float>();
+    if (cai != -1.0f)
+        table.insert(QStringLiteral("CAI"), cai);
+    return table;
+}
+
 int Protein::compareTo(const Protein &other) const
 {
     // Unicode lower-casing, the same under every locale.

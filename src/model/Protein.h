@@ -101,8 +101,8 @@ class Protein {
     virtual int getStartCDS() const { return startCDS; }
     virtual float getSignal(const QString &key) const;
     virtual float getSignal() const;
-    // Every named signal of this record ("CAI" included).
-    const QHash<QString, float> &getSignalTable() const { return signal; }
+    // Every named signal of this record ("CAI" included when it has one).
+    QHash<QString, float> getSignalTable() const;
     // The short name as stored (getShortName stands in for a missing one).
     const QString &getStoredShortName() const { return shortname; }
     // Whether the mature values are to be used when they exist.
