@@ -407,12 +407,12 @@ void IEPMWCalculator::resetTable()
 }
 
 IEPMWCalculator::IEPMWCalculator(simpleMaster *master, QObject *parent)
-    : QThread(parent), master_(master)
+    : QThread(parent), master_(master), masterSteps_(master)
 {
 }
 
 IEPMWCalculator::IEPMWCalculator(simpleMaster *master, ProgressMonitor *monitor, QObject *parent)
-    : QThread(parent), master_(master), monitor_(monitor)
+    : QThread(parent), master_(master), masterSteps_(master), monitor_(monitor)
 {
 }
 
@@ -426,7 +426,7 @@ void IEPMWCalculator::run()
     std::vector<ProteinPtr> proteins = callOnGuiThread([&] {
         rows = snapshot(&version);
         std::vector<ProteinPtr> v;
-        if (auto *list = master_->getAllProteins()) {
+        if (auto *list = masterSteps_.gone() ? nullptr : master_->getAllProteins()) {
             v.reserve(list->size());
             for (int i = 0; i < list->size(); ++i)
                 v.push_back(list->get(i));
@@ -473,7 +473,8 @@ void IEPMWCalculator::run()
                 p.setCleavedMW(values[i].cmass);
             }
         }
-        master_->gelRepaint();
+        if (!masterSteps_.gone())
+            master_->gelRepaint();
     });
 }
 

@@ -4,6 +4,8 @@
 // also the worker that recalculates every loaded protein after the table has
 // changed.
 
+#include "base/GuiThread.h"
+
 #include <QString>
 #include <QThread>
 #include <array>
@@ -68,6 +70,7 @@ class IEPMWCalculator : public QThread {
 
   private:
     simpleMaster *master_;
+    GuiTarget masterSteps_; // whether master_ is still there, on the GUI thread
     ProgressMonitor *monitor_ = nullptr;
     ProgressBar *pbar_ = nullptr;
 };
