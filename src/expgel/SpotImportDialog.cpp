@@ -204,14 +204,23 @@ void SpotImportDialog::jButton1_actionPerformed()
                                      QStringLiteral("Number-Format Error"), Prompter::Icon::Error);
         return;
     }
-    import(parsed.rows);
+    const ImportReport report = import(parsed.rows);
     if (frame_parent)
         frame_parent->update();
     accept();
+    // Rows that found no protein are named once the dialog has closed.
+    if (!report.complete()) {
+        QObject *parent = frame_parent ? static_cast<QObject *>(frame_parent.data())
+                                       : static_cast<QObject *>(parentWidget());
+        Prompter::instance().message(parent, report.text(), QStringLiteral("Spot-Import"),
+                                     Prompter::Icon::Warning);
+    }
 }
 
-void SpotImportDialog::import(const std::vector<Row> &rows)
+ImportReport SpotImportDialog::import(const std::vector<Row> &rows)
 {
+    ImportReport report;
+    report.total = static_cast<int>(rows.size());
     const std::vector<ProteinPtr> candidates =
         allProteins ? allProteins->proteins() : std::vector<ProteinPtr>{};
     std::vector<Names> names;
@@ -237,7 +246,12 @@ void SpotImportDialog::import(const std::vector<Row> &rows)
             say(QStringLiteral("Nomatch found for:") + row.id);
         if (row.row % 50 == 0)
             say(QStringLiteral("Processing: ") + decimal(row.row));
+        if (hits > 0)
+            ++report.used;
+        else
+            report.unmatched << ImportReport::rowName(row.id, row.row);
     }
+    return report;
 }
 
 void SpotImportDialog::jButton2_actionPerformed()

@@ -141,7 +141,14 @@ TEST(SpotImport, EveryMatchGetsALandmarkAtTheRoundedPositionWithItsConsoleLines)
     }
     // Every hit joins the group, a protein twice when hit twice.
     EXPECT_EQ(f.group->size(), 4);
-    EXPECT_TRUE(f.prompter->shown.isEmpty());
+    // The row that found nothing is named in one box once the dialog closed;
+    // the blank row is no data.
+    ASSERT_EQ(f.prompter->shown.size(), 1);
+    EXPECT_EQ(f.prompter->shown[0].title, QStringLiteral("Spot-Import"));
+    EXPECT_EQ(f.prompter->shown[0].text,
+              QStringLiteral("3 of 4 rows were used.\nNo protein found for: unknown"));
+    EXPECT_EQ(f.prompter->shown[0].icon, Prompter::Icon::Warning);
+    EXPECT_EQ(f.prompter->shown[0].parent, &f.owner);
     EXPECT_EQ(f.dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(f.dialog.cursor().shape() == Qt::WaitCursor);
 }
@@ -161,6 +168,11 @@ TEST(SpotImport, ProcessingLineEveryFiftyRows)
     EXPECT_NE(out.find("Nomatch found for:id99\nProcessing: 100\n"), std::string::npos);
     EXPECT_EQ(out.find("Processing: 1\n"), std::string::npos);
     EXPECT_EQ(f.bean.getLandmarks().size(), 1);
+    // The box names the first few only.
+    ASSERT_EQ(f.prompter->shown.size(), 1);
+    EXPECT_EQ(f.prompter->shown[0].text,
+              QStringLiteral("1 of 101 rows were used.\n"
+                             "No protein found for: id0, id1, id2, id3, id4 and 95 more"));
 }
 
 TEST(SpotImport, UnreadableRowsAreReportedTogetherAndNothingIsImported)
