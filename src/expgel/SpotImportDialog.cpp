@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
+#include <algorithm>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -96,13 +98,32 @@ SpotImportDialog::SpotImportDialog(QWidget *owner, const QString &title, bool mo
     setWindowTitle(title);
     setModal(modal);
     jbInit();
-    adjustSize();
+    openWideEnough();
 }
 
 SpotImportDialog::SpotImportDialog(QWidget *parent) : QDialog(parent)
 {
     jbInit();
+    openWideEnough();
+}
+
+void SpotImportDialog::openWideEnough()
+{
+    // Each column as wide as its title needs, and the dialog wide enough to
+    // show all three beside the row numbers and a scroll bar.
+    QHeaderView *header = jTable1->horizontalHeader();
+    int columns = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const int w = std::max(header->defaultSectionSize(), header->sectionSizeHint(c));
+        header->resizeSection(c, w);
+        columns += w;
+    }
     adjustSize();
+    const int table = jTable1->verticalHeader()->sizeHint().width() + columns +
+                      2 * jTable1->frameWidth() +
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, jTable1);
+    const int besides = sizeHint().width() - jTable1->sizeHint().width();
+    resize(std::max(width(), table + besides), height());
 }
 
 SpotImportDialog::~SpotImportDialog() = default;

@@ -92,6 +92,7 @@ class SpotImportDialog : public QDialog
 
   private:
     void jbInit();
+    void openWideEnough();
     void jTable1_mouseClicked(QEvent *event);
     // Adds the landmarks; returns which rows found a protein.
     ImportReport import(const std::vector<Row> &rows);

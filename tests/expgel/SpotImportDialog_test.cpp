@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -232,4 +233,21 @@ TEST(SpotImport, PastedRowsArriveAndOnlyAPlainRightClickOpensTheMenu)
     f.dialog.jButton2->click();
     EXPECT_EQ(f.dialog.result(), QDialog::Rejected);
     EXPECT_TRUE(f.bean.getLandmarks().isEmpty());
+}
+
+TEST(SpotImport, OpensWideEnoughForItsColumns)
+{
+    ImportFixture f;
+    f.dialog.show();
+    QCoreApplication::processEvents();
+    QTableView *t = f.dialog.jTable1;
+    QHeaderView *h = t->horizontalHeader();
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << "the title fits";
+        EXPECT_LE(h->sectionViewportPosition(c) + h->sectionSize(c), t->viewport()->width())
+            << "the column is in view";
+    }
+    EXPECT_FALSE(t->horizontalScrollBar()->isVisible());
+    f.dialog.hide();
 }
