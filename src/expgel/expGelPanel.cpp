@@ -113,6 +113,7 @@ void expGelPanel::setSpots(const QList<Spot> &list)
             correlationText(RegBean.getPiCorrelation(), RegBean.getMwCorrelation()));
         statusbar->update();
     }
+    emit landmarksFitted();
 }
 
 QList<Spot> expGelPanel::getSpots() const
