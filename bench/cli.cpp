@@ -8,8 +8,8 @@
 //   build/bench_cli [folder of the programs]   (default: this program's folder)
 
 #include "io/ProteomeFile.h"
-#include "io/ProteomeGenerator.h"
 #include "model/extProtein.h"
+#include "programs/ProteomeGenerator.h"
 
 #include <QCoreApplication>
 #include <QDir>

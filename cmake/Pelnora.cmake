@@ -1,8 +1,10 @@
 # pelnora_library(<folder> <deps...>)
-# Builds src/<folder> into the static library pelnora_<folder>. A folder that
-# holds no sources yet becomes an interface library, so dependents still link.
+# Builds src/<folder> into the static library pelnora_<name>, <name> being the
+# folder's last part (src/io/xls -> pelnora_xls). A folder that holds no
+# sources yet becomes an interface library, so dependents still link.
 function(pelnora_library folder)
-  set(target pelnora_${folder})
+  get_filename_component(name ${folder} NAME)
+  set(target pelnora_${name})
   set(dir ${PROJECT_SOURCE_DIR}/src/${folder})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   file(GLOB hdrs CONFIGURE_DEPENDS ${dir}/*.h)

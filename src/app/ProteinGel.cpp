@@ -1,53 +1,38 @@
 #include "app/ProteinGel.h"
 
-#include "base/Console.h"
-#include "gel/CombiListSorter.h"
-#include "gel/DragDropProtList.h"
+#include "app/FileCommands.h"
+#include "app/PredictionCommands.h"
+#include "app/ProteinModel.h"
+#include "app/ScreenCentre.h"
+#include "app/SessionFile.h"
 #include "app/WindowList.h"
-#include "gel/dockingPanel.h"
-#include "gel/extJList.h"
+#include "base/Console.h"
 #include "base/GuiThread.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
-#include "dialogs/LookAndFeel.h"
 #include "dialogs/ProteinGroupDialog.h"
 #include "dialogs/ProteinInfoDialog.h"
-#include "dialogs/ProteinSettingDialog.h"
 #include "dialogs/QtProgressMonitor.h"
-#include "dialogs/pKsMWSettings.h"
 #include "expgel/expGelFrame.h"
 #include "expgel/expGelPanel.h"
-#include "gel/ColorBar.h"
-#include "gel/GelPanelEvents.h"
+#include "gel/DragDropProtList.h"
 #include "gel/PrintableGelPanel.h"
 #include "gel/ProteinMenuItems.h"
-#include "gel/gel.h"
-#include "io/FileDiskCache.h"
-#include "io/ProteinGelSettings.h"
-#include "io/ProteinImport.h"
+#include "model/ProteinImport.h"
 #include "model/CombiList.h"
-#include "model/DiskCache.h"
-#include "model/ProteinGroup.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QLineEdit>
-#include <QListView>
 #include <QMenu>
-#include <QPixmap>
-#include <QScreen>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleFactory>
-#include <QToolTip>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
-namespace pelnora {
+namespace pelnora
+{
 
-namespace {
+namespace
+{
 
 // The last folder opened from and the last file saved to, shared by the
 // whole process.
@@ -62,15 +47,18 @@ QString &rcoutPath()
     return s;
 }
 
+void endProcess(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Running workers are not stopped; ending here skips the destructors
+    // of their threads, which would abort the process.
+    std::_Exit(code);
+}
+
 std::function<void(int)> &terminator()
 {
-    static std::function<void(int)> f = [](int code) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        // Running workers are not stopped; ending here skips the destructors
-        // of their threads, which would abort the process.
-        std::_Exit(code);
-    };
+    static std::function<void(int)> f = endProcess;
     return f;
 }
 
@@ -82,136 +70,45 @@ void printError(const char *what)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// "all proteins"
-
-AllProteinsGroup::AllProteinsGroup(QObject *parent)
-    : ProteinGroupElement(QStringLiteral("all proteins"), {}, parent)
-{
-}
-
-bool AllProteinsGroup::addAll(const std::vector<ProteinPtr> &c)
-{
-    assertMayChange();
-    bool added = false;
-    for (const ProteinPtr &p : c) {
-        if (!p || contains(p))
-            continue;
-        p->setVisible(true);
-        appendRaw(p);
-        added = true;
-    }
-    if (added) {
-        update();
-        updateSignal();
-    }
-    return added;
-}
-
-// ---------------------------------------------------------------------------
-// Construction
+// Settings
 
 const QColor ProteinGel::gel_Color = QColor(236, 233, 178);
-const QString ProteinGel::productTitle = QStringLiteral("Virtual Two-Dimensional Gels of Proteomes");
-
-ProteinGel::ProteinGel(bool standalone) : QMainWindow(nullptr), isStandalone(standalone)
-{
-    // The model objects first: the gel reads the visible list and the groups
-    // while it is built.
-    Proteins = std::make_shared<CombiList>();
-    sProteins = new CombiListSorter(Proteins.get(), this);
-    group = std::make_unique<ProteinGroup>(Proteins);
-    allProteins = std::make_shared<AllProteinsGroup>();
-    event = new GelPanelEvents(this, this);
-    gel_panel = new PrintableGelPanel(this, event);
-    colorbar = new ColorBar(std::make_shared<ColorMap>(QStringLiteral("0bgr"), 100));
-    proteinList = new DragDropProtList();
-    proteinlist_panel = new extJList(Proteins.get(), proteinList);
-    dock = new dockingPanel(proteinlist_panel, QStringLiteral("Protein List"));
-    init();
-}
-
-ProteinGel::~ProteinGel()
-{
-    listener = nullptr;
-    infoShown = false;
-    // The experimental gel window reaches the model through this window.
-    delete expgelframe.data();
-    if (listViewport)
-        listViewport->removeEventFilter(this);
-    listViewport = nullptr;
-    // The widgets go before the model they show; the gel must not reach the
-    // model on the way.
-    if (gel_panel)
-        gel_panel->disposeAll();
-    delete takeCentralWidget();
-    gel_panel = nullptr;
-    delete Protein_Menu;
-    Protein_Menu = nullptr;
-    delete sProteins;
-    sProteins = nullptr;
-}
-
-void ProteinGel::init()
-{
-    proteinList->setModel(sProteins);
-    jbInit();
-    readSettings();
-    allProteins->setColor(QColor());
-    allProteins->setTransparency(1.0f);
-    group->add(allProteins);
-    connect(Proteins.get(), &QAbstractItemModel::modelReset, this,
-            [this] { dropGoneProteinInfo(); });
-    connect(allProteins.get(), &QAbstractItemModel::modelReset, this,
-            [this] { dropGoneProteinInfo(); });
-    event->setZoominCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomin_cursor.gif")), 14, 12));
-    event->setZoomoutCursor(QCursor(QPixmap(QStringLiteral(":/icons/zoomout_cursor.gif")), 14, 12));
-    event->setZoomCursor(QCursor(Qt::CrossCursor));
-    if (gelsetting)
-        gel_panel->setGel(*gelsetting);
-}
+const QString ProteinGel::productTitle =
+    QStringLiteral("Virtual Two-Dimensional Gels of Proteomes");
 
 void ProteinGel::readSettings()
 {
-    ProteinGelSettings settings;
-    try {
-        settings = ProteinGelSettings::readXML(ProteinGelSettings::config_file);
-    } catch (const std::exception &e) {
-        printError(e.what());
-        return;
-    }
-    try {
-        rcinPath() = settings.getRcin().value_or(QString());
-        rcoutPath() = settings.getRcout().value_or(QString());
-        if (const auto laf = settings.getLaf(); laf && !laf->isEmpty()) {
-            // A style this build does not have is skipped; the settings
-            // after it are still applied.
-            if (LookAndFeel::install(*laf)) {
-                update();
-            } else {
-                console::err(QStringLiteral("Look and feel not available: ") + *laf);
-            }
-        }
-        if (const auto &gs = settings.getGelsetting()) {
-            GelSetting s = *gs;
-            s.setColorMembraneStatus(false);
-            s.setColorSignalStatus(false);
-            gelsetting = s;
-            if (ColorMapPtr map = s.getMap())
-                setColorMap(map);
-        }
-    } catch (const std::exception &e) {
-        printError(e.what());
-    }
+    SessionFile::Readers readers;
+    readers.folders = [](const QString &rcin, const QString &rcout) {
+        rcinPath() = rcin;
+        rcoutPath() = rcout;
+    };
+    readers.styleChanged = [this] { update(); };
+    readers.gel = [this](const GelSetting &s) {
+        gelsetting = s;
+        if (ColorMapPtr map = s.getMap())
+            setColorMap(map);
+    };
+    SessionFile::read(readers);
 }
 
 // ---------------------------------------------------------------------------
 // simpleMaster
 
-CombiList *ProteinGel::getVisibleProteins() { return Proteins.get(); }
+CombiList *ProteinGel::getVisibleProteins()
+{
+    return model->visible();
+}
 
-ProteinGroup *ProteinGel::getGroups() { return group.get(); }
+ProteinGroup *ProteinGel::getGroups()
+{
+    return model->groups();
+}
 
-ProteinGroupElement *ProteinGel::getAllProteins() { return allProteins.get(); }
+ProteinGroupElement *ProteinGel::getAllProteins()
+{
+    return model->all();
+}
 
 void ProteinGel::gelRepaint()
 {
@@ -228,59 +125,13 @@ void ProteinGel::fireImport(ProteinImport *source)
         onGuiThread([this, source] { fireImport(source); });
         return;
     }
-    if (source) {
-        const std::vector<ProteinPtr> list = source->getList();
-        allProteins->addAll(list);
-        group->updateVisibleProteins();
-    }
-    ProteinGroup::GroupPtr membrane;
-    ProteinGroup::GroupPtr secretome;
-    for (const auto &g : *group) {
-        if (!membrane && g->getGroupName() == QLatin1String("membrane sub proteome"))
-            membrane = g;
-        if (!secretome && g->getGroupName() == QLatin1String("secretome"))
-            secretome = g;
-    }
-    std::vector<ProteinPtr> toSecretome;
-    std::vector<ProteinPtr> toMembrane;
-    int maxHelices = -1;
-    for (const ProteinPtr &p : *allProteins) {
-        if (p->getCleavageProbability() > 0.5f) {
-            if (!secretome) {
-                secretome = std::make_shared<ProteinGroupElement>(QStringLiteral("secretome"));
-                secretome->setColor(QColor(Qt::black));
-                secretome->setTransparency(1.0f);
-                secretome->setVisible(true);
-                group->add(secretome);
-            }
-            // A protein joins the group once, however often proteins are
-            // imported afterwards.
-            if (!secretome->contains(p))
-                toSecretome.push_back(p);
-        }
-        if (p->getTMhelices() > 1) {
-            if (p->getTMhelices() > maxHelices)
-                maxHelices = p->getTMhelices();
-            if (!membrane) {
-                membrane =
-                    std::make_shared<ProteinGroupElement>(QStringLiteral("membrane sub proteome"));
-                membrane->setColor(QColor(Qt::black));
-                membrane->setTransparency(1.0f);
-                membrane->setVisible(true);
-                group->add(membrane);
-            }
-            if (!membrane->contains(p))
-                toMembrane.push_back(p);
-        }
-    }
-    if (secretome && !toSecretome.empty())
-        secretome->addAll(toSecretome);
-    if (membrane && !toMembrane.empty())
-        membrane->addAll(toMembrane);
-    if (membranecolorbarvisible)
-        colorbar->setColorMapMaximum(static_cast<float>(maxHelices));
-    group->updateVisibleProteins();
-    Proteins->update();
+    std::vector<ProteinPtr> list;
+    if (source)
+        list = source->getList();
+    const int maxHelices = model->mergeImport(source ? &list : nullptr);
+    predictions->importedHelices(maxHelices);
+    model->updateVisible();
+    model->visible()->update();
     gel_panel->repaint();
     unsetCursor();
     if (listener)
@@ -328,20 +179,9 @@ void ProteinGel::newGroup(const QString &name, const std::vector<ProteinPtr> &li
         onGuiThread([this, name, list] { newGroup(name, list); });
         return;
     }
-    auto g = std::make_shared<ProteinGroupElement>(name);
-    g->setColor(QColor(Qt::black));
-    g->setTransparency(1.0f);
-    g->setVisible(true);
-    if (!list.empty()) {
-        for (const ProteinPtr &p : list)
-            if (p)
-                p->setVisible(true);
-        g->addAll(list);
-    }
-    allProteins->addAll(list);
-    group->add(g);
-    ProteinGroupDialog::open(group.get(), this, this, name);
-    group->updateVisibleProteins();
+    model->addGroup(name, list);
+    ProteinGroupDialog::open(model->groups(), this, this, name);
+    model->updateVisible();
 }
 
 // ---------------------------------------------------------------------------
@@ -353,7 +193,7 @@ void ProteinGel::upadateVisibleProteins()
         onGuiThread([this] { upadateVisibleProteins(); });
         return;
     }
-    group->updateVisibleProteins();
+    model->updateVisible();
 }
 
 void ProteinGel::showProteinMenu(QObject *source, const QPoint &pos)
@@ -369,13 +209,25 @@ void ProteinGel::showProteinMenu(QObject *source, const QPoint &pos)
     Protein_Menu->popup(w->mapToGlobal(pos));
 }
 
-void ProteinGel::setRcOut(const QString &file) { rcoutPath() = file; }
+void ProteinGel::setRcOut(const QString &file)
+{
+    rcoutPath() = file;
+}
 
-void ProteinGel::setRcIn(const QString &file) { rcinPath() = file; }
+void ProteinGel::setRcIn(const QString &file)
+{
+    rcinPath() = file;
+}
 
-QString ProteinGel::getRcOut() const { return rcoutPath(); }
+QString ProteinGel::getRcOut() const
+{
+    return rcoutPath();
+}
 
-QString ProteinGel::getRcIn() const { return rcinPath(); }
+QString ProteinGel::getRcIn() const
+{
+    return rcinPath();
+}
 
 void ProteinGel::setProteinInfo(const ProteinPtr &protein, QObject *detail)
 {
@@ -399,20 +251,15 @@ void ProteinGel::lockGUI(bool on)
         if (lock <= 0) {
             lock = 0;
             unsetCursor();
-            releaseMonitors();
+            files->releaseMonitors();
         }
     }
 }
 
-void ProteinGel::releaseMonitors()
+QObject *ProteinGel::getProteinList()
 {
-    // Every worker's last use of its monitor comes before its lockGUI(false),
-    // so with the counter at 0 no worker holds one any more.
-    monitors.clear();
-    merges.clear();
+    return proteinList;
 }
-
-QObject *ProteinGel::getProteinList() { return proteinList; }
 
 QObject *ProteinGel::getFrame()
 {
@@ -438,70 +285,56 @@ void ProteinGel::setSave(const PNRSave &save)
         return;
     }
     const std::vector<ProteinPtr> &list = save.getAllProteins();
-    // The signal ranges are those of the loaded proteins alone.
-    Protein::resetSignalRanges();
-    for (const ProteinPtr &p : list)
-        if (p)
-            p->addToSignalRanges();
-    allProteins->clearList();
-    allProteins->addAll(list);
-    allProteins->setVisible(save.areAllProteinsVisible());
+    model->replaceAll(list, save.areAllProteinsVisible());
     std::vector<ProteinPtr> marked;
     for (const ProteinPtr &p : list)
         if (p && p->isMarked)
             marked.push_back(p);
     gel_panel->setMarkedProteins(marked);
-    Proteins->clearList();
-    Proteins->update();
-    group->updateVisibleProteins();
-    if (const auto &gs = save.getGelSetting()) {
-        gel_panel->setGel(*gs);
-        if (ColorMapPtr map = gs->getMap())
-            setColorMap(map);
-        setMembraneColorBarEnabled(gs->getColorMembraneStatus());
-        setSignalColorBarEnabled(gs->getColorSignalStatus());
-    }
-    for (const IDList &l : save.getGroups()) {
+    model->resetVisible();
+    applyProjectGel(save);
+    model->addStoredGroups(save.getGroups(), list);
+    // The window of the former project goes.
+    files->dropExperimentalGel();
+    model->rebuildVisible();
+    restoreExperimentalGel(save);
+    update();
+    repaint();
+    // The project may have brought its own amino-acid table.
+    predictions->reloadAminoAcidTable();
+    if (listener)
+        listener->operationFinished(QStringLiteral("PNRIMPORT"));
+}
+
+void ProteinGel::applyProjectGel(const PNRSave &save)
+{
+    const auto &gs = save.getGelSetting();
+    if (!gs)
+        return;
+    gel_panel->setGel(*gs);
+    if (ColorMapPtr map = gs->getMap())
+        setColorMap(map);
+    setMembraneColorBarEnabled(gs->getColorMembraneStatus());
+    setSignalColorBarEnabled(gs->getColorSignalStatus());
+}
+
+void ProteinGel::restoreExperimentalGel(const PNRSave &save)
+{
+    // The experimental gel comes back in its own window.
+    if (save.getImage().isNull())
+        return;
+    auto *frame = new expGelFrame(this, save.getImage());
+    files->replaceExperimentalGel(frame);
+    QList<Spot> spots;
+    for (const IDSpot &s : save.getSpots()) {
         try {
-            group->add(l.getPGroupElement(list));
+            spots.append(s.getSpot(save.getAllProteins()));
         } catch (const std::exception &e) {
             printError(e.what());
         }
     }
-    // The window of the former project goes.
-    if (expgelframe) {
-        removeDialog(expgelframe);
-        expgelframe->hide();
-        expgelframe->deleteLater();
-        expgelframe = nullptr;
-    }
-    // Rebuild the visible list from the visible groups.
-    const std::vector<ProteinPtr> visible = group->visibleMembers();
-    Proteins->clearList();
-    Proteins->addAll(visible);
-    Proteins->update();
-    // The experimental gel comes back in its own window.
-    if (!save.getImage().isNull()) {
-        auto *frame = new expGelFrame(this, save.getImage());
-        expgelframe = frame;
-        QList<Spot> spots;
-        for (const IDSpot &s : save.getSpots()) {
-            try {
-                spots.append(s.getSpot(list));
-            } catch (const std::exception &e) {
-                printError(e.what());
-            }
-        }
-        frame->getExpGelPanel()->setSpots(spots);
-        addDialog(frame);
-    }
-    update();
-    repaint();
-    // The project may have brought its own amino-acid table.
-    if (sDialog)
-        sDialog->pKsMWSettings1->reload();
-    if (listener)
-        listener->operationFinished(QStringLiteral("PNRIMPORT"));
+    frame->getExpGelPanel()->setSpots(spots);
+    addDialog(frame);
 }
 
 // ---------------------------------------------------------------------------
@@ -520,7 +353,7 @@ void ProteinGel::removeDialog(QWidget *w)
 }
 
 // ---------------------------------------------------------------------------
-// Info panel and colour bar
+// Info panel
 
 void ProteinGel::setProteinInfo(const ProteinPtr &protein)
 {
@@ -530,7 +363,8 @@ void ProteinGel::setProteinInfo(const ProteinPtr &protein)
     }
     infoProtein = protein;
     infoShown = protein != nullptr;
-    const ProteinInfoFields fields{pinfo_name, pinfo_shortname, pinfo_iep, pinfo_mass, pinfo_organism};
+    const ProteinInfoFields fields{pinfo_name, pinfo_shortname, pinfo_iep, pinfo_mass,
+                                   pinfo_organism};
     fields.show(protein);
 }
 
@@ -538,120 +372,165 @@ void ProteinGel::dropGoneProteinInfo()
 {
     if (!infoShown)
         return;
-    const ProteinPtr p = infoProtein.lock();
-    if (p && (allProteins->contains(p) || Proteins->contains(p)))
+    if (model->holds(infoProtein.lock()))
         return;
     setProteinInfo(ProteinPtr());
 }
 
+// ---------------------------------------------------------------------------
+// The prediction side: colour bar, feature colouring, gel display
+
 void ProteinGel::setColorMap(ColorMapPtr map)
 {
-    colorbar->setColorMap(map);
-    if (gel *g = gel_panel->getGel())
-        g->setMembraneColorMap(map);
+    predictions->setColorMap(std::move(map));
 }
 
 void ProteinGel::setMembraneColorBarEnabled(bool on)
 {
-    if (on) {
-        membranecolorbarvisible = true;
-        signalcolorbarvisible = false;
-        caicolorbarvisible = false;
-    }
-    if (gel *g = gel_panel->getGel())
-        g->colorMembrane(on);
-    membranecolorbarvisible = on;
-    colorbar->setVisible(membranecolorbarvisible || signalcolorbarvisible || caicolorbarvisible);
-    repaint();
+    predictions->setMembraneColorBarEnabled(on);
 }
 
 void ProteinGel::setSignalColorBarEnabled(bool on)
 {
-    if (on) {
-        signalcolorbarvisible = true;
-        membranecolorbarvisible = false;
-        caicolorbarvisible = false;
-    }
-    if (gel *g = gel_panel->getGel())
-        g->colorSignal(on);
-    signalcolorbarvisible = on;
-    colorbar->setVisible(membranecolorbarvisible || signalcolorbarvisible || caicolorbarvisible);
-    repaint();
+    predictions->setSignalColorBarEnabled(on);
 }
 
 void ProteinGel::setCAIColorBarEnabled(bool on)
 {
-    if (on) {
-        caicolorbarvisible = true;
-        membranecolorbarvisible = false;
-        signalcolorbarvisible = false;
-    }
-    if (gel *g = gel_panel->getGel())
-        g->colorCAI(on);
-    caicolorbarvisible = on;
-    colorbar->setVisible(membranecolorbarvisible || signalcolorbarvisible || caicolorbarvisible);
-    repaint();
+    predictions->setCAIColorBarEnabled(on);
 }
 
-// ---------------------------------------------------------------------------
-// Gel forwarders
+bool ProteinGel::isMembraneFunctionsActive() const
+{
+    return predictions->isMembraneFunctionsActive();
+}
+
+bool ProteinGel::isSignalFunctionsActive() const
+{
+    return predictions->isSignalFunctionsActive();
+}
+
+bool ProteinGel::isCAIFunctionsActive() const
+{
+    return predictions->isCAIFunctionsActive();
+}
 
 void ProteinGel::setSpotSizeVisualisationMethod(std::int16_t method, std::int16_t baseSize)
 {
-    if (gel *g = gel_panel->getGel())
-        g->setSpotSizeVisualisationMethod(method, baseSize);
+    predictions->setSpotSizeVisualisationMethod(method, baseSize);
 }
 
 std::int16_t ProteinGel::getSpotSizeVisualisationMethod() const
 {
-    gel *g = gel_panel->getGel();
-    return g ? g->getSpotSizeVisualisationMethod() : 0;
+    return predictions->getSpotSizeVisualisationMethod();
 }
 
 std::int16_t ProteinGel::getSpotSizeVisualisationBaseSize() const
 {
-    gel *g = gel_panel->getGel();
-    return g ? g->getSpotSizeVisualisationBaseSize() : 0;
+    return predictions->getSpotSizeVisualisationBaseSize();
 }
 
 void ProteinGel::setArrayDataVisualisation(bool on)
 {
-    if (gel *g = gel_panel->getGel())
-        g->setArrayDataVisualisation(on);
+    predictions->setArrayDataVisualisation(on);
 }
 
 void ProteinGel::setArrayExperiment1Parameter(const QColor &color, float transparency)
 {
-    if (gel *g = gel_panel->getGel()) {
-        g->setSpotcolor_e1(color);
-        g->setTransparency_e1(transparency);
-    }
+    predictions->setArrayExperiment1Parameter(color, transparency);
 }
 
-void ProteinGel::setArrayExperiment1Enabled(bool)
+void ProteinGel::setArrayExperiment1Enabled(bool on)
 {
-    if (gel *g = gel_panel->getGel())
-        g->setEnableE1(true);
+    predictions->setArrayExperiment1Enabled(on);
 }
 
 void ProteinGel::setArrayExperiment2Parameter(const QColor &color, float transparency)
 {
-    if (gel *g = gel_panel->getGel()) {
-        g->setSpotcolor_e2(color);
-        g->setTransparency_e2(transparency);
-    }
+    predictions->setArrayExperiment2Parameter(color, transparency);
 }
 
-void ProteinGel::setArrayExperiment2Enabled(bool)
+void ProteinGel::setArrayExperiment2Enabled(bool on)
 {
-    if (gel *g = gel_panel->getGel())
-        g->setEnableE2(true);
+    predictions->setArrayExperiment2Enabled(on);
+}
+
+void ProteinGel::proteinSettings(int code)
+{
+    predictions->proteinSettings(code);
+}
+
+ProteinSettingDialog *ProteinGel::getProteinSettingDialog() const
+{
+    return predictions->getProteinSettingDialog();
+}
+
+// ---------------------------------------------------------------------------
+// The file side
+
+void ProteinGel::newProject()
+{
+    files->newProject();
+}
+
+void ProteinGel::openFile()
+{
+    files->openFile();
+}
+
+void ProteinGel::saveFile()
+{
+    files->saveFile();
+}
+
+void ProteinGel::printGel()
+{
+    files->printGel();
+}
+
+void ProteinGel::clearProject()
+{
+    files->clearProject();
+}
+
+void ProteinGel::webImport()
+{
+    files->webImport();
+}
+
+void ProteinGel::importArrayData()
+{
+    files->importArrayData();
+}
+
+void ProteinGel::matchGels()
+{
+    files->matchGels();
+}
+
+ArrayDataImportDialog *ProteinGel::getArrayDialog() const
+{
+    return files->getArrayDialog();
+}
+
+expGelFrame *ProteinGel::getExpGelFrame() const
+{
+    return files->experimentalGel();
+}
+
+expGelPanel *ProteinGel::getExpGelPanel() const
+{
+    expGelFrame *frame = files->experimentalGel();
+    return frame ? frame->getExpGelPanel() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Misc
 
-void ProteinGel::setSlider(int value) { time_slider->setValue(value); }
+void ProteinGel::setSlider(int value)
+{
+    time_slider->setValue(value);
+}
 
 ProgressMonitor *ProteinGel::getProgressMonitor()
 {
@@ -659,7 +538,8 @@ ProgressMonitor *ProteinGel::getProgressMonitor()
     // when a worker asks for it.
     if (!isGuiThread())
         return callOnGuiThread([this] { return getProgressMonitor(); });
-    ownedMonitors.push_back(std::make_unique<QtProgressMonitor>(this, QString(), QString(), 0, 100));
+    ownedMonitors.push_back(
+        std::make_unique<QtProgressMonitor>(this, QString(), QString(), 0, 100));
     return ownedMonitors.back().get();
 }
 
@@ -670,9 +550,7 @@ QString ProteinGel::format(double number, const QString &pattern)
 
 QPoint ProteinGel::center()
 {
-    QScreen *s = QGuiApplication::primaryScreen();
-    const QSize size = s ? s->size() : QSize(0, 0);
-    return QPoint(size.width() / 2, size.height() / 2);
+    return screenCentre();
 }
 
 void ProteinGel::repaint()
@@ -684,24 +562,13 @@ void ProteinGel::repaint()
     QMainWindow::update();
     if (gel_panel)
         gel_panel->repaint();
-    if (expgelframe)
-        expgelframe->repaint();
-}
-
-expGelFrame *ProteinGel::getExpGelFrame() const { return expgelframe.data(); }
-
-expGelPanel *ProteinGel::getExpGelPanel() const
-{
-    return expgelframe ? expgelframe->getExpGelPanel() : nullptr;
+    if (expGelFrame *frame = files ? files->experimentalGel() : nullptr)
+        frame->repaint();
 }
 
 void ProteinGel::setTerminator(std::function<void(int)> f)
 {
-    terminator() = f ? std::move(f) : std::function<void(int)>([](int code) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(code);
-    });
+    terminator() = f ? std::move(f) : std::function<void(int)>(endProcess);
 }
 
 void ProteinGel::exit()
@@ -710,28 +577,20 @@ void ProteinGel::exit()
     if (lock > 0) {
         const Prompter::Answer a = prompter.question(
             this,
-            QStringLiteral("<html><h3><b><font color='red'>Warning !</font></b></h3><p>Pelnora is "
-                           "still processing data. Leaving Pelnora now may result in loss of "
-                           "data.</p><br><p><b>Do you really want to quit Pelnora ?</b></p></html>"),
+            QStringLiteral(
+                "<html><h3><b><font color='red'>Warning !</font></b></h3><p>Pelnora is "
+                "still processing data. Leaving Pelnora now may result in loss of "
+                "data.</p><br><p><b>Do you really want to quit Pelnora ?</b></p></html>"),
             QStringLiteral("Attention"), Prompter::Buttons::YesNo, Prompter::Icon::Warning);
         if (a == Prompter::Answer::No)
             return;
     }
-    if (prompter.question(this, QStringLiteral("Do you really want to quit ?"), QStringLiteral("Exit"),
-                          Prompter::Buttons::YesNo, Prompter::Icon::Question) != Prompter::Answer::Yes)
+    if (prompter.question(this, QStringLiteral("Do you really want to quit ?"),
+                          QStringLiteral("Exit"), Prompter::Buttons::YesNo,
+                          Prompter::Icon::Question) != Prompter::Answer::Yes)
         return;
-    if (std::shared_ptr<DiskCache> cache = Protein::getCache()) {
-        if (auto *file = dynamic_cast<FileDiskCache *>(cache.get()))
-            file->deleteFile();
-        Protein::setCache(nullptr);
-    }
-    try {
-        ProteinGelSettings settings(rcinPath(), rcoutPath(), gel_panel->getGelSettings());
-        settings.setLaf(LookAndFeel::currentId());
-        settings.writeXML(ProteinGelSettings::config_file);
-    } catch (const std::exception &e) {
-        printError(e.what());
-    }
+    SessionFile::dropSequenceCache();
+    SessionFile::write(rcinPath(), rcoutPath(), gel_panel->getGelSettings());
     terminator()(0);
 }
 

@@ -16,15 +16,11 @@
 #include "dialogs/CreateGroupDialog.h"
 #include "dialogs/DialogRegistry.h"
 #include "dialogs/GelDialogMaster.h"
-#include "dialogs/ProteinSettingsMaster.h"
 #include "io/PNRSave.h"
 #include "model/ColorMap.h"
 #include "model/GelSetting.h"
 #include "model/Masters.h"
-#include "model/ProteinGroupElement.h"
-#include "model/Spot.h"
 
-#include <QImage>
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
@@ -36,58 +32,51 @@
 #include <vector>
 
 class QAction;
-class QActionGroup;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
 class QSlider;
 class QSplitter;
 class QToolBar;
-class QToolButton;
 
-namespace pelnora {
+namespace pelnora
+{
 
+class ArrayDataImportDialog;
 class CombiList;
 class CombiListSorter;
 class ColorBar;
 class DragDropProtList;
+class FileCommands;
 class GelPanelEvents;
+class PredictionCommands;
 class PrintableGelPanel;
 class ProgressMonitor;
 class ProteinGroup;
+class ProteinGroupElement;
 class ProteinImport;
-class ArrayDataImportDialog;
+class ProteinGelSettings;
+class ProteinModel;
 class ProteinSettingDialog;
 class WindowList;
 class dockingPanel;
 class expGelFrame;
 class expGelPanel;
 class extJList;
-
-// The group "all proteins": adding skips proteins that are already members
-// and makes the new ones visible.
-class AllProteinsGroup : public ProteinGroupElement {
-    Q_OBJECT
-
-  public:
-    explicit AllProteinsGroup(QObject *parent = nullptr);
-    // Appends, in order, each protein that is not yet a member (identity),
-    // made visible; then notifies and widens the signal range. Returns
-    // whether anything was added.
-    bool addAll(const std::vector<ProteinPtr> &c) override;
-};
+struct MenuBarRow;
+struct MenuRow;
+struct ToolRow;
 
 class ProteinGel : public QMainWindow,
                    public GUINETMaster,
                    public Saveable,
                    public GroupCreator,
-                   public ProteinSettingsMaster,
                    public GelDialogMaster,
-                   public DialogRegistry {
+                   public DialogRegistry
+{
     Q_OBJECT
 
   public:
@@ -137,7 +126,7 @@ class ProteinGel : public QMainWindow,
     // form first asks for the name ("Group name").
     void newGroup(const QString &name, const CombiList &list) override;
     void newGroup(const QString &name, const std::vector<ProteinPtr> &list);
-    void newGroup(QObject *parent, const std::vector<ProteinPtr> &list) override;
+    void newGroup(QObject *parent, const std::vector<ProteinPtr> &list);
 
     // Window list.
     void addDialog(QWidget *w) override;
@@ -147,28 +136,31 @@ class ProteinGel : public QMainWindow,
     // Protein info panel; null clears it.
     void setProteinInfo(const ProteinPtr &protein);
 
-    // The protein settings dialog and its tabs.
-    GUIMaster *getGUIMaster() override { return this; }
+    // The shared model and the command rooms.
+    ProteinModel *getModel() const { return model.get(); }
+    FileCommands *getFileCommands() const { return files.get(); }
+    PredictionCommands *getPredictionCommands() const { return predictions.get(); }
+    GUIMaster *getGUIMaster() { return this; }
 
-    // Colour bar and feature colouring.
-    void setColorMap(ColorMapPtr map) override;
-    void setMembraneColorBarEnabled(bool on) override;
-    void setSignalColorBarEnabled(bool on) override;
-    void setCAIColorBarEnabled(bool on) override;
-    bool isMembraneFunctionsActive() const { return membranecolorbarvisible; }
-    bool isSignalFunctionsActive() const override { return signalcolorbarvisible; }
-    bool isCAIFunctionsActive() const { return caicolorbarvisible; }
+    // Colour bar and feature colouring (the prediction commands keep them).
+    void setColorMap(ColorMapPtr map);
+    void setMembraneColorBarEnabled(bool on);
+    void setSignalColorBarEnabled(bool on);
+    void setCAIColorBarEnabled(bool on);
+    bool isMembraneFunctionsActive() const;
+    bool isSignalFunctionsActive() const;
+    bool isCAIFunctionsActive() const;
     ColorBar *getColorbar() const override { return colorbar; }
 
     // Forwarders to the gel component.
-    void setSpotSizeVisualisationMethod(std::int16_t method, std::int16_t baseSize) override;
-    std::int16_t getSpotSizeVisualisationMethod() const override;
-    std::int16_t getSpotSizeVisualisationBaseSize() const override;
-    void setArrayDataVisualisation(bool on) override;
-    void setArrayExperiment1Parameter(const QColor &color, float transparency) override;
-    void setArrayExperiment1Enabled(bool on) override;
-    void setArrayExperiment2Parameter(const QColor &color, float transparency) override;
-    void setArrayExperiment2Enabled(bool on) override;
+    void setSpotSizeVisualisationMethod(std::int16_t method, std::int16_t baseSize);
+    std::int16_t getSpotSizeVisualisationMethod() const;
+    std::int16_t getSpotSizeVisualisationBaseSize() const;
+    void setArrayDataVisualisation(bool on);
+    void setArrayExperiment1Parameter(const QColor &color, float transparency);
+    void setArrayExperiment1Enabled(bool on);
+    void setArrayExperiment2Parameter(const QColor &color, float transparency);
+    void setArrayExperiment2Enabled(bool on);
 
     // Running-time slider.
     void setSlider(int value) override;
@@ -199,35 +191,29 @@ class ProteinGel : public QMainWindow,
     QString getAppletInfo() const { return QStringLiteral("Applet-Information"); }
     QStringList getParameterInfo() const { return {}; }
 
-    // Commands of the menus and the tool bar.
+    // Commands of the menus and the tool bar. The file and project commands
+    // and the protein settings are those of the rooms.
     void newProject();
     void openFile();
     void saveFile();
     void printGel();
     void clearProject();
+    void webImport();
+    void importArrayData();
+    void matchGels();
+    void proteinSettings(int code);
     void proteinInfo();
     void colorSelected(const QString &item);
     void showNames(bool on);
     void createGroup();
-    // Opens the web-service import dialog.
-    void webImport();
     void removeSelected();
     void setListField(int code);
     void fullRange();
     void startTour();
     void showAbout();
     void setMouseMode(int code);
-    // Shows the protein settings dialog (made on first use) at the tab of
-    // the code (ProteinSettingDialog::MEMBRANE, SIGNAL, CAI).
-    void proteinSettings(int code);
-    // Shows the microarray import dialog (made on first use, after a
-    // warning that the feature is in beta stage).
-    void importArrayData();
-    // "Matching Exp. and Virt. gel": brings the listed experimental gel
-    // window forward, or opens one over an image the user chooses.
-    void matchGels();
-    ProteinSettingDialog *getProteinSettingDialog() const { return sDialog; }
-    ArrayDataImportDialog *getArrayDialog() const { return arrayDialog; }
+    ProteinSettingDialog *getProteinSettingDialog() const;
+    ArrayDataImportDialog *getArrayDialog() const;
     // The proteins shown at the selected rows of the list, in row order.
     std::vector<ProteinPtr> getSelectedProteins() const;
 
@@ -273,55 +259,61 @@ class ProteinGel : public QMainWindow,
     bool eventFilter(QObject *watched, QEvent *e) override;
 
   private:
+    void makeRooms();
     void init();
     void jbInit();
+    QWidget *buildGelView();
     void readSettings();
+    void applySettings(const ProteinGelSettings &settings);
+    // The menus and the tool bar, from their tables.
     void buildMenus();
     void buildToolBar();
+    std::vector<MenuBarRow> menuBarRows();
+    std::vector<MenuRow> fileRows();
+    std::vector<MenuRow> proteinRows();
+    std::vector<MenuRow> settingsRows();
+    std::vector<MenuRow> toolsRows();
+    std::vector<MenuRow> helpRows();
+    std::vector<MenuRow> popupRows();
+    std::vector<ToolRow> toolRows();
+    // The side panel and its parts.
     QWidget *buildSidePanel();
+    QWidget *buildPiMwPanel(QWidget *parent);
+    QWidget *buildRunningTimePanel(QWidget *parent);
+    QWidget *buildInfoPanel(QWidget *parent);
     void proteinList_mouseEvent(QEvent *e);
     void proteinList_selectionChanged();
     void updateShowNameItem(QAction *item);
     void time_slider_stateChanged(int v);
-    void releaseMonitors();
-    bool refuseWhileBusy();
     // Clears the info panel when the protein it shows has left the model.
     void dropGoneProteinInfo();
+    // The steps of a project merge.
+    void applyProjectGel(const PNRSave &save);
+    void restoreExperimentalGel(const PNRSave &save);
 
-    // Model, in the order of creation.
-    std::shared_ptr<CombiList> Proteins;
+    // The shared model, with the sorted view the list shows. The model and
+    // the rooms go with the members, before the widgets.
+    std::unique_ptr<ProteinModel> model;
     CombiListSorter *sProteins = nullptr;
-    std::unique_ptr<ProteinGroup> group;
     GelPanelEvents *event = nullptr;
     PrintableGelPanel *gel_panel = nullptr;
     ColorBar *colorbar = nullptr;
     extJList *proteinlist_panel = nullptr;
-    std::shared_ptr<AllProteinsGroup> allProteins;
     dockingPanel *dock = nullptr;
     DragDropProtList *proteinList = nullptr;
     QPointer<QWidget> listViewport;
     WindowList *windowList = nullptr;
+    // The rooms of the commands.
+    std::unique_ptr<FileCommands> files;
+    std::unique_ptr<PredictionCommands> predictions;
 
-    bool signalcolorbarvisible = false;
-    bool membranecolorbarvisible = false;
-    bool caicolorbarvisible = false;
     std::int16_t lock = 0;
     ProteinGelListener *listener = nullptr;
-    ProteinSettingDialog *sDialog = nullptr;
-    ArrayDataImportDialog *arrayDialog = nullptr;
     QString proxy;
     std::int32_t proxy_port = 0;
     std::optional<GelSetting> gelsetting;
     bool isStandalone = false;
 
-    // The experimental gel window: its image and landmarks are saved with
-    // the project.
-    QPointer<expGelFrame> expgelframe;
-
-    // Monitors of running loads and saves; released once nothing runs.
-    std::vector<std::unique_ptr<ProgressMonitor>> monitors;
-    // The project merges of running loads; released with the monitors.
-    std::vector<std::unique_ptr<Saveable>> merges;
     // The protein of the info panel, while the panel shows one.
     std::weak_ptr<Protein> infoProtein;
     bool infoShown = false;

@@ -16,4 +16,14 @@ void println(std::FILE *stream, const QString &line);
 inline void out(const QString &line) { println(stdout, line); }
 inline void err(const QString &line) { println(stderr, line); }
 
+// A receiver of console lines that stands in for the two streams: a batch
+// program's console, or a recording one in a batch's tasks and in tests.
+class Lines {
+  public:
+    virtual ~Lines() = default;
+    // One line of standard output / standard error (the line end is added).
+    virtual void out(const QString &line) = 0;
+    virtual void err(const QString &line) = 0;
+};
+
 } // namespace pelnora::console

@@ -193,18 +193,17 @@ QString format(double v, const QString &pattern, const QLocale &locale)
     return out;
 }
 
-namespace {
-
-// Drops every character <= ' ' (control characters and the blank) at both ends.
 QString javaTrim(const QString &text)
 {
     qsizetype b = 0, e = text.size();
-    while (b < e && text.at(b).unicode() <= ' ')
+    while (b < e && text.at(b).unicode() <= u' ')
         ++b;
-    while (e > b && text.at(e - 1).unicode() <= ' ')
+    while (e > b && text.at(e - 1).unicode() <= u' ')
         --e;
-    return text.mid(b, e - b);
+    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
 }
+
+namespace {
 
 // Rough decimal exponent of a plain number text (digits, '.', exponent):
 // the power of ten of its first non-zero digit.

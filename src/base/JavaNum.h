@@ -44,5 +44,8 @@ bool parseDouble(const QString &text, double *out);
 bool parseFloat(const QString &text, float *out);
 // An int typed by the user: optional sign, decimal digits only, range checked.
 bool parseInt(const QString &text, int *out);
+// The text without the characters up to U+0020 (control characters and the
+// blank) at both ends, as the parsers above trim it.
+QString javaTrim(const QString &text);
 
 } // namespace pelnora::javanum

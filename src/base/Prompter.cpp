@@ -52,7 +52,11 @@ bool ConsolePrompter::input(QObject *, const QString &, const QString &, const Q
     return false;
 }
 
-QColor ConsolePrompter::color(QObject *, const QString &, const QColor &) { return {}; }
+std::optional<Prompter::Rgba> ConsolePrompter::chooseColor(QObject *, const QString &,
+                                                           const std::optional<Rgba> &)
+{
+    return std::nullopt;
+}
 
 QString ConsolePrompter::file(QObject *, const QString &, const QString &, const QStringList &,
                               FileMode)
@@ -86,11 +90,14 @@ bool ScriptedPrompter::input(QObject *parent, const QString &text, const QString
     return true;
 }
 
-QColor ScriptedPrompter::color(QObject *parent, const QString &title, const QColor &)
+std::optional<Prompter::Rgba> ScriptedPrompter::chooseColor(QObject *parent, const QString &title,
+                                                            const std::optional<Rgba> &)
 {
     QMutexLocker lock(&g_mutex);
     shown.append({QStringLiteral("color"), QString(), title, Icon::Plain, parent});
-    return colors.isEmpty() ? QColor() : colors.takeFirst();
+    if (colors.isEmpty())
+        return std::nullopt;
+    return colors.takeFirst();
 }
 
 QString ScriptedPrompter::file(QObject *parent, const QString &title, const QString &,

@@ -5,11 +5,11 @@
 // keep the default one, which prints messages to standard error and answers
 // questions with their default.
 
-#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QObject;
 
@@ -21,6 +21,27 @@ class Prompter {
     enum class Answer { Yes, No, Cancel, Ok, Closed };
     enum class Buttons { Ok, YesNo, YesNoCancel, OkCancel };
     enum class FileMode { Open, Save, Directory };
+
+    // A colour of the colour box as plain numbers, 16 bits a channel (the
+    // precision of QColor), so that the boxes need no Qt Gui here. of and to
+    // convert from and to QColor where Qt Gui is at hand.
+    struct Rgba {
+        quint16 red = 0;
+        quint16 green = 0;
+        quint16 blue = 0;
+        quint16 alpha = 0xffff;
+
+        bool operator==(const Rgba &) const = default;
+        template <class Color> static Rgba of(const Color &c)
+        {
+            const auto v = c.rgba64();
+            return {v.red(), v.green(), v.blue(), v.alpha()};
+        }
+        template <class Color> Color to() const
+        {
+            return Color::fromRgba64(red, green, blue, alpha);
+        }
+    };
 
     virtual ~Prompter() = default;
 
@@ -34,8 +55,17 @@ class Prompter {
     // Text input; returns false when cancelled.
     virtual bool input(QObject *parent, const QString &text, const QString &title,
                        const QString &initial, QString *result) = 0;
-    // Colour choice; returns an invalid colour when cancelled.
-    virtual QColor color(QObject *parent, const QString &title, const QColor &initial) = 0;
+    // Colour choice; none when cancelled. No initial colour: an invalid one.
+    virtual std::optional<Rgba> chooseColor(QObject *parent, const QString &title,
+                                            const std::optional<Rgba> &initial) = 0;
+    // The same with QColor: returns an invalid colour when cancelled.
+    template <class Color> Color color(QObject *parent, const QString &title, const Color &initial)
+    {
+        const std::optional<Rgba> chosen =
+            chooseColor(parent, title,
+                        initial.isValid() ? std::optional<Rgba>(Rgba::of(initial)) : std::nullopt);
+        return chosen ? chosen->template to<Color>() : Color();
+    }
     // File choice; returns an empty text when cancelled.
     virtual QString file(QObject *parent, const QString &title, const QString &folder,
                          const QStringList &filters, FileMode mode) = 0;
@@ -55,7 +85,8 @@ class ConsolePrompter : public Prompter {
                     Icon icon) override;
     bool input(QObject *parent, const QString &text, const QString &title,
                const QString &initial, QString *result) override;
-    QColor color(QObject *parent, const QString &title, const QColor &initial) override;
+    std::optional<Rgba> chooseColor(QObject *parent, const QString &title,
+                                    const std::optional<Rgba> &initial) override;
     QString file(QObject *parent, const QString &title, const QString &folder,
                  const QStringList &filters, FileMode mode) override;
 };
@@ -73,7 +104,7 @@ class ScriptedPrompter : public Prompter {
     QList<Shown> shown;
     QList<Answer> answers;     // for question(); default Yes when empty
     QList<QString> inputs;     // for input(); cancelled when empty
-    QList<QColor> colors;      // for color(); cancelled when empty
+    QList<Rgba> colors;        // for chooseColor(); cancelled when empty
     QList<QString> files;      // for file(); cancelled when empty
 
     void message(QObject *parent, const QString &text, const QString &title, Icon icon) override;
@@ -81,7 +112,8 @@ class ScriptedPrompter : public Prompter {
                     Icon icon) override;
     bool input(QObject *parent, const QString &text, const QString &title,
                const QString &initial, QString *result) override;
-    QColor color(QObject *parent, const QString &title, const QColor &initial) override;
+    std::optional<Rgba> chooseColor(QObject *parent, const QString &title,
+                                    const std::optional<Rgba> &initial) override;
     QString file(QObject *parent, const QString &title, const QString &folder,
                  const QStringList &filters, FileMode mode) override;
 };

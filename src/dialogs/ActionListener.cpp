@@ -1,15 +1,18 @@
 #include "dialogs/ActionListener.h"
 
-#include "dialogs/Settings_Dialog.h"
+#include <utility>
 
 namespace pelnora
 {
 
-ActionListener::ActionListener(Settings_Dialog *a) : QObject(a), adaptee(a) {}
+ActionListener::ActionListener(QObject *owner, std::function<void()> h)
+    : QObject(owner), handler(std::move(h))
+{
+}
 
 void ActionListener::actionPerformed()
 {
-    adaptee->Cancel_Button_actionPerformed();
+    handler();
 }
 
 } // namespace pelnora

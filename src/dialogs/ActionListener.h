@@ -5,22 +5,23 @@
 
 #include <QObject>
 
+#include <functional>
+
 namespace pelnora
 {
-
-class Settings_Dialog;
 
 class ActionListener : public QObject
 {
     Q_OBJECT
 
   public:
-    // Owned by its adaptee.
-    explicit ActionListener(Settings_Dialog *adaptee);
+    // Owned by the dialog; handler is the dialog's Cancel handler.
+    ActionListener(QObject *owner, std::function<void()> handler);
 
     void actionPerformed();
 
-    Settings_Dialog *adaptee;
+  private:
+    std::function<void()> handler;
 };
 
 } // namespace pelnora

@@ -3,17 +3,16 @@
 #include "base/Console.h"
 #include "base/JavaNum.h"
 #include "base/Prompter.h"
+#include "dialogs/DialogButtonRow.h"
 #include "dialogs/GelDialogMaster.h"
 #include "gel/GelPanel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
@@ -95,22 +94,14 @@ void Axis_Setting::jbInit()
     ml->addWidget(plain(new QLabel(QStringLiteral("kDa"), massBox), this));
     layout->addWidget(massBox);
 
-    auto *buttons = new QHBoxLayout();
-    OK_Button =
-        new QPushButton(QIcon(QStringLiteral(":/icons/ok.gif")), QStringLiteral("OK"), this);
-    Cancel_Button = new QPushButton(QIcon(QStringLiteral(":/icons/cancel.ico.gif")),
-                                    QStringLiteral("Cancel"), this);
-    Apply_Button = new QPushButton(QStringLiteral("Apply"), this);
-    for (QPushButton *b : {OK_Button, Cancel_Button, Apply_Button}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-
-    connect(OK_Button, &QPushButton::clicked, this, [this] { OK_Button_actionPerformed(); });
-    connect(Cancel_Button, &QPushButton::clicked, this,
-            [this] { Cancel_Button_actionPerformed(); });
-    connect(Apply_Button, &QPushButton::clicked, this, [this] { Apply_Button_actionPerformed(); });
+    const DialogButtonRow buttons(this, {DialogButtonRow::Order::OkCancelApply, true, {}},
+                                  {[this] { OK_Button_actionPerformed(); },
+                                   [this] { Cancel_Button_actionPerformed(); },
+                                   [this] { Apply_Button_actionPerformed(); }});
+    OK_Button = buttons.ok;
+    Cancel_Button = buttons.cancel;
+    Apply_Button = buttons.apply;
+    layout->addLayout(buttons.layout);
 }
 
 void Axis_Setting::fill()

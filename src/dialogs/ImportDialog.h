@@ -11,9 +11,9 @@
 // result that arrives after Cancel, after closing or after the dialog was
 // deleted is dropped.
 
-#include "io/ImportAcceptor.h"
 #include "io/ParserListener.h"
-#include "io/ProteinImport.h"
+#include "model/ImportAcceptor.h"
+#include "model/ProteinImport.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "dialogs/LookAndFeelDialog.h"
 
 #include "base/Console.h"
+#include "dialogs/DialogButtonRow.h"
 #include "dialogs/GelDialogMaster.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -50,19 +50,14 @@ void LookAndFeelDialog::jbInit()
     row->addWidget(new QLabel(QStringLiteral("Select Look & Feel:"), this));
     row->addWidget(Selector, 1);
     layout->addLayout(row);
-    auto *buttons = new QHBoxLayout();
-    OK_Button = new QPushButton(QStringLiteral("OK"), this);
-    Cancel_Button = new QPushButton(QStringLiteral("Cancel"), this);
-    Apply_Button = new QPushButton(QStringLiteral("Apply"), this);
-    for (QPushButton *b : {OK_Button, Cancel_Button, Apply_Button}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-    connect(OK_Button, &QPushButton::clicked, this, [this] { OK_Button_actionPerformed(); });
-    connect(Cancel_Button, &QPushButton::clicked, this,
-            [this] { Cancel_Button_actionPerformed(); });
-    connect(Apply_Button, &QPushButton::clicked, this, [this] { Apply_Button_actionPerformed(); });
+    const DialogButtonRow buttons(this, {DialogButtonRow::Order::OkCancelApply, false, {}},
+                                  {[this] { OK_Button_actionPerformed(); },
+                                   [this] { Cancel_Button_actionPerformed(); },
+                                   [this] { Apply_Button_actionPerformed(); }});
+    OK_Button = buttons.ok;
+    Cancel_Button = buttons.cancel;
+    Apply_Button = buttons.apply;
+    layout->addLayout(buttons.layout);
 }
 
 void LookAndFeelDialog::refreshFrame()

@@ -12,8 +12,8 @@
 #include "gel/TableSorter.h"
 #include "io/BinExport.h"
 #include "io/CSVExport.h"
-#include "io/GroupExports.h"
 #include "io/PNRFileFilter.h"
+#include "io/xls/GroupExports.h"
 #include "model/CombiList.h"
 #include "model/Masters.h"
 

@@ -7,8 +7,8 @@
 #include "dialogs/DialogRegistry.h"
 #include "model/CombiList.h"
 #include "model/IEPMWCalculator.h"
-#include "service/XMLImport.h"
-#include "service/XMLImportAcceptor.h"
+#include "service/client/XMLImport.h"
+#include "service/client/XMLImportAcceptor.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -2,6 +2,7 @@
 
 #include "dialogs/ArrayDataPanel.h"
 #include "dialogs/CodonUsagePanel.h"
+#include "dialogs/DialogButtonRow.h"
 #include "dialogs/DialogElement.h"
 #include "dialogs/MembraneDialog.h"
 #include "dialogs/ProteinSettingsMaster.h"
@@ -11,8 +12,6 @@
 #include "model/Protein.h"
 
 #include <QHBoxLayout>
-#include <QIcon>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTabBar>
@@ -78,25 +77,17 @@ void ProteinSettingDialog::jbInit()
     jTabbedPane1->addTab(arrayData, QStringLiteral("Array Data"));
     jTabbedPane1->addTab(pKsMWSettings1, QStringLiteral("pKs- / MW-Settings"));
 
-    b_ok = new QPushButton(QIcon(QStringLiteral(":/icons/ok.gif")), QStringLiteral("OK"), this);
-    b_cancel = new QPushButton(QIcon(QStringLiteral(":/icons/cancel.ico.gif")),
-                               QStringLiteral("Cancel"), this);
-    b_apply = new QPushButton(QStringLiteral("Apply"), this);
     // Enter in a text field of a tab must not press OK.
-    for (QPushButton *b : {b_ok, b_cancel, b_apply})
-        b->setAutoDefault(false);
-    connect(b_ok, &QPushButton::clicked, this, [this] { b_ok_actionPerformed(); });
-    connect(b_cancel, &QPushButton::clicked, this, [this] { b_cancel_actionPerformed(); });
-    connect(b_apply, &QPushButton::clicked, this, [this] { b_apply_actionPerformed(); });
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(b_ok);
-    buttons->addWidget(b_cancel);
-    buttons->addWidget(b_apply);
+    const DialogButtonRow buttons(this, {DialogButtonRow::Order::OkCancelApply, true, 0},
+                                  {[this] { b_ok_actionPerformed(); },
+                                   [this] { b_cancel_actionPerformed(); },
+                                   [this] { b_apply_actionPerformed(); }});
+    b_ok = buttons.ok;
+    b_cancel = buttons.cancel;
+    b_apply = buttons.apply;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(jTabbedPane1, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 }
 
 void ProteinSettingDialog::setActivePanel(int code)

@@ -128,11 +128,16 @@ bool QtPrompter::input(QObject *parent, const QString &text, const QString &titl
     });
 }
 
-QColor QtPrompter::color(QObject *parent, const QString &title, const QColor &initial)
+std::optional<Prompter::Rgba> QtPrompter::chooseColor(QObject *parent, const QString &title,
+                                                      const std::optional<Rgba> &initial)
 {
     QPointer<QObject> guard(parent);
-    return callOnGuiThread(
-        [&] { return QColorDialog::getColor(initial, asWidget(guard.data()), title); });
+    const QColor start = initial ? initial->to<QColor>() : QColor();
+    const QColor chosen = callOnGuiThread(
+        [&] { return QColorDialog::getColor(start, asWidget(guard.data()), title); });
+    if (!chosen.isValid())
+        return std::nullopt;
+    return Rgba::of(chosen);
 }
 
 QString QtPrompter::file(QObject *parent, const QString &title, const QString &folder,

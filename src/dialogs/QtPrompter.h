@@ -16,7 +16,8 @@ class QtPrompter : public Prompter {
                     Icon icon) override;
     bool input(QObject *parent, const QString &text, const QString &title,
                const QString &initial, QString *result) override;
-    QColor color(QObject *parent, const QString &title, const QColor &initial) override;
+    std::optional<Rgba> chooseColor(QObject *parent, const QString &title,
+                                    const std::optional<Rgba> &initial) override;
     QString file(QObject *parent, const QString &title, const QString &folder,
                  const QStringList &filters, FileMode mode) override;
 };

@@ -4,6 +4,7 @@
 #include "base/Prompter.h"
 #include "dialogs/ActionListener.h"
 #include "dialogs/ColorButton.h"
+#include "dialogs/DialogButtonRow.h"
 #include "dialogs/LabeledSlider.h"
 #include "gel/GelPanel.h"
 #include "model/Masters.h"
@@ -15,7 +16,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -177,28 +177,19 @@ void Settings_Dialog::jbInit()
     tabs->addTab(networkSettings1 ? static_cast<QWidget *>(networkSettings1) : new QWidget(tabs),
                  QStringLiteral("Proxy Server"));
 
-    auto *buttons = new QHBoxLayout();
-    OK_Button =
-        new QPushButton(QIcon(QStringLiteral(":/icons/ok.gif")), QStringLiteral("OK"), this);
-    Apply_Button = new QPushButton(QStringLiteral("Apply"), this);
-    Cancel_Button = new QPushButton(QIcon(QStringLiteral(":/icons/cancel.ico.gif")),
-                                    QStringLiteral("Cancel"), this);
-    for (QPushButton *b : {OK_Button, Apply_Button, Cancel_Button})
-        b->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(OK_Button);
-    buttons->addWidget(Apply_Button);
-    buttons->addWidget(Cancel_Button);
-    layout->addLayout(buttons);
+    const DialogButtonRow buttons(this, {DialogButtonRow::Order::OkApplyCancel, true, 1},
+                                  {[this] { OK_Button_actionPerformed(); },
+                                   [this] { Cancel_Button_actionPerformed(); },
+                                   [this] { Apply_Button_actionPerformed(); }});
+    OK_Button = buttons.ok;
+    Apply_Button = buttons.apply;
+    Cancel_Button = buttons.cancel;
+    layout->addLayout(buttons.layout);
 
     connect(jSlider1, &QSlider::valueChanged, this, [this] { jSlider1_stateChanged(); });
     connect(spot_color, &QPushButton::clicked, this, [this] { spot_color_actionPerformed(); });
     connect(gel_color, &QPushButton::clicked, this, [this] { gel_color_actionPerformed(); });
-    connect(OK_Button, &QPushButton::clicked, this, [this] { OK_Button_actionPerformed(); });
-    connect(Apply_Button, &QPushButton::clicked, this, [this] { Apply_Button_actionPerformed(); });
-    connect(Cancel_Button, &QPushButton::clicked, this,
-            [this] { Cancel_Button_actionPerformed(); });
-    cancelListener = new ActionListener(this);
+    cancelListener = new ActionListener(this, [this] { Cancel_Button_actionPerformed(); });
     connect(Cancel_Button, &QPushButton::clicked, cancelListener, &ActionListener::actionPerformed);
 }
 

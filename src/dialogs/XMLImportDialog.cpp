@@ -6,8 +6,8 @@
 #include "model/Masters.h"
 #include "model/ProteinGroup.h"
 #include "model/ProteinGroupElement.h"
-#include "service/XMLImport.h"
-#include "service/XMLParser.h"
+#include "service/client/XMLImport.h"
+#include "service/client/XMLParser.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,8 +7,8 @@
 // web-service client; experiments and their signals through the older
 // client's readers. Nothing in the program opens this dialog.
 
-#include "io/ProteinImport.h"
-#include "service/XMLImportAcceptor.h"
+#include "model/ProteinImport.h"
+#include "service/client/XMLImportAcceptor.h"
 
 #include <QDialog>
 #include <QUrl>

@@ -8,7 +8,7 @@
 #include "model/CombiList.h"
 #include "model/Masters.h"
 #include "predict/FeaturePredictor.h"
-#include "service/XMLImport.h"
+#include "service/client/XMLImport.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

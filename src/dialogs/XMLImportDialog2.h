@@ -11,8 +11,8 @@
 // reaches the main window: the request is dropped with the dialog and a
 // running prediction is stopped and its result ignored.
 
-#include "io/ProteinImport.h"
-#include "service/XMLImportAcceptor.h"
+#include "model/ProteinImport.h"
+#include "service/client/XMLImportAcceptor.h"
 
 #include <QDialog>
 #include <QPointer>

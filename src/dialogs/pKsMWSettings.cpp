@@ -248,7 +248,7 @@ namespace
 // one has ended and so computes with the newest table; further Applies
 // meanwhile add nothing.
 struct Recalculation {
-    QPointer<IEPMWCalculator> running;
+    QPointer<IEPMWRecalculator> running;
     bool again = false;
     GUIMaster *master = nullptr;
     QPointer<pKsMWSettings> editor;
@@ -274,7 +274,7 @@ void pKsMWSettings::recalculate(GUIMaster *master, pKsMWSettings *editor)
     QWidget *frame = qobject_cast<QWidget *>(master->getFrame());
     auto *monitor = new QtProgressMonitor(
         frame, QStringLiteral("Recalculating IEP/MW ! Please wait..."), QString(), 0, 100);
-    auto *worker = new IEPMWCalculator(master, monitor);
+    auto *worker = new IEPMWRecalculator(master, monitor);
     r.running = worker;
     connect(worker, &QThread::finished, worker, [worker, monitor] {
         delete monitor;

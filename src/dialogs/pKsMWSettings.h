@@ -6,6 +6,7 @@
 
 #include "dialogs/DialogElement.h"
 #include "model/IEPMWCalculator.h"
+#include "model/IEPMWRecalculator.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -63,7 +64,7 @@ class pKsMWSettings : public QWidget, public DialogElement
   signals:
     // A recalculation worker was started for this editor (it deletes itself
     // when done).
-    void recalculationStarted(pelnora::IEPMWCalculator *worker);
+    void recalculationStarted(pelnora::IEPMWRecalculator *worker);
 
   protected:
     // Shows a table that was replaced from outside while the tab was hidden,

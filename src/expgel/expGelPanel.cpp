@@ -6,7 +6,6 @@
 #include "calibration/RegressionChartData.h"
 #include "expgel/Statusbar.h"
 #include "expgel/ZoomPanel.h"
-#include "expgel/expGelPanelEvents.h"
 #include "expgel/extendedGel.h"
 #include "render/ExpGelPainter.h"
 #include "render/expCalculator.h"
@@ -53,7 +52,7 @@ double inverseAt(bool fitted, const RegressionBean::Fit &fit, int v)
 
 } // namespace
 
-expGelPanel::expGelPanel(expGelPanelEvents *events, GUIMaster *m, RegressionBean &bean,
+expGelPanel::expGelPanel(QObject *events, GUIMaster *m, RegressionBean &bean,
                          Statusbar *bar, QWidget *parent)
     : QWidget(parent), RegBean(bean), master(m), statusbar(bar),
       calculator(std::make_shared<expCalculator>(bean)), vgel(new extendedGel(m, this)),
@@ -65,8 +64,10 @@ expGelPanel::expGelPanel(expGelPanelEvents *events, GUIMaster *m, RegressionBean
     connect(hsb, &QScrollBar::valueChanged, this, &expGelPanel::adjustmentValueChanged);
     connect(vsb, &QScrollBar::valueChanged, this, &expGelPanel::adjustmentValueChanged);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (events)
-        events->listenTo(this);
+    if (events) {
+        installEventFilter(events);
+        setMouseTracking(true);
+    }
 }
 
 expGelPanel::~expGelPanel()

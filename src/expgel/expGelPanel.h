@@ -34,7 +34,6 @@ namespace pelnora
 {
 
 class expCalculator;
-class expGelPanelEvents;
 class extendedGel;
 class Statusbar;
 class ZoomPanel;
@@ -47,10 +46,11 @@ class expGelPanel : public QWidget
     // Length of a landmark's cross.
     static constexpr int CROSSLENGTH = 2 * gelview::CROSS_HALF;
 
-    // events handles the view's mouse (may be null); master is the
+    // events handles the view's mouse, entry and size changes as the view's
+    // event filter (may be null; expGelPanelEvents in the window); master is the
     // experimental gel window; bean and statusbar are the window's and must
     // outlive the view.
-    expGelPanel(expGelPanelEvents *events, GUIMaster *master, RegressionBean &bean,
+    expGelPanel(QObject *events, GUIMaster *master, RegressionBean &bean,
                 Statusbar *statusbar, QWidget *parent = nullptr);
     ~expGelPanel() override;
 

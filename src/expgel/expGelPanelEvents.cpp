@@ -77,14 +77,6 @@ expGelPanelEvents::expGelPanelEvents(GUIMaster *m, RegressionBean &bean, Regress
 
 expGelPanelEvents::~expGelPanelEvents() = default;
 
-void expGelPanelEvents::listenTo(expGelPanel *view)
-{
-    if (!view)
-        return;
-    view->installEventFilter(this);
-    view->setMouseTracking(true);
-}
-
 void expGelPanelEvents::setpHMWOutput(QLineEdit *pH, QLineEdit *MW)
 {
     rcph = pH;

@@ -15,7 +15,7 @@
 
 #include "calibration/RegressionBean.h"
 #include "gel/GelMouseTranslator.h"
-#include "io/ProteinImport.h"
+#include "model/ProteinImport.h"
 #include "model/Masters.h"
 #include "model/Protein.h"
 
@@ -67,9 +67,6 @@ class expGelPanelEvents : public QObject, public ProteinImport
     ~expGelPanelEvents() override;
 
     void setRegressionRequest(RegressionRequest request) { reg_panel = std::move(request); }
-
-    // Handles the mouse, entry and size changes of view from now on.
-    void listenTo(expGelPanel *view);
 
     void setMode(int m) { mode = m; }
     int getMode() const { return mode; }

@@ -9,9 +9,9 @@
 // GelMouseEvent.
 
 #include "gel/GelMouseTranslator.h"
-#include "io/ProteinImport.h"
 #include "model/Masters.h"
 #include "model/Protein.h"
+#include "model/ProteinImport.h"
 
 #include <QCursor>
 #include <QObject>

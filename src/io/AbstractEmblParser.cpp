@@ -1,6 +1,7 @@
 #include "io/AbstractEmblParser.h"
 
 #include "base/Console.h"
+#include "base/JavaNum.h"
 #include "io/FeatureLocation.h"
 #include "io/LineReader.h"
 #include "model/extProtein.h"
@@ -452,7 +453,7 @@ class AbstractEmblParser::ParseState {
             taxonomy.reserve(16);
             taxonomyPresent = true;
         }
-        taxonomy += javaTrim(toQString(line.substr(2)));
+        taxonomy += javanum::javaTrim(toQString(line.substr(2)));
         if (line.back() != ';') {
             p.setTaxonomy(taxonomy.left(std::max<qsizetype>(0, taxonomy.size() - 1)));
             taxonomyPresent = false;

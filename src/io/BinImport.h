@@ -5,7 +5,7 @@
 // never in a crash or a huge allocation.
 
 #include "base/GuiThread.h"
-#include "io/ProteinImport.h"
+#include "model/ProteinImport.h"
 
 #include <QThread>
 #include <memory>

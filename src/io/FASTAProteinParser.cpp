@@ -2,9 +2,9 @@
 
 #include "base/GuiThread.h"
 #include "base/Parallel.h"
-#include "base/Prompter.h"
 #include "base/ProgressMonitor.h"
-#include "io/ImportAcceptor.h"
+#include "base/Prompter.h"
+#include "model/ImportAcceptor.h"
 #include "model/extProtein.h"
 
 #include "io/LineReader.h"

@@ -148,16 +148,6 @@ void LineReader::close()
     pos_ = end_ = 0;
 }
 
-QString javaTrim(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 0x20)
-        --e;
-    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
-}
-
 bool spaceThenRest(std::string_view rest, std::string_view *group)
 {
     if (rest.empty() || !isJavaSpace(rest[0]))

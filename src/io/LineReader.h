@@ -88,9 +88,6 @@ inline QString toQString(std::string_view s)
 {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
-// Removes leading and trailing characters up to U+0020 (control characters and
-// the blank).
-QString javaTrim(const QString &s);
 // The pattern "\s+(.+)" after a keyword, with a prefix match: rest must start with
 // white space and hold at least one more character; the group is the text
 // after the white space, or its last character when the rest is all white.

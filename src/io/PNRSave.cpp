@@ -1,6 +1,8 @@
 #include "io/PNRSave.h"
 
 #include "base/JavaNum.h"
+#include "model/CombiList.h"
+#include "model/ProteinGroup.h"
 #include "model/ProteinGroupElement.h"
 
 namespace pelnora {
@@ -105,6 +107,32 @@ PNRSave::PNRSave(std::vector<ProteinPtr> proteins, const std::vector<IDList> &gr
     : allProteins(std::move(proteins)), ProteinsOnGel(std::move(onGel))
 {
     setGroups(groupList);
+}
+
+PNRSave PNRSave::snapshot(const ProteinGroup &group, const CombiList &allProteins,
+                          const CombiList &proteinsOnGel, const std::vector<Spot> *spots,
+                          const QImage &image, const GelSetting &setting)
+{
+    const std::vector<ProteinPtr> &proteins = allProteins.proteins();
+    const ProteinIndex index(proteins);
+    std::vector<IDList> groups;
+    groups.reserve(static_cast<std::size_t>(group.size()));
+    for (const auto &g : group)
+        groups.emplace_back(index, *g);
+    PNRSave save(proteins, groups, IDList(index, proteinsOnGel.proteins()));
+    save.setGelSetting(setting);
+    save.setImage(image);
+    if (spots && !spots->empty()) {
+        std::vector<IDSpot> ids;
+        for (const auto &s : *spots) {
+            IDSpot id(index, s);
+            if (id.getProteinID() >= 0)
+                ids.push_back(id);
+        }
+        save.setSpots(std::move(ids));
+    }
+    save.setAminoAcidTable(IEPMWCalculator::getpKsMW());
+    return save;
 }
 
 void PNRSave::setGroups(const std::vector<IDList> &l)

@@ -19,6 +19,8 @@
 
 namespace pelnora {
 
+class CombiList;
+class ProteinGroup;
 class ProteinGroupElement;
 
 // A stored position names no protein of the list: "Unknown ID:<position>".
@@ -104,6 +106,14 @@ class PNRSave {
   public:
     PNRSave() { allProteins.reserve(10); }
     PNRSave(std::vector<ProteinPtr> proteins, const std::vector<IDList> &groupList, IDList onGel);
+    // The snapshot of the shared model (take it on the GUI thread): the
+    // groups, the protein list, the plotted proteins, the landmarks, the
+    // image, the gel settings and the calculator's amino-acid table. Group
+    // members and landmarks whose protein is not in allProteins cannot be
+    // stored and are left out.
+    static PNRSave snapshot(const ProteinGroup &group, const CombiList &allProteins,
+                            const CombiList &proteinsOnGel, const std::vector<Spot> *spots,
+                            const QImage &image, const GelSetting &setting);
 
     void setAllProteins(std::vector<ProteinPtr> l) { allProteins = std::move(l); }
     const std::vector<ProteinPtr> &getAllProteins() const { return allProteins; }

@@ -591,28 +591,10 @@ PNRSave load(const QString &file, ProgressMonitor *monitor)
 BinarySave::BinarySave(const ProteinGroup &group, const CombiList &allProteins,
                        const CombiList &proteinsOnGel, const std::vector<Spot> *spots,
                        const QImage &image, const GelSetting &setting)
+    : save(PNRSave::snapshot(group, allProteins, proteinsOnGel, spots, image, setting))
 {
-    const std::vector<ProteinPtr> &proteins = allProteins.proteins();
-    const ProteinIndex index(proteins);
-    std::vector<IDList> groups;
-    groups.reserve(static_cast<std::size_t>(group.size()));
-    for (const auto &g : group) {
-        groups.emplace_back(index, *g);
+    for (const auto &g : group)
         groupMembers += g->size();
-    }
-    save = PNRSave(proteins, groups, IDList(index, proteinsOnGel.proteins()));
-    save.setGelSetting(setting);
-    save.setImage(image);
-    if (spots && !spots->empty()) {
-        std::vector<IDSpot> ids;
-        for (const auto &s : *spots) {
-            IDSpot id(index, s);
-            if (id.getProteinID() >= 0)
-                ids.push_back(id);
-        }
-        save.setSpots(std::move(ids));
-    }
-    save.setAminoAcidTable(IEPMWCalculator::getpKsMW());
     // The records are encoded here, on the GUI thread, so that the worker
     // never reads protein records that the GUI may change meanwhile. A
     // record that the layout cannot hold (a text longer than its length

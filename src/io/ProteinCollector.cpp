@@ -4,9 +4,9 @@
 #include "base/GuiThread.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
-#include "io/ImportAcceptor.h"
 #include "io/LineReader.h"
 #include "model/CombiList.h"
+#include "model/ImportAcceptor.h"
 
 namespace pelnora {
 

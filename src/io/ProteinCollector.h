@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pelnora {
@@ -22,6 +23,8 @@ class ProteinCollector {
     void setProgressMonitor(ProgressMonitor *m) { monitor = m; }
     // The records (each an extProtein), in file order.
     const std::vector<ProteinPtr> &getList() const { return proteins; }
+    // The records handed over; the parser keeps none.
+    std::vector<ProteinPtr> takeList() { return std::exchange(proteins, {}); }
     // The description of the read error that ended the last parse, or empty.
     const QString &getReadError() const { return readError; }
     // With off, a read error without an acceptor is only kept for

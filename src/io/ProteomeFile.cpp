@@ -5,7 +5,6 @@
 #include "base/Console.h"
 #include "base/Error.h"
 #include "base/Parallel.h"
-#include "io/ProteomeGenerator.h"
 
 #include <QFile>
 #include <algorithm>
@@ -23,7 +22,7 @@ QString withoutLineFeeds(QString s)
     return s;
 }
 
-void say(generator::Console *console, const QString &text)
+void say(console::Lines *console, const QString &text)
 {
     if (console) {
         console->out(text);
@@ -99,7 +98,7 @@ void appendRecords(QByteArray &out, const std::vector<ProteinPtr> &proteins)
 
 // "Creating file <path>. The file contains <n> proteins"; concatenated, so
 // that a "%" in the path reaches the console as it is.
-void sayCreating(generator::Console *console, const QString &file, std::size_t count)
+void sayCreating(console::Lines *console, const QString &file, std::size_t count)
 {
     say(console, QStringLiteral("Creating file ") + file +
                      QStringLiteral(". The file contains %1 proteins").arg(count));
@@ -138,7 +137,7 @@ QByteArray encodeHead(std::size_t count, const QString &organism)
 
 } // namespace
 
-void PNRExport::load(DataReader &in, std::vector<ProteinPtr> &list)
+void ProteomeFile::load(DataReader &in, std::vector<ProteinPtr> &list)
 {
     const std::int32_t count = readCount(in);
     const QString organism = in.readStr32();
@@ -164,21 +163,21 @@ void PNRExport::load(DataReader &in, std::vector<ProteinPtr> &list)
     list.insert(list.end(), read.begin(), read.end());
 }
 
-void PNRExport::load(QIODevice &in, std::vector<ProteinPtr> &list)
+void ProteomeFile::load(QIODevice &in, std::vector<ProteinPtr> &list)
 {
     QByteArray data = in.readAll();
     DataReader reader(std::move(data));
     load(reader, list);
 }
 
-std::vector<ProteinPtr> PNRExport::loadFromStream(QIODevice &in)
+std::vector<ProteinPtr> ProteomeFile::loadFromStream(QIODevice &in)
 {
     std::vector<ProteinPtr> list;
     load(in, list);
     return list;
 }
 
-std::vector<ProteinPtr> PNRExport::loadFromFile(const QString &file)
+std::vector<ProteinPtr> ProteomeFile::loadFromFile(const QString &file)
 {
     DataReader reader(readFile(file));
     std::vector<ProteinPtr> list;
@@ -186,42 +185,42 @@ std::vector<ProteinPtr> PNRExport::loadFromFile(const QString &file)
     return list;
 }
 
-int PNRExport::getSize(const QString &file)
+int ProteomeFile::getSize(const QString &file)
 {
     DataReader reader(readFile(file));
     return readCount(reader);
 }
 
-QString PNRExport::getOrganism(const QString &file)
+QString ProteomeFile::getOrganism(const QString &file)
 {
     DataReader reader(readFile(file));
     readCount(reader);
     return reader.readStr32();
 }
 
-QByteArray PNRExport::encodeRecords(const std::vector<ProteinPtr> &proteins)
+QByteArray ProteomeFile::encodeRecords(const std::vector<ProteinPtr> &proteins)
 {
     QByteArray out;
     appendRecords(out, proteins);
     return out;
 }
 
-QByteArray PNRExport::encode(const std::vector<ProteinPtr> &proteins, const QString &organism)
+QByteArray ProteomeFile::encode(const std::vector<ProteinPtr> &proteins, const QString &organism)
 {
     QByteArray data = encodeHead(proteins.size(), organism);
     appendRecords(data, proteins);
     return data;
 }
 
-void PNRExport::write2File(const QString &file, const std::vector<ProteinPtr> &proteins,
-                           const QString &organism, generator::Console *console)
+void ProteomeFile::write2File(const QString &file, const std::vector<ProteinPtr> &proteins,
+                              const QString &organism, console::Lines *console)
 {
     sayCreating(console, file, proteins.size());
     writePieces(file, encodeHead(proteins.size(), organism), encodePieces(proteins));
 }
 
-void PNRExport::write2File(const QString &file, std::vector<ProteinPtr> &&proteins,
-                           const QString &organism, generator::Console *console)
+void ProteomeFile::write2File(const QString &file, std::vector<ProteinPtr> &&proteins,
+                              const QString &organism, console::Lines *console)
 {
     sayCreating(console, file, proteins.size());
     const QByteArray head = encodeHead(proteins.size(), organism);
@@ -239,8 +238,8 @@ void PNRExport::write2File(const QString &file, std::vector<ProteinPtr> &&protei
     writePieces(file, head, pieces);
 }
 
-void PNRExport::append2File(const QString &file, const std::vector<ProteinPtr> &proteins,
-                            generator::Console *console)
+void ProteomeFile::append2File(const QString &file, const std::vector<ProteinPtr> &proteins,
+                               console::Lines *console)
 {
     say(console, QStringLiteral("Appending %1 proteins to file %2").arg(proteins.size()).arg(file));
     // Read, extended and replaced whole: a failure leaves the old file.

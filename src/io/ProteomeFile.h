@@ -10,14 +10,13 @@
 //             float cleavage probability, int32 helix count }
 //
 // A text is an int32 character count followed by one byte per character (its
-// low 8 bits). PNRExport also holds the batch generator that writes these
-// files from a folder of sequence files (see io/ProteomeGenerator.h).
+// low 8 bits). The batch generator that writes these files from a folder of
+// sequence files is PNRExport (programs/ProteomeGenerator.h).
 
 #include "model/Protein.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -27,11 +26,11 @@ namespace pelnora {
 
 class DataReader;
 
-namespace generator {
-class Console;
+namespace console {
+class Lines;
 }
 
-class PNRExport {
+class ProteomeFile {
   public:
     // Bytes of the shortest protein record (empty texts).
     static constexpr int MIN_RECORD_SIZE = 3 * 4 + 7 * 4;
@@ -61,46 +60,17 @@ class PNRExport {
     // one). Written through the atomic writer: throws Error ("<file>:
     // <reason>") when the file cannot be written, and the old file stays.
     static void write2File(const QString &file, const std::vector<ProteinPtr> &proteins,
-                           const QString &organism, generator::Console *console = nullptr);
+                           const QString &organism, console::Lines *console = nullptr);
     // The same for records the caller has no more use for: they are let go
     // while the file is written and synced.
     static void write2File(const QString &file, std::vector<ProteinPtr> &&proteins,
-                           const QString &organism, generator::Console *console = nullptr);
+                           const QString &organism, console::Lines *console = nullptr);
     // Appends the records to an existing file and raises its count: the file
     // is read, extended and replaced whole through the atomic writer. Prints
     // "Appending <n> proteins to file <path>" first. Throws Error when the
     // file is missing, damaged or cannot be written; it is unchanged then.
     static void append2File(const QString &file, const std::vector<ProteinPtr> &proteins,
-                            generator::Console *console = nullptr);
-
-    // --- the batch generator (io/ProteomeGenerator.cpp) ---
-    // The usage text of the generator.
-    static const QString USAGE;
-    // The generator's entry point: args without the program name. Returns
-    // the exit status (0 on success or when the user declines a question).
-    static int main(const QStringList &args, generator::Console &console);
-    // The work after the argument checks; helixModel empty = no helix pass.
-    // Returns the exit status.
-    static int generatePNRData(const QString &input, const QString &output,
-                               const std::optional<QString> &matrices, int group,
-                               const QString &helixModel, generator::Console &console);
-    // The same without a helix pass.
-    static int generatePNRData(const QString &input, const QString &output,
-                               const std::optional<QString> &matrices, int group,
-                               generator::Console &console);
-    // Parses one sequence file (EMBL or FASTA) and runs the signal-peptide
-    // pass when matrices are given; none for any other type or an error.
-    static std::optional<std::vector<ProteinPtr>>
-    sequences2PNR(const QString &file, const std::optional<QString> &matrices, int group,
-                  generator::Console &console);
-    // The same followed by the helix pass with the model file.
-    static std::optional<std::vector<ProteinPtr>>
-    sequences2PNR(const QString &file, const std::optional<QString> &matrices, int group,
-                  const QString &helixModel, generator::Console &console);
-    static bool predictSignalPeptides(std::vector<ProteinPtr> &proteins, const QString &matrices,
-                                      int group, generator::Console &console);
-    static bool predictMembraneHelices(std::vector<ProteinPtr> &proteins,
-                                       const QString &modelFile, generator::Console &console);
+                            console::Lines *console = nullptr);
 };
 
 } // namespace pelnora

@@ -7,10 +7,10 @@
 #include "io/EmblProteinParser.h"
 #include "io/FASTAProteinParser.h"
 #include "io/GenBankProteinParser.h"
-#include "io/ImportAcceptor.h"
 #include "io/LineReader.h"
 #include "io/ProteomeFile.h"
 #include "model/CombiList.h"
+#include "model/ImportAcceptor.h"
 #include "model/extProtein.h"
 #include "predict/CodingRegionAdapter.h"
 #include "predict/FeaturePredictor.h"
@@ -150,12 +150,12 @@ void StandardImporter::readProteome()
             QFile in(file.filePath());
             if (!in.open(QIODevice::ReadOnly))
                 throw SourceReadError(openErrorDescription(file.filePath(), in).toStdString());
-            PNRExport::load(in, list);
+            ProteomeFile::load(in, list);
             in.close();
         } else {
             if (!input)
                 throw SourceReadError("no input");
-            PNRExport::load(*input, list);
+            ProteomeFile::load(*input, list);
             input->close();
         }
     } catch (const std::exception &e) {
@@ -167,43 +167,30 @@ void StandardImporter::readProteome()
     deliver();
 }
 
+template <class Parser> std::vector<ProteinPtr> StandardImporter::parseWith()
+{
+    std::unique_ptr<Parser> p = hasFile ? std::make_unique<Parser>(file, acceptor)
+                                        : std::make_unique<Parser>(data, acceptor);
+    p->setProgressMonitor(monitor);
+    p->setSourceName(sourceName);
+    p->start();
+    readError = p->getReadError();
+    return p->takeList();
+}
+
 void StandardImporter::parse()
 {
     readError.clear();
     switch (type) {
-    case FASTA: {
-        std::unique_ptr<FASTAProteinParser> p =
-            hasFile ? std::make_unique<FASTAProteinParser>(file, acceptor)
-                    : std::make_unique<FASTAProteinParser>(data, acceptor);
-        p->setProgressMonitor(monitor);
-        p->setSourceName(sourceName);
-        p->start();
-        proteins = p->takeList();
-        readError = p->getReadError();
+    case FASTA:
+        proteins = parseWith<FASTAProteinParser>();
         break;
-    }
-    case EMBL: {
-        std::unique_ptr<EmblProteinParser> p =
-            hasFile ? std::make_unique<EmblProteinParser>(file, acceptor)
-                    : std::make_unique<EmblProteinParser>(data, acceptor);
-        p->setProgressMonitor(monitor);
-        p->setSourceName(sourceName);
-        p->start();
-        proteins = p->getList();
-        readError = p->getReadError();
+    case EMBL:
+        proteins = parseWith<EmblProteinParser>();
         break;
-    }
-    case GENBANK: {
-        std::unique_ptr<GenBankProteinParser> p =
-            hasFile ? std::make_unique<GenBankProteinParser>(file, acceptor)
-                    : std::make_unique<GenBankProteinParser>(data, acceptor);
-        p->setProgressMonitor(monitor);
-        p->setSourceName(sourceName);
-        p->start();
-        proteins = p->getList();
-        readError = p->getReadError();
+    case GENBANK:
+        proteins = parseWith<GenBankProteinParser>();
         break;
-    }
     default:
         break;
     }

@@ -9,8 +9,8 @@
 // called on the GUI thread (setProteins with a new list, then
 // setWaiting(false)), as are the message boxes.
 
-#include "io/ProteinImport.h"
 #include "model/Protein.h"
+#include "model/ProteinImport.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -85,6 +85,9 @@ class StandardImporter : public QThread, public ProteinImport {
   private:
     void readProteome();
     void parse();
+    // Runs the parser of a text format over the file or the text; the
+    // records are taken from it, its read error kept.
+    template <class Parser> std::vector<ProteinPtr> parseWith();
     void predict();
     void deliver();
 

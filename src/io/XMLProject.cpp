@@ -306,26 +306,11 @@ PNRSave decode(const QByteArray &xml)
 XMLSave::XMLSave(const ProteinGroup &group, const CombiList &allProteins,
                  const CombiList &proteinsOnGel, const std::vector<Spot> *spots,
                  const QImage &image, const GelSetting &setting)
+    : save(PNRSave::snapshot(group, allProteins, proteinsOnGel, spots, image, setting))
 {
-    const std::vector<ProteinPtr> &proteins = allProteins.proteins();
-    const ProteinIndex index(proteins);
-    std::vector<IDList> groups;
-    for (const auto &g : group)
-        groups.emplace_back(index, *g);
-    save = PNRSave(proteins, groups, IDList(index, proteinsOnGel.proteins()));
-    save.setGelSetting(setting);
-    save.setImage(image);
-    if (spots) {
-        std::vector<IDSpot> ids;
-        for (const auto &s : *spots) {
-            IDSpot id(index, s);
-            if (id.getProteinID() >= 0)
-                ids.push_back(id);
-        }
-        save.setSpots(std::move(ids));
-    }
     // Encoded here, on the GUI thread, so that the worker never reads records
-    // that the GUI may change meanwhile.
+    // that the GUI may change meanwhile. The XML project has no place for the
+    // snapshot's amino-acid table.
     xml = xmlproject::encode(save);
 }
 

@@ -1,6 +1,7 @@
 #include "model/CombiList.h"
 
 #include "base/GuiThread.h"
+#include "base/JavaNum.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>
@@ -38,18 +39,6 @@ QMetaType columnClass(int i)
     default:
         return QMetaType::fromType<float>();
     }
-}
-
-// Removes the characters up to U+0020 (control characters and the blank) at both ends.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= u' ')
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= u' ')
-        --e;
-    return s.mid(b, e - b);
 }
 
 // The key that Protein::compareTo compares.
@@ -521,7 +510,7 @@ ProteinPtr CombiList::getProtein(const QString &text, int field, bool exact) con
 {
     if (field < NAME || field > ALL)
         return nullptr;
-    const QString wanted = exact ? text : trimBlanks(text).toUpper();
+    const QString wanted = exact ? text : javanum::javaTrim(text).toUpper();
     auto same = [&](const QString &candidate) {
         return exact ? candidate == wanted : candidate.toUpper() == wanted;
     };

@@ -1,12 +1,7 @@
 #include "model/IEPMWCalculator.h"
 
 #include "base/Console.h"
-#include "base/GuiThread.h"
 #include "base/JavaNum.h"
-#include "base/ProgressMonitor.h"
-#include "model/CombiList.h"
-#include "model/Masters.h"
-#include "model/ProteinGroupElement.h"
 
 #include <QReadLocker>
 #include <QReadWriteLock>
@@ -19,7 +14,7 @@ namespace pelnora {
 
 namespace {
 
-using Letters = std::array<IEPMWCalculator::Row, 26>;
+using Letters = IEPMWCalculator::Letters;
 
 constexpr Letters kDefaults = {{
     {89.0834f, 0.0f, 0.0f},      // a
@@ -64,9 +59,6 @@ struct alignas(64) Table {
     alignas(64) Letters rows = kDefaults;
     // Raised on every change, so that cached powers of the old table go.
     alignas(64) std::atomic<std::uint64_t> version{1};
-    // The table version whose recalculation was applied last (GUI thread):
-    // a recalculation of an older table that ends later is dropped.
-    std::uint64_t applied = 0;
 };
 
 Table &table()
@@ -317,10 +309,21 @@ float IEPMWCalculator::calcPi(const QString &sequence)
 
 IEPMWCalculator::PiMass IEPMWCalculator::calcPiMass(const QString &sequence)
 {
-    std::uint64_t version = 0;
-    const Letters rows = snapshot(&version);
-    const Scan sc = scan(rows, sequence);
-    return {piWith(rows, sc.counts, version), sc.mass, version};
+    return calcPiMass(currentTable(), sequence);
+}
+
+IEPMWCalculator::TableState IEPMWCalculator::currentTable()
+{
+    TableState state;
+    state.rows = snapshot(&state.version);
+    return state;
+}
+
+IEPMWCalculator::PiMass IEPMWCalculator::calcPiMass(const TableState &state,
+                                                    const QString &sequence)
+{
+    const Scan sc = scan(state.rows, sequence);
+    return {piWith(state.rows, sc.counts, state.version), sc.mass, state.version};
 }
 
 std::uint64_t IEPMWCalculator::tableVersion() { return table().version.load(); }
@@ -406,81 +409,4 @@ void IEPMWCalculator::resetTable()
     table().rows = kDefaults;
 }
 
-IEPMWCalculator::IEPMWCalculator(simpleMaster *master, QObject *parent)
-    : QThread(parent), master_(master), masterSteps_(master)
-{
-}
-
-IEPMWCalculator::IEPMWCalculator(simpleMaster *master, ProgressMonitor *monitor, QObject *parent)
-    : QThread(parent), master_(master), masterSteps_(master), monitor_(monitor)
-{
-}
-
-void IEPMWCalculator::run()
-{
-    // The shared list is read and changed on the GUI thread only; the new
-    // values are computed here in between, from the table as it was when the
-    // list was taken.
-    std::uint64_t version = 0;
-    Letters rows;
-    std::vector<ProteinPtr> proteins = callOnGuiThread([&] {
-        rows = snapshot(&version);
-        std::vector<ProteinPtr> v;
-        if (auto *list = masterSteps_.gone() ? nullptr : master_->getAllProteins()) {
-            v.reserve(list->size());
-            for (int i = 0; i < list->size(); ++i)
-                v.push_back(list->get(i));
-        }
-        return v;
-    });
-    if (monitor_)
-        monitor_->setMaximum(static_cast<int>(proteins.size()) - 1);
-
-    struct Values {
-        float iep, mass, ciep, cmass;
-        bool cleaved;
-    };
-    std::vector<Values> values;
-    values.reserve(proteins.size());
-    for (std::size_t i = 0; i < proteins.size(); ++i) {
-        const Protein &p = *proteins[i];
-        const QString seq = p.getAAsequence();
-        Values v{piWith(rows, countLetters(seq), version), massWith(rows, seq), 0, 0, false};
-        const int cut = p.getCleavagePosition();
-        if (!seq.isEmpty() && cut > 0 && cut <= seq.size()) {
-            const QString mature = seq.mid(cut);
-            v.ciep = piWith(rows, countLetters(mature), version);
-            v.cmass = massWith(rows, mature);
-            v.cleaved = true;
-        }
-        values.push_back(v);
-        if (monitor_)
-            monitor_->setProgress(static_cast<int>(i));
-        if (pbar_)
-            onGuiThread([this] { pbar_->setValue(pbar_->value() + 1); });
-    }
-
-    onGuiThread([&] {
-        if (version < table().applied)
-            return; // a newer table's values are in place already
-        table().applied = version;
-        for (std::size_t i = 0; i < proteins.size(); ++i) {
-            Protein &p = *proteins[i];
-            p.setIEP(values[i].iep);
-            p.setMass(values[i].mass);
-            if (values[i].cleaved) {
-                p.setCleavedIEP(values[i].ciep);
-                p.setCleavedMW(values[i].cmass);
-            }
-        }
-        if (!masterSteps_.gone())
-            master_->gelRepaint();
-    });
-}
-
 } // namespace pelnora
-
-// The meta-object code of IEPMWCalculator lives in this object, so that a
-// program using only the calculator (the web-service server) links no more
-// of the model than it needs.
-#include "moc_IEPMWCalculator.cpp"

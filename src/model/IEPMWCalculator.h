@@ -1,26 +1,20 @@
 #pragma once
 // pI, net charge and molecular weight of amino-acid sequences from one
-// class-wide, editable table of per-letter masses, pK values and charge types;
-// also the worker that recalculates every loaded protein after the table has
-// changed.
-
-#include "base/GuiThread.h"
+// class-wide, editable table of per-letter masses, pK values and charge types.
+// The worker that recalculates every loaded protein after the table has
+// changed is IEPMWRecalculator.
 
 #include <QString>
-#include <QThread>
 #include <array>
 #include <cstdint>
 #include <vector>
 
 namespace pelnora {
 
-class simpleMaster;
-class ProgressMonitor;
-class ProgressBar;
-
-class IEPMWCalculator : public QThread {
-    Q_OBJECT
+class IEPMWCalculator {
   public:
+    IEPMWCalculator() = delete;
+
     // Charge types of the table.
     static constexpr float TYPE_NONE = 0.0f;
     static constexpr float TYPE_ACID = 1.0f;
@@ -30,6 +24,7 @@ class IEPMWCalculator : public QThread {
     using Row = std::array<float, 3>; // mass, pK, type
     using Table = std::vector<Row>;   // the 20-row exchange form
     using TextTable = std::vector<std::array<QString, 3>>;
+    using Letters = std::array<Row, 26>; // a to z
 
     static float calcPi(const QString &sequence);
     static float calcCharge(const QString &sequence, float pH);
@@ -42,6 +37,15 @@ class IEPMWCalculator : public QThread {
         std::uint64_t table;
     };
     static PiMass calcPiMass(const QString &sequence);
+    // The table as it is now, with its version, taken at once; many
+    // sequences computed under it all see the same table.
+    struct TableState {
+        Letters rows{};
+        std::uint64_t version = 0;
+    };
+    static TableState currentTable();
+    // calcPi and calcMass under that state of the table.
+    static PiMass calcPiMass(const TableState &table, const QString &sequence);
     // The version of the table: above 0, raised by every change.
     static std::uint64_t tableVersion();
     // The 20 standard rows (A C D E F G H I K L M N P Q R S T V W Y).
@@ -56,23 +60,6 @@ class IEPMWCalculator : public QThread {
     static Row row(char letter);
     // Restores the built-in defaults (tests, and a fresh project).
     static void resetTable();
-
-    explicit IEPMWCalculator(simpleMaster *master, QObject *parent = nullptr);
-    IEPMWCalculator(simpleMaster *master, ProgressMonitor *monitor, QObject *parent = nullptr);
-    void setMonitor(ProgressMonitor *monitor) { monitor_ = monitor; }
-    void setPbar(ProgressBar *bar) { pbar_ = bar; }
-
-    // Computes the new values of all proteins on this thread from the table
-    // as it was when the list was taken, then applies them and repaints the
-    // gel on the GUI thread; values of a table older than the one last
-    // applied are dropped.
-    void run() override;
-
-  private:
-    simpleMaster *master_;
-    GuiTarget masterSteps_; // whether master_ is still there, on the GUI thread
-    ProgressMonitor *monitor_ = nullptr;
-    ProgressBar *pbar_ = nullptr;
 };
 
 } // namespace pelnora

@@ -163,7 +163,7 @@ struct ObjectReader::Impl {
                 f.signature = readTypeString();
             desc->fields.push_back(std::move(f));
         }
-        checkFieldOrder(*desc);
+        desc->checkFieldOrder();
         if (in.readUInt8() != TC_ENDBLOCKDATA)
             fail("class annotations are not supported (class " + desc->name + ")");
         desc->superClass = readClassDesc(chain + 1);
@@ -207,7 +207,7 @@ struct ObjectReader::Impl {
         node->cls = desc;
         handles[h] = node;
         incomplete.insert(node.get());
-        for (const ClassDescPtr &c : chainOf(desc)) {
+        for (const ClassDescPtr &c : ClassDesc::chainOf(desc)) {
             ClassData cd;
             cd.desc = c;
             budget(std::int64_t(c->fields.size()));
@@ -216,7 +216,7 @@ struct ObjectReader::Impl {
                     cd.fields.push_back(readPrimitive(f.type));
                 } else {
                     NodePtr v = readContent(depth + 1);
-                    if (!fitsSignature(v, f.signature))
+                    if (!Node::fitsSignature(v, f.signature))
                         fail("field " + f.name + " of class " + c->name + " holds a value of another type");
                     cd.fields.push_back(Value::Ref(std::move(v)));
                 }
@@ -284,7 +284,7 @@ struct ObjectReader::Impl {
         node->refs.reserve(std::size_t(len));
         for (std::int32_t i = 0; i < len; ++i) {
             NodePtr v = readContent(depth + 1);
-            if (!fitsSignature(v, component))
+            if (!Node::fitsSignature(v, component))
                 fail("element of array " + desc->name + " has another type" + at());
             node->refs.push_back(std::move(v));
         }

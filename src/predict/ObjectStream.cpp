@@ -1,6 +1,6 @@
 // The node tree of object streams, the boxed values and the hash table, and
-// the checks the reader (ObjectReader.cpp) and the writer (ObjectWriter.cpp)
-// share.
+// the checks of descriptors and values the reader (ObjectReader.cpp) and the
+// writer (ObjectWriter.cpp) share.
 
 #include "predict/ObjectStream.h"
 
@@ -31,48 +31,9 @@ bool objectHasClass(const Node &n, const std::string &name)
 
 } // namespace
 
-namespace detail {
+using namespace detail;
 
-[[noreturn]] void fail(const std::string &msg) { throw ObjectStreamError(msg); }
-
-bool isPrimitiveCode(char c)
-{
-    switch (c) {
-    case 'B': case 'C': case 'D': case 'F': case 'I': case 'J': case 'S': case 'Z':
-        return true;
-    default:
-        return false;
-    }
-}
-
-int primitiveSize(char c)
-{
-    switch (c) {
-    case 'B': case 'Z': return 1;
-    case 'C': case 'S': return 2;
-    case 'I': case 'F': return 4;
-    default: return 8; // 'J', 'D'
-    }
-}
-
-bool validSignature(const std::string &s, bool allowPrimitive)
-{
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == '[')
-        ++i;
-    if (i > 255 || i == s.size())
-        return false;
-    const char c = s[i];
-    if (isPrimitiveCode(c))
-        return (allowPrimitive || i > 0) && i + 1 == s.size();
-    if (c != 'L')
-        return false;
-    // L<name>; with a non-empty name and nothing after the ';'
-    const std::size_t semi = s.find(';', i);
-    return semi != std::string::npos && semi == s.size() - 1 && semi > i + 1;
-}
-
-std::vector<ClassDescPtr> chainOf(const ClassDescPtr &desc)
+std::vector<ClassDescPtr> ClassDesc::chainOf(const ClassDescPtr &desc)
 {
     std::vector<ClassDescPtr> chain;
     for (ClassDescPtr c = desc; c; c = c->superClass) {
@@ -84,7 +45,7 @@ std::vector<ClassDescPtr> chainOf(const ClassDescPtr &desc)
     return chain;
 }
 
-bool fitsSignature(const NodePtr &n, const std::string &sig)
+bool Node::fitsSignature(const NodePtr &n, const std::string &sig)
 {
     if (!n)
         return true;
@@ -99,29 +60,25 @@ bool fitsSignature(const NodePtr &n, const std::string &sig)
     return objectHasClass(*n, dotted(sig.substr(1, sig.size() - 2)));
 }
 
-void checkFieldOrder(const ClassDesc &desc)
+void ClassDesc::checkFieldOrder() const
 {
     bool seenObject = false;
     std::set<std::string> names;
-    for (const FieldDesc &f : desc.fields) {
+    for (const FieldDesc &f : fields) {
         const bool prim = isPrimitiveCode(f.type);
         if (!prim && f.type != 'L' && f.type != '[')
-            fail("class " + desc.name + ": unknown field type code");
+            fail("class " + name + ": unknown field type code");
         if (prim && seenObject)
-            fail("class " + desc.name + ": illegal field order");
+            fail("class " + name + ": illegal field order");
         if (!prim) {
             seenObject = true;
             if (!validSignature(f.signature, false) || f.signature[0] != (f.type == '[' ? '[' : 'L'))
-                fail("class " + desc.name + ": bad type of field " + f.name);
+                fail("class " + name + ": bad type of field " + f.name);
         }
         if (f.name.empty() || !names.insert(f.name).second)
-            fail("class " + desc.name + ": bad or repeated field name");
+            fail("class " + name + ": bad or repeated field name");
     }
 }
-
-} // namespace detail
-
-using namespace detail;
 
 // ---------------------------------------------------------------- ClassDesc
 
@@ -195,8 +152,8 @@ NodePtr Node::makeObject(ClassDescPtr desc)
     auto n = std::make_shared<Node>();
     n->kind = Kind::Object;
     n->cls = desc;
-    for (const ClassDescPtr &c : chainOf(desc)) {
-        checkFieldOrder(*c);
+    for (const ClassDescPtr &c : ClassDesc::chainOf(desc)) {
+        c->checkFieldOrder();
         ClassData cd;
         cd.desc = c;
         for (const FieldDesc &f : c->fields) {

@@ -30,7 +30,7 @@
 // appear more than once in the tree (same NodePtr) are written once and then
 // referenced.
 
-#include "base/BinaryIO.h"
+#include "predict/ObjectStreamError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,11 +42,6 @@
 #include <vector>
 
 namespace pelnora {
-
-class ObjectStreamError : public FormatError {
-  public:
-    using FormatError::FormatError;
-};
 
 namespace objstream {
 
@@ -107,6 +102,11 @@ struct ClassDesc {
 
     // Descriptor of an array class ("[D", "[[I", ...) with no fields.
     static ClassDescPtr array(const std::string &name, std::int64_t serialVersionUID);
+    // The class chain of an object, topmost superclass first.
+    static std::vector<ClassDescPtr> chainOf(const ClassDescPtr &desc);
+    // Throws ObjectStreamError unless the fields are primitives first, with
+    // known type codes, well-formed signatures and distinct names.
+    void checkFieldOrder() const;
 };
 
 class Node;
@@ -180,6 +180,8 @@ class Node {
     bool isString() const { return kind == Kind::String; }
     bool isObject() const { return kind == Kind::Object; }
     bool isArray() const { return kind == Kind::Array; }
+    // Whether a value (a node or null) fits a declared reference type signature.
+    static bool fitsSignature(const NodePtr &n, const std::string &sig);
     const std::string &className() const; // "" for strings
     // Throws unless this is an object of exactly that class.
     const Node &expectObject(const std::string &name) const;

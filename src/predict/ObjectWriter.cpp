@@ -94,7 +94,7 @@ struct ObjectWriter::Impl {
             out.writeInt32(it->second);
             return;
         }
-        checkFieldOrder(*desc);
+        desc->checkFieldOrder();
         writeU8(TC_CLASSDESC);
         classHandles[desc->name] = assign();
         writeUtf(desc->name);
@@ -194,7 +194,7 @@ struct ObjectWriter::Impl {
         } else {
             const std::string component = n->cls->name.substr(1);
             for (const NodePtr &x : n->refs) {
-                if (!fitsSignature(x, component))
+                if (!Node::fitsSignature(x, component))
                     fail("element does not fit array class " + n->cls->name);
                 writeNode(x, depth + 1);
             }
@@ -203,7 +203,7 @@ struct ObjectWriter::Impl {
 
     void writeObjectNode(const NodePtr &n, int depth)
     {
-        const std::vector<ClassDescPtr> chain = chainOf(n->cls);
+        const std::vector<ClassDescPtr> chain = ClassDesc::chainOf(n->cls);
         if (chain.size() != n->classData.size())
             fail("object data does not match class " + n->className());
         writeU8(TC_OBJECT);
@@ -222,7 +222,7 @@ struct ObjectWriter::Impl {
                         fail("field " + f.name + " holds a value of another type");
                     writePrimitive(f.type, v);
                 } else {
-                    if (v.type != 'L' || !fitsSignature(v.ref, f.signature))
+                    if (v.type != 'L' || !Node::fitsSignature(v.ref, f.signature))
                         fail("field " + f.name + " holds a value of another type");
                     writeNode(v.ref, depth + 1);
                 }

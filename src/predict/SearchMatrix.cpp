@@ -39,15 +39,6 @@ void requireLetters(const QString &text, bool allowLower)
 
 using namespace objstream;
 
-ClassWhitelist matrixClasses()
-{
-    return {{"jspp.SearchMatrix", SearchMatrix::serialVersionUID},
-            {"[I", suid::intArray},
-            {"[[I", suid::intArray2},
-            {"[D", suid::doubleArray},
-            {"[[D", suid::doubleArray2}};
-}
-
 ClassDescPtr matrixDesc()
 {
     static const ClassDescPtr d = [] {
@@ -389,6 +380,15 @@ void SearchMatrix::writeMatrix(const QString &file)
 
 // ---------------------------------------------------------------- model file
 
+std::map<std::string, std::int64_t> SearchMatrix::streamClasses()
+{
+    return {{"jspp.SearchMatrix", serialVersionUID},
+            {"[I", objstream::suid::intArray},
+            {"[[I", objstream::suid::intArray2},
+            {"[D", objstream::suid::doubleArray},
+            {"[[D", objstream::suid::doubleArray2}};
+}
+
 SearchMatrix SearchMatrix::fromStream(const QByteArray &data)
 {
     Limits limits;
@@ -396,7 +396,7 @@ SearchMatrix SearchMatrix::fromStream(const QByteArray &data)
     limits.maxArrayLength = 1 << 16;
     limits.maxTotalElements = 1 << 20;
     limits.maxHandles = 1 << 16;
-    const NodePtr root = readStream(data, matrixClasses(), limits);
+    const NodePtr root = readStream(data, streamClasses(), limits);
     if (!root)
         bad("the stream holds null");
     const Node &n = root->expectObject("jspp.SearchMatrix");

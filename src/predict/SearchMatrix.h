@@ -17,8 +17,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pelnora {
@@ -101,6 +103,9 @@ class SearchMatrix {
     // (a FormatError) for anything that is not a well-formed matrix.
     static SearchMatrix fromStream(const QByteArray &data);
     QByteArray toStream() const;
+    // The classes such a stream holds, with their serial version
+    // identifiers: the whitelist fromStream reads with.
+    static std::map<std::string, std::int64_t> streamClasses();
     // Reads the model file at path (a file or a resource path such as
     // ":/gramn.smx"); throws FormatError when it cannot be read.
     static SearchMatrix load(const QString &path);

@@ -427,13 +427,18 @@ DynamicProgrammingMatrix dpOf(const Node &d)
 
 } // namespace
 
-TMHSearch TMHSearch::fromStream(const QByteArray &data)
+std::map<std::string, std::int64_t> TMHSearch::streamClasses()
 {
     ClassWhitelist allowed = {{SEARCH_CLASS, SUID_SEARCH}, {DP_CLASS, SUID_DP},
                               {HMM_CLASS, SUID_HMM},       {"[D", suid::doubleArray},
                               {"[[D", suid::doubleArray2}, {"[[[D", suid::doubleArray3}};
     addHashtableClasses(allowed);
-    const NodePtr root = readStream(data, allowed);
+    return allowed;
+}
+
+TMHSearch TMHSearch::fromStream(const QByteArray &data)
+{
+    const NodePtr root = readStream(data, streamClasses());
     if (!root)
         bad(QStringLiteral("no object"));
     const Node &s = root->expectObject(SEARCH_CLASS);

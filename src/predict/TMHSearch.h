@@ -20,6 +20,8 @@
 #include <QTextStream>
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace pelnora
@@ -132,6 +134,9 @@ class TMHSearch
     static TMHSearch fromStream(const QByteArray &data);
     // Writes this search as such a stream.
     QByteArray toStream() const;
+    // The classes such a stream holds, with their serial version
+    // identifiers: the whitelist fromStream reads with.
+    static std::map<std::string, std::int64_t> streamClasses();
     // Reads the model file at path (a file name or a resource path such as
     // ":/tmh.obj"); throws FormatError when it cannot be read.
     static TMHSearch load(const QString &path);

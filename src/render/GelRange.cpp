@@ -1,6 +1,7 @@
 #include "render/GelRange.h"
 
 #include "base/JavaNum.h"
+#include "model/GelDefaults.h"
 
 #include <cmath>
 #include <limits>
@@ -57,7 +58,17 @@ void GelRange::setGel(float cmass1, float cmass2, float dist1, float dist2, floa
 void GelRange::setGel(const gelSettings &s)
 {
     actualSetting = s;
-    s.setGel(*this);
+    if (s.isPlainRange()) {
+        // A calibration with the bands at both ends of the gel puts mass1 at
+        // the top edge and mass2 at the bottom edge.
+        const float bottom = s.getMW2() == 0.0f ? 0.1f : s.getMW2();
+        setGel(s.getMW1(), bottom, 0.0f, geldefaults::CALIBRATION_LENGTH,
+               geldefaults::CALIBRATION_LENGTH);
+    } else {
+        setGel(s.getCMass1(), s.getCMass2(), s.getDist1(), s.getDist2(), s.getRealLength());
+    }
+    setPhRange(s.getPh1(), s.getPh2());
+    repaintGel();
 }
 
 void GelRange::setPhRange(float p1, float p2)

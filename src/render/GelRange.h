@@ -3,18 +3,18 @@
 // its pixel mapping, free of any widget. The gel component derives from it,
 // supplies its size through getGelSize() and repaints in repaintGel().
 
+#include "render/GelRangeState.h"
 #include "render/PositionCalculator.h"
 #include "render/gelSettings.h"
 
 #include <QPoint>
-#include <QSize>
 #include <memory>
 #include <optional>
 
 namespace pelnora
 {
 
-class GelRange
+class GelRange : public GelRangeState
 {
   public:
     // Creates the default calculator targeting this range unless told not to.
@@ -24,9 +24,6 @@ class GelRange
     GelRange(const GelRange &) = delete;
     GelRange &operator=(const GelRange &) = delete;
 
-    // The gel's size in pixels; the stored size unless a component supplies its own.
-    virtual QSize getGelSize() const { return gelSize; }
-    void setGelSize(const QSize &size) { gelSize = size; }
     // Called when an applied range record wants the gel repainted.
     virtual void repaintGel() {}
 
@@ -36,7 +33,8 @@ class GelRange
     // Calibration from two marker bands (masses in daltons, migration
     // distances, gel length in the same unit) on the current pH range.
     virtual void setGel(float cmass1, float cmass2, float dist1, float dist2, float length);
-    // Keeps s as the actual setting and applies it.
+    // Keeps s as the actual setting and applies it: its MW range (plain or
+    // calibrated), then its pH range, then a repaint.
     virtual void setGel(const gelSettings &s);
 
     // Sets the pH range and updates the calculator.
@@ -58,15 +56,6 @@ class GelRange
     virtual QPoint transformSpot(int x, int y) { return QPoint(x, y); }
     virtual QPoint inverseTransformSpot(int x, int y) { return QPoint(x, y); }
 
-    float getPh1() const { return ph1; }
-    float getPh2() const { return ph2; }
-    float getMass1() const { return mass1; }
-    float getMass2() const { return mass2; }
-    void setMass1(float v) { mass1 = v; }
-    void setMass2(float v) { mass2 = v; }
-    float getCorrection() const { return correction; }
-    void setCorrection(float v) { correction = v; }
-
     const gelSettings *getActualSetting() const
     {
         return actualSetting ? &*actualSetting : nullptr;
@@ -84,15 +73,9 @@ class GelRange
     static std::pair<float, float> calibrate(float m1, float m2, float d1, float d2, float length);
 
   protected:
-    float ph1 = 3.0f;
-    float ph2 = 10.0f;
-    float mass1 = 0.0f; // bottom edge
-    float mass2 = 0.0f; // top edge
-    float correction = 1.0f;
     std::shared_ptr<PositionCalculator> calculator;
     std::optional<gelSettings> actualSetting;
     std::optional<gelSettings> defaultSetting;
-    QSize gelSize;
 };
 
 } // namespace pelnora

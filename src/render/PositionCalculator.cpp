@@ -1,7 +1,6 @@
 #include "render/PositionCalculator.h"
 
 #include "base/JavaNum.h"
-#include "render/GelRange.h"
 
 #include <cmath>
 
@@ -10,7 +9,7 @@ namespace pelnora
 
 PositionCalculator::~PositionCalculator() = default;
 
-void PositionCalculator::setTargetGel(GelRange *gel)
+void PositionCalculator::setTargetGel(GelRangeState *gel)
 {
     targetGel = gel;
 }

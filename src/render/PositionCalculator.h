@@ -1,12 +1,12 @@
 #pragma once
 // The exchangeable mapping between a protein's (pI, ln MW) and a gel pixel.
 
+#include "render/GelRangeState.h"
+
 #include <QPoint>
 
 namespace pelnora
 {
-
-class GelRange;
 
 class PositionCalculator
 {
@@ -16,8 +16,8 @@ class PositionCalculator
     // Copies the target gel's size and ranges, then calculate(). Does
     // nothing while no gel is targeted.
     virtual void update();
-    virtual void setTargetGel(GelRange *gel);
-    GelRange *getTargetGel() const { return targetGel; }
+    virtual void setTargetGel(GelRangeState *gel);
+    GelRangeState *getTargetGel() const { return targetGel; }
 
     virtual float getpH(int x) = 0;
     virtual float getlogMW(int y) = 0;
@@ -33,7 +33,7 @@ class PositionCalculator
     float getPh2() const { return ph2; }
 
   protected:
-    GelRange *targetGel = nullptr;
+    GelRangeState *targetGel = nullptr;
     int gelWidth = 0;
     int gelHeight = 0;
     float MW1 = 0.0f; // MW at the bottom edge
@@ -47,7 +47,7 @@ class defaultPositionCalculator : public PositionCalculator
 {
   public:
     defaultPositionCalculator() = default;
-    explicit defaultPositionCalculator(GelRange *gel) { targetGel = gel; }
+    explicit defaultPositionCalculator(GelRangeState *gel) { targetGel = gel; }
 
     float getpH(int x) override;
     // Reads the running-time correction of the target gel (1.0 without one).

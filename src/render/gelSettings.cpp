@@ -1,8 +1,5 @@
 #include "render/gelSettings.h"
 
-#include "model/GelDefaults.h"
-#include "render/GelRange.h"
-
 #include <cmath>
 
 namespace pelnora
@@ -31,21 +28,6 @@ gelSettings::gelSettings(float c1, float c2, float d1, float d2, float length, f
 bool gelSettings::isPlainRange() const
 {
     return !std::isnan(mass1) || !std::isnan(mass2);
-}
-
-void gelSettings::setGel(GelRange &g) const
-{
-    if (isPlainRange()) {
-        // A calibration with the bands at both ends of the gel puts mass1 at
-        // the top edge and mass2 at the bottom edge.
-        const float bottom = mass2 == 0.0f ? 0.1f : mass2;
-        g.setGel(mass1, bottom, 0.0f, geldefaults::CALIBRATION_LENGTH,
-                 geldefaults::CALIBRATION_LENGTH);
-    } else {
-        g.setGel(cmass1, cmass2, dist1, dist2, real_length);
-    }
-    g.setPhRange(ph1, ph2);
-    g.repaintGel();
 }
 
 } // namespace pelnora

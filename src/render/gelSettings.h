@@ -8,8 +8,6 @@
 namespace pelnora
 {
 
-class GelRange;
-
 class gelSettings
 {
   public:
@@ -28,10 +26,6 @@ class gelSettings
 
     // True when mass1 or mass2 is a number.
     bool isPlainRange() const;
-
-    // Applies this record to a gel: its MW range (plain or calibrated), then
-    // its pH range, then a repaint.
-    void setGel(GelRange &g) const;
 
     float getMW1() const { return mass1; }
     void setMW1(float v) { mass1 = v; }

@@ -5,7 +5,7 @@
 #include "app/ProteinGelListener.h"
 #include "base/Prompter.h"
 #include "gel/DragDropProtList.h"
-#include "io/ProteinImport.h"
+#include "model/ProteinImport.h"
 
 #include "common/MenuLookup.h"
 

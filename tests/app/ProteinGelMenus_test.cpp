@@ -19,9 +19,9 @@
 #include "gel/gel.h"
 #include "io/ProjectFile.h"
 #include "io/ProteinGelSettings.h"
-#include "io/ProteinImport.h"
 #include "model/CombiList.h"
 #include "model/ProteinGroup.h"
+#include "model/ProteinImport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,8 +59,8 @@
 #include "common/HttpStub.h"
 #include "common/MenuLookup.h"
 #include "service/Gzip.h"
-#include "service/XMLImport.h"
 #include "service/XMLMapping.h"
+#include "service/client/XMLImport.h"
 #include <QComboBox>
 #include <QTimer>
 #include <memory>
@@ -261,7 +261,7 @@ TEST_F(MenusTest, ProteinCommandsActOnTheSelectedRowsOfTheSortedList)
     ASSERT_FALSE(prompter->shown.isEmpty());
     EXPECT_EQ(prompter->shown.last().title, QStringLiteral("Select Color"));
     EXPECT_FALSE(ps[2]->color.isValid());
-    prompter->colors = {QColor(10, 20, 30)};
+    prompter->colors = {Prompter::Rgba::of(QColor(10, 20, 30))};
     window->colorSelected(QStringLiteral("Other"));
     EXPECT_EQ(ps[1]->color, QColor(10, 20, 30));
 
@@ -919,8 +919,11 @@ TEST_F(MenusTest, InfoPanelForgetsAProteinThatLeavesTheModel)
              prompter->files = {project};
              listener.texts.clear();
              window->openFile();
-             ASSERT_TRUE(
-                 waitFor([&] { return listener.texts.contains(QStringLiteral("PNRIMPORT")); }));
+             // The loader's last step, releasing the busy counter, comes after
+             // the merge; the window must outlive it.
+             ASSERT_TRUE(waitFor([&] {
+                 return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0;
+             }));
          },
          false},
     };

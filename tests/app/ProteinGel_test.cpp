@@ -13,7 +13,7 @@
 #include "gel/gel.h"
 #include "io/PNRSave.h"
 #include "io/ProteinGelSettings.h"
-#include "io/ProteinImport.h"
+#include "model/ProteinImport.h"
 #include "model/CombiList.h"
 #include "model/ProteinGroup.h"
 
@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include "MainWindowTestSupport.h"
@@ -227,6 +228,13 @@ TEST_F(MainWindowTest, BusyCounterIsClampedAndDrivesTheCursor)
     EXPECT_NE(window->cursor().shape(), Qt::WaitCursor);
 }
 
+// A number text with the decimal sign of the default locale, as the info
+// panel writes it.
+static QString localNumber(const char *text)
+{
+    return QString::fromLatin1(text).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
 TEST_F(MainWindowTest, InfoPanelShowsPlainOrMatureValues)
 {
     auto plain = std::make_shared<Protein>(QStringLiteral("Long protein name"), QStringLiteral("lpn"),
@@ -237,9 +245,9 @@ TEST_F(MainWindowTest, InfoPanelShowsPlainOrMatureValues)
     EXPECT_EQ(window->pinfo_name->toolTip(), QStringLiteral("Long protein name"));
     EXPECT_EQ(window->pinfo_name->cursorPosition(), 0);
     EXPECT_EQ(window->pinfo_shortname->text(), QStringLiteral("lpn"));
-    EXPECT_EQ(window->pinfo_iep->text(), QStringLiteral("6.12"));
+    EXPECT_EQ(window->pinfo_iep->text(), localNumber("6.12"));
     EXPECT_EQ(window->pinfo_iep->palette().color(QPalette::Text), QColor(Qt::black));
-    EXPECT_EQ(window->pinfo_mass->text(), QStringLiteral("23.46"));
+    EXPECT_EQ(window->pinfo_mass->text(), localNumber("23.46"));
     EXPECT_EQ(window->pinfo_organism->text(), QStringLiteral("Bug"));
 
     auto cleaved = std::make_shared<Protein>(QStringLiteral("Secreted"), QStringLiteral("sec"),
@@ -251,9 +259,9 @@ TEST_F(MainWindowTest, InfoPanelShowsPlainOrMatureValues)
     cleaved->setUseCleavedIEPWW(true);
     ASSERT_TRUE(cleaved->isCleaved());
     window->setProteinInfo(cleaved);
-    EXPECT_EQ(window->pinfo_iep->text(), QStringLiteral("8.50"));
+    EXPECT_EQ(window->pinfo_iep->text(), localNumber("8.50"));
     EXPECT_EQ(window->pinfo_iep->palette().color(QPalette::Text), QColor(Qt::red));
-    EXPECT_EQ(window->pinfo_mass->text(), QStringLiteral("30.00"));
+    EXPECT_EQ(window->pinfo_mass->text(), localNumber("30.00"));
 
     window->setProteinInfo(nullptr);
     for (QLineEdit *f : {window->pinfo_name, window->pinfo_shortname, window->pinfo_iep,

@@ -123,3 +123,20 @@ TEST(JavaNum, ParsingAcceptsJavaNumberTexts)
     EXPECT_FALSE(javanum::parseInt("1.0", &i));
     EXPECT_FALSE(javanum::parseInt("99999999999", &i));
 }
+
+TEST(JavaNum, TrimDropsControlCharactersAndBlanksAtBothEndsOnly)
+{
+    const struct {
+        QString text, expected;
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral(" \t\r\n"), QString()},
+        {QStringLiteral("\x01 a b\x1f "), QStringLiteral("a b")},
+        {QStringLiteral("a\tb"), QStringLiteral("a\tb")},
+        // A no-break space and a line separator are above U+0020 and stay.
+        {QStringLiteral("\u00a0x\u2028"), QStringLiteral("\u00a0x\u2028")},
+        {QStringLiteral("! "), QStringLiteral("!")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(javanum::javaTrim(c.text), c.expected) << c.text.toStdString();
+}

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,5 +15,9 @@ int main(int argc, char **argv)
         qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // The expected texts are written with English number symbols; tests of
+    // another locale's symbols name that locale themselves. Pinning the
+    // default keeps the suite's outcome the same under any LANG.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     return RUN_ALL_TESTS();
 }

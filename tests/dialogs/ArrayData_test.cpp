@@ -236,7 +236,7 @@ TEST_F(ArrayImportTest, ArrayTabHandsColoursAndTransparenciesToTheMainWindow)
     EXPECT_TRUE(panel.sl_trans_e2->ticks().value(40));
     EXPECT_FALSE(panel.sl_trans_e2->ticks().value(50));
 
-    prompter->colors << QColor(Qt::blue);
+    prompter->colors << Prompter::Rgba::of(QColor(Qt::blue));
     panel.b_color_e2->click();
     ASSERT_EQ(prompter->shown.size(), 1);
     EXPECT_EQ(prompter->shown[0].title, "Choose a color");

@@ -75,10 +75,11 @@ class ChooserPrompter : public ScriptedPrompter {
     QList<QCursor> cursors;
     QWidget *watched = nullptr;
 
-    QColor color(QObject *parent, const QString &title, const QColor &initial) override
+    std::optional<Rgba> chooseColor(QObject *parent, const QString &title,
+                                    const std::optional<Rgba> &initial) override
     {
-        initialColors << initial;
-        return ScriptedPrompter::color(parent, title, initial);
+        initialColors << (initial ? initial->to<QColor>() : QColor());
+        return ScriptedPrompter::chooseColor(parent, title, initial);
     }
     QString file(QObject *parent, const QString &title, const QString &folder,
                  const QStringList &f, FileMode mode) override
@@ -439,7 +440,7 @@ TEST_F(GroupWindowTest, ColourChoosers)
     EXPECT_EQ(last->getColor(), QColor(Qt::yellow));
     EXPECT_FALSE(alpha->color.isValid());
 
-    prompter->colors = {QColor(10, 20, 30)};
+    prompter->colors = {Prompter::Rgba::of(QColor(10, 20, 30))};
     w->b_color->click();
     EXPECT_EQ(last->getColor(), QColor(10, 20, 30));
     EXPECT_EQ(w->b_color->palette().color(QPalette::Button), QColor(10, 20, 30));
@@ -452,7 +453,7 @@ TEST_F(GroupWindowTest, ColourChoosers)
     EXPECT_EQ(prompter->shown.last().title, "Select Color");
     EXPECT_EQ(prompter->initialColors.last(), QColor(Qt::black));
     EXPECT_EQ(delta->color, QColor(10, 20, 30));
-    prompter->colors = {QColor(Qt::magenta)};
+    prompter->colors = {Prompter::Rgba::of(QColor(Qt::magenta))};
     w->Color_Choose_actionPerformed("Other");
     EXPECT_EQ(delta->color, QColor(Qt::magenta));
     for (const auto &[item, colour] : {std::pair{"RED", Qt::red}, std::pair{"BLUE", Qt::blue},

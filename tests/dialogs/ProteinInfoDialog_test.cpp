@@ -6,9 +6,9 @@
 #include "model/IEPMWCalculator.h"
 #include "model/Protein.h"
 #include "service/Gzip.h"
-#include "service/XMLImport.h"
 #include "service/XMLMapping.h"
 #include "service/XMLTransport.h"
+#include "service/client/XMLImport.h"
 
 #include "common/HttpStub.h"
 

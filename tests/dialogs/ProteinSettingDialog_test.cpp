@@ -230,7 +230,7 @@ TEST_F(SettingsTest, MembraneHideThenColourShowsTheProteinsAgain)
     EXPECT_TRUE(b->isVisible());
     EXPECT_TRUE(tab.isHidden());
 
-    prompter->colors << QColor(Qt::red);
+    prompter->colors << Prompter::Rgba::of(QColor(Qt::red));
     tab.button_setColor->click();
     EXPECT_FALSE(tab.button_hide_membrane->isChecked());
     tab.button_color_choose->click();
@@ -458,7 +458,7 @@ TEST_F(SettingsTest, SignalHideAndGroup)
     ASSERT_EQ(master.newGroups.size(), 1u);
     EXPECT_EQ(shortNames(master.newGroups[0]), QStringList{"a"});
 
-    prompter->colors << QColor(Qt::green);
+    prompter->colors << Prompter::Rgba::of(QColor(Qt::green));
     tab.button_setColor->click();
     tab.button_color_choose->click();
     EXPECT_EQ(tab.getSwatchColor(), QColor(Qt::green));

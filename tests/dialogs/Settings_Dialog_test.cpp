@@ -207,7 +207,8 @@ TEST_F(SettingsDialogTest, GelSizeInPixelsOrWholeCentimetres)
 TEST_F(SettingsDialogTest, OkAppliesColoursAndSmoothingApplyAlsoPaintsTheContainer)
 {
     QPointer<Settings_Dialog> d = open();
-    prompter->colors = {QColor(Qt::red), QColor(200, 100, 50)};
+    prompter->colors = {Prompter::Rgba::of(QColor(Qt::red)),
+                        Prompter::Rgba::of(QColor(200, 100, 50))};
     QTest::mouseClick(d->spot_color, Qt::LeftButton);
     QTest::mouseClick(d->gel_color, Qt::LeftButton);
     ASSERT_EQ(prompter->shown.size(), 2);

@@ -3,8 +3,8 @@
 #include "model/CombiList.h"
 #include "predict/FeaturePredictor.h"
 #include "service/Gzip.h"
-#include "service/XMLImport.h"
 #include "service/XMLMapping.h"
+#include "service/client/XMLImport.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -45,8 +45,8 @@ class TableEditorTest : public ::testing::Test
     std::unique_ptr<pKsMWSettings> makeEditor()
     {
         auto e = std::make_unique<pKsMWSettings>(&master);
-        QObject::connect(e.get(), &pKsMWSettings::recalculationStarted, [this](IEPMWCalculator *w) {
-            workers.append(QPointer<IEPMWCalculator>(w));
+        QObject::connect(e.get(), &pKsMWSettings::recalculationStarted, [this](IEPMWRecalculator *w) {
+            workers.append(QPointer<IEPMWRecalculator>(w));
         });
         return e;
     }
@@ -73,7 +73,7 @@ class TableEditorTest : public ::testing::Test
     }
 
     TableMaster master;
-    QList<QPointer<IEPMWCalculator>> workers;
+    QList<QPointer<IEPMWRecalculator>> workers;
 };
 
 constexpr int LYSIN = 8;
@@ -201,7 +201,7 @@ TEST_F(TableEditorTest, OneRecalculationAtATimeAndTheNewestTableWins)
     master.all.add(probe);
     std::atomic<int> running{0}, most{0};
     auto e = makeEditor();
-    QObject::connect(e.get(), &pKsMWSettings::recalculationStarted, [&](IEPMWCalculator *w) {
+    QObject::connect(e.get(), &pKsMWSettings::recalculationStarted, [&](IEPMWRecalculator *w) {
         QObject::connect(w, &QThread::started, w, [&] { most = std::max(most.load(), ++running); },
                          Qt::DirectConnection);
         QObject::connect(w, &QThread::finished, w, [&] { --running; }, Qt::DirectConnection);

@@ -12,8 +12,8 @@
 #include "expgel/expGelPanelEvents.h"
 #include "gel/CombiListSorter.h"
 #include "gel/DragDropProtList.h"
-#include "io/ProteinImport.h"
 #include "model/Protein.h"
+#include "model/ProteinImport.h"
 
 #include <QApplication>
 #include <QImage>

@@ -336,7 +336,7 @@ TEST(ExpGelFrame, ContextMenuItemsActOnTheSelectedProteins)
             EXPECT_EQ(p->color, color) << item;
     }
     EXPECT_TRUE(f.prompter->shown.isEmpty());
-    f.prompter->colors = {QColor(1, 2, 3)};
+    f.prompter->colors = {Prompter::Rgba::of(QColor(1, 2, 3))};
     w.color_actionPerformed(QStringLiteral("Other"));
     ASSERT_EQ(f.prompter->shown.size(), 1);
     EXPECT_EQ(f.prompter->shown[0].title, QStringLiteral("Select Color"));
@@ -421,7 +421,7 @@ TEST(ExpGelFrame, SettingsDialogIsMadeOnceAndChangesTheOverlayLive)
 
     d->sl_spotsize->setValue(25);
     EXPECT_EQ(overlay->getSpotSize(), 25);
-    f.prompter->colors = {QColor(Qt::magenta)};
+    f.prompter->colors = {Prompter::Rgba::of(QColor(Qt::magenta))};
     d->b_spotcolor->click();
     ASSERT_EQ(f.prompter->shown.size(), 1);
     EXPECT_EQ(f.prompter->shown[0].title, QStringLiteral("Spot color"));
@@ -632,7 +632,7 @@ TEST(ExpGelFrame, SettingsDialogWithoutAnOverlayChangesNothing)
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Settings"));
     d->sl_spotsize->setValue(40);
-    prompter->colors = {QColor(Qt::cyan)};
+    prompter->colors = {Prompter::Rgba::of(QColor(Qt::cyan))};
     d->b_spotcolor->click();
     EXPECT_EQ(d->l_color->palette().color(QPalette::Window), QColor(Qt::cyan));
     GelSettingsDialog plain;

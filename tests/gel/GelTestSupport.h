@@ -2,12 +2,12 @@
 // A fake main window for the gel tests: the visible list, the groups, a
 // protein list view over a sorted proxy, and a record of every call.
 
-#include "io/ProteinImport.h"
 #include "model/CombiList.h"
 #include "model/Masters.h"
 #include "model/Protein.h"
 #include "model/ProteinGroup.h"
 #include "model/ProteinGroupElement.h"
+#include "model/ProteinImport.h"
 
 #include <QListView>
 #include <QSortFilterProxyModel>

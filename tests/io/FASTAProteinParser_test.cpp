@@ -1,9 +1,9 @@
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "io/FASTAProteinParser.h"
-#include "io/ImportAcceptor.h"
 #include "io/LineReader.h"
 #include "model/IEPMWCalculator.h"
+#include "model/ImportAcceptor.h"
 #include "model/extProtein.h"
 
 #include <QDir>

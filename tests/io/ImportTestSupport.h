@@ -3,8 +3,8 @@
 // a small translator that checks cut DNA against the annotated translation.
 
 #include "common/TestData.h"
-#include "io/ImportAcceptor.h"
 #include "model/CombiList.h"
+#include "model/ImportAcceptor.h"
 #include "model/Protein.h"
 
 #include <QFile>

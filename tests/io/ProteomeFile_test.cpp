@@ -1,6 +1,6 @@
 #include "base/BinaryIO.h"
+#include "base/Console.h"
 #include "io/ProteomeFile.h"
-#include "io/ProteomeGenerator.h"
 #include "model/Protein.h"
 
 #include <QBuffer>
@@ -30,6 +30,17 @@ ProteinPtr makeProtein(const QString &acc, const QString &name, const QString &s
     return p;
 }
 
+// Keeps the lines the writers print.
+struct RecordedLines : console::Lines {
+    struct Line {
+        bool error = false;
+        QString text;
+    };
+    void out(const QString &line) override { lines.push_back({false, line}); }
+    void err(const QString &line) override { lines.push_back({true, line}); }
+    std::vector<Line> lines;
+};
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -41,7 +52,7 @@ std::vector<ProteinPtr> decode(const QByteArray &bytes)
 {
     DataReader r(bytes);
     std::vector<ProteinPtr> list;
-    PNRExport::load(r, list);
+    ProteomeFile::load(r, list);
     return list;
 }
 
@@ -50,7 +61,7 @@ std::vector<ProteinPtr> decode(const QByteArray &bytes)
 TEST(ProteomeFile, RecordLayoutIsBigEndianWithInt32Texts)
 {
     const auto p = makeProtein("P1", "n", "s", 1.0f, 2.0f, -1.0f, -1.0f, 0, -1.0f, -1);
-    const QByteArray bytes = PNRExport::encode({p}, "Org");
+    const QByteArray bytes = ProteomeFile::encode({p}, "Org");
     const QByteArray expected = QByteArray::fromHex(
         "00000001" "00000001" "00000003" "4f7267"      // marker, count, "Org"
         "00000002" "5031" "00000001" "6e" "00000001" "73" // accession, name, short name
@@ -67,7 +78,7 @@ TEST(ProteomeFile, RoundTripKeepsEveryStoredField)
         // No short name: the displayed one (the name) is stored.
         makeProtein("", "only a name", "", 9.75f, 10000.0f, -1.0f, -1.0f, 0, -1.0f, -1),
     };
-    const std::vector<ProteinPtr> out = decode(PNRExport::encode(in, "Bacillus subtilis"));
+    const std::vector<ProteinPtr> out = decode(ProteomeFile::encode(in, "Bacillus subtilis"));
     ASSERT_EQ(out.size(), 2u);
     const Protein &a = *out[0];
     EXPECT_EQ(a.getAccNo(), "Q9XYZ1");
@@ -117,19 +128,19 @@ TEST(ProteomeFile, TextsLoseLineFeedsAndHighBytes)
 
 TEST(ProteomeFile, EmptyFileStillHasItsOrganism)
 {
-    const QByteArray bytes = PNRExport::encode({}, "Nobody");
+    const QByteArray bytes = ProteomeFile::encode({}, "Nobody");
     EXPECT_TRUE(decode(bytes).empty());
     QTemporaryDir dir;
     const QString path = dir.filePath("e.pnr");
-    PNRExport::write2File(path, {}, "Nobody");
-    EXPECT_EQ(PNRExport::getSize(path), 0);
-    EXPECT_EQ(PNRExport::getOrganism(path), "Nobody");
+    ProteomeFile::write2File(path, {}, "Nobody");
+    EXPECT_EQ(ProteomeFile::getSize(path), 0);
+    EXPECT_EQ(ProteomeFile::getOrganism(path), "Nobody");
 }
 
 TEST(ProteomeFile, DamagedDataFailsAndLeavesTheListAlone)
 {
     const auto p = makeProtein("P1", "n", "s", 1, 2, 3, 4, 5, 0.5f, 1);
-    const QByteArray good = PNRExport::encode({p, p}, "Org");
+    const QByteArray good = ProteomeFile::encode({p, p}, "Org");
     DataWriter huge;
     huge.writeInt32(1);
     huge.writeInt32(0x7fffffff); // a count the data cannot hold
@@ -156,7 +167,7 @@ TEST(ProteomeFile, DamagedDataFailsAndLeavesTheListAlone)
     for (const auto &c : cases) {
         std::vector<ProteinPtr> list = {p};
         DataReader r(c.bytes);
-        EXPECT_THROW(PNRExport::load(r, list), FormatError) << c.what;
+        EXPECT_THROW(ProteomeFile::load(r, list), FormatError) << c.what;
         EXPECT_EQ(list.size(), 1u) << c.what;
     }
 }
@@ -164,19 +175,19 @@ TEST(ProteomeFile, DamagedDataFailsAndLeavesTheListAlone)
 TEST(ProteomeFile, LoadAppendsAndReadsFromStreams)
 {
     const auto p = makeProtein("P1", "n", "s", 1, 2, 3, 4, 5, 0.5f, 1);
-    QByteArray bytes = PNRExport::encode({p}, "Org");
+    QByteArray bytes = ProteomeFile::encode({p}, "Org");
     QBuffer buffer(&bytes);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     std::vector<ProteinPtr> list = {p};
-    PNRExport::load(buffer, list);
+    ProteomeFile::load(buffer, list);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0], p);
     EXPECT_NE(list[1], p);
     EXPECT_EQ(list[1]->getAccNo(), "P1");
 
     QTemporaryDir dir;
-    EXPECT_THROW(PNRExport::loadFromFile(dir.filePath("missing.pnr")), FormatError);
-    EXPECT_THROW(PNRExport::getSize(dir.filePath("missing.pnr")), FormatError);
+    EXPECT_THROW(ProteomeFile::loadFromFile(dir.filePath("missing.pnr")), FormatError);
+    EXPECT_THROW(ProteomeFile::getSize(dir.filePath("missing.pnr")), FormatError);
 }
 
 TEST(ProteomeFile, WriteThenAppendSumsTheCountAndKeepsTheOrganism)
@@ -187,45 +198,45 @@ TEST(ProteomeFile, WriteThenAppendSumsTheCountAndKeepsTheOrganism)
     const auto a = makeProtein("A", "a", "a", 4, 1000, -1, -1, 0, -1, -1);
     const auto b = makeProtein("B", "b", "b", 5, 2000, -1, -1, 0, -1, 2);
     const auto c = makeProtein("C", "c", "c", 6, 3000, -1, -1, 0, -1, 0);
-    generator::RecordingConsole console;
-    PNRExport::write2File(path, {a, b}, "First", &console);
-    PNRExport::append2File(path, {c}, &console);
+    RecordedLines console;
+    ProteomeFile::write2File(path, {a, b}, "First", &console);
+    ProteomeFile::append2File(path, {c}, &console);
     ASSERT_EQ(console.lines.size(), 2u);
     EXPECT_EQ(console.lines[0].text,
               QString("Creating file %1. The file contains 2 proteins").arg(path));
     EXPECT_EQ(console.lines[1].text, QString("Appending 1 proteins to file %1").arg(path));
     EXPECT_FALSE(console.lines[0].error);
 
-    EXPECT_EQ(PNRExport::getSize(path), 3);
-    EXPECT_EQ(PNRExport::getOrganism(path), "First");
-    const auto list = PNRExport::loadFromFile(path);
+    EXPECT_EQ(ProteomeFile::getSize(path), 3);
+    EXPECT_EQ(ProteomeFile::getOrganism(path), "First");
+    const auto list = ProteomeFile::loadFromFile(path);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[2]->getAccNo(), "C");
     EXPECT_EQ(list[1]->getTMhelices(), 2);
     // Same bytes as one file written at once.
-    EXPECT_EQ(readAll(path), PNRExport::encode({a, b, c}, "First"));
+    EXPECT_EQ(readAll(path), ProteomeFile::encode({a, b, c}, "First"));
 }
 
 TEST(ProteomeFile, WriteFailuresAreReported)
 {
     QTemporaryDir dir;
     const auto a = makeProtein("A", "a", "a", 4, 1000, -1, -1, 0, -1, -1);
-    generator::RecordingConsole console;
+    RecordedLines console;
     // A file in a folder that does not exist cannot be created.
-    EXPECT_THROW(PNRExport::write2File(dir.filePath("no/such/x.pnr"), {a}, "O", &console),
+    EXPECT_THROW(ProteomeFile::write2File(dir.filePath("no/such/x.pnr"), {a}, "O", &console),
                  std::runtime_error);
     // Appending needs an existing proteome file.
-    EXPECT_THROW(PNRExport::append2File(dir.filePath("missing.pnr"), {a}, &console),
+    EXPECT_THROW(ProteomeFile::append2File(dir.filePath("missing.pnr"), {a}, &console),
                  std::runtime_error);
     QFile stub(dir.filePath("stub.pnr"));
     ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
     stub.write("\0\0\0\1", 4);
     stub.close();
-    EXPECT_THROW(PNRExport::append2File(stub.fileName(), {a}, &console), std::runtime_error);
+    EXPECT_THROW(ProteomeFile::append2File(stub.fileName(), {a}, &console), std::runtime_error);
     // A folder in the place of the file.
     ASSERT_TRUE(QDir(dir.path()).mkdir("adir"));
-    EXPECT_THROW(PNRExport::append2File(dir.filePath("adir"), {a}, &console), std::runtime_error);
-    EXPECT_THROW(PNRExport::write2File(dir.filePath("adir"), {a}, "O", &console),
+    EXPECT_THROW(ProteomeFile::append2File(dir.filePath("adir"), {a}, &console), std::runtime_error);
+    EXPECT_THROW(ProteomeFile::write2File(dir.filePath("adir"), {a}, "O", &console),
                  std::runtime_error);
 }
 
@@ -234,7 +245,7 @@ TEST(ProteomeFile, ReplacingAFileKeepsNoOldRecords)
     QTemporaryDir dir;
     const QString path = dir.filePath("x.pnr");
     const auto a = makeProtein("A", "a", "a", 4, 1000, -1, -1, 0, -1, -1);
-    PNRExport::write2File(path, {a, a, a}, "Old");
-    PNRExport::write2File(path, {a}, "New");
-    EXPECT_EQ(readAll(path), PNRExport::encode({a}, "New"));
+    ProteomeFile::write2File(path, {a, a, a}, "Old");
+    ProteomeFile::write2File(path, {a}, "New");
+    EXPECT_EQ(readAll(path), ProteomeFile::encode({a}, "New"));
 }

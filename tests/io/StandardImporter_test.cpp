@@ -286,7 +286,7 @@ TEST(StandardImporter, ProteomeFilesAreHandedOverAsRead)
     const std::vector<ProteinPtr> stored{
         std::make_shared<Protein>("alpha", "a", "Org", "", 5.5f, 12345.0f, 2, "P1"),
         std::make_shared<Protein>("beta", "b", "Org", "", 7.25f, 23456.0f, 0, "P2")};
-    const QByteArray bytes = PNRExport::encode(stored, "Org");
+    const QByteArray bytes = ProteomeFile::encode(stored, "Org");
     RecordingProgressMonitor monitor;
     ScopedScriptedPrompter prompter;
     {
@@ -305,7 +305,7 @@ TEST(StandardImporter, ProteomeFilesAreHandedOverAsRead)
     {
         RecordingAcceptor acceptor;
         auto stream = std::make_shared<QBuffer>();
-        stream->setData(PNRExport::encode({}, "Org"));
+        stream->setData(ProteomeFile::encode({}, "Org"));
         stream->open(QIODevice::ReadOnly);
         StandardImporter(StandardImporter::PNR, &acceptor, stream, 3).run();
         ASSERT_TRUE(acceptor.list); // handed over even when empty

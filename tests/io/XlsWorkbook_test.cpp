@@ -3,8 +3,8 @@
 #include "base/AtomicFile.h"
 #include "common/ReadFile.h"
 #include "common/XlsReadBack.h"
-#include "io/GroupExports.h"
-#include "io/XlsWorkbook.h"
+#include "io/xls/GroupExports.h"
+#include "io/xls/XlsWorkbook.h"
 #include "model/Protein.h"
 
 #include <QFile>

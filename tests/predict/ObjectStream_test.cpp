@@ -3,6 +3,9 @@
 
 #include "predict/ObjectStream.h"
 
+#include "predict/SearchMatrix.h"
+#include "predict/TMHSearch.h"
+
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -21,26 +24,11 @@ QByteArray fixture(const char *name)
     return f.readAll();
 }
 
-ClassWhitelist matrixClasses()
-{
-    return {{"jspp.SearchMatrix", std::int64_t(0x9F5155033673B752ULL)},
-            {"[I", suid::intArray},
-            {"[[I", suid::intArray2},
-            {"[D", suid::doubleArray},
-            {"[[D", suid::doubleArray2}};
-}
+// The model files' classes come from their readers; the fixtures were
+// written apart from them, so a wrong serial number fails to read them.
+ClassWhitelist matrixClasses() { return SearchMatrix::streamClasses(); }
 
-ClassWhitelist helixClasses()
-{
-    ClassWhitelist w = {{"phmm.TMHSearch", std::int64_t(0xC77D02E0EDB12BC3ULL)},
-                        {"phmm.DynamicProgrammingMatrix", std::int64_t(0xE941C283C05E16D5ULL)},
-                        {"phmm.ProfileHMM", std::int64_t(0xD99E5EFC2EBD8876ULL)},
-                        {"[D", suid::doubleArray},
-                        {"[[D", suid::doubleArray2},
-                        {"[[[D", suid::doubleArray3}};
-    addHashtableClasses(w);
-    return w;
-}
+ClassWhitelist helixClasses() { return phmm::TMHSearch::streamClasses(); }
 
 ClassWhitelist mappingClasses()
 {
@@ -54,7 +42,7 @@ NodePtr buildMatrix()
 {
     auto desc = std::make_shared<ClassDesc>();
     desc->name = "jspp.SearchMatrix";
-    desc->serialVersionUID = std::int64_t(0x9F5155033673B752ULL);
+    desc->serialVersionUID = SearchMatrix::serialVersionUID;
     desc->fields = {{'I', "aacount", ""},  {'I', "cpos", ""},         {'D', "cutoff", ""},
                     {'D', "fn", ""},       {'D', "rawcutoff", ""},    {'D', "uppercut", ""},
                     {'I', "xdim", ""},     {'I', "ydim", ""},         {'[', "aafrequency", "[I"},

@@ -472,14 +472,7 @@ TEST(TMHModelFile, StreamRoundTripIsByteExact)
 
     // Tables that do not fit their sequence are dropped, not used.
     using namespace objstream;
-    ClassWhitelist allowed = {
-        {"phmm.TMHSearch", std::int64_t(0xC77D02E0EDB12BC3ULL)},
-        {"phmm.DynamicProgrammingMatrix", std::int64_t(0xE941C283C05E16D5ULL)},
-        {"phmm.ProfileHMM", std::int64_t(0xD99E5EFC2EBD8876ULL)},
-        {"[D", suid::doubleArray},
-        {"[[D", suid::doubleArray2},
-        {"[[[D", suid::doubleArray3}};
-    addHashtableClasses(allowed);
+    const ClassWhitelist allowed = TMHSearch::streamClasses();
     NodePtr root = readStream(b2, allowed);
     NodePtr dpNode = root->refField("dp");
     dpNode->setField("sequence", Value::Ref(Node::makeString(QStringLiteral("MK"))));
@@ -494,14 +487,7 @@ TEST(TMHModelFile, MalformedStreamsAreRejected)
     const QByteArray bytes = f.readAll();
     using namespace objstream;
     // The model with a letter index outside the alphabet.
-    ClassWhitelist allowed = {
-        {"phmm.TMHSearch", std::int64_t(0xC77D02E0EDB12BC3ULL)},
-        {"phmm.DynamicProgrammingMatrix", std::int64_t(0xE941C283C05E16D5ULL)},
-        {"phmm.ProfileHMM", std::int64_t(0xD99E5EFC2EBD8876ULL)},
-        {"[D", suid::doubleArray},
-        {"[[D", suid::doubleArray2},
-        {"[[[D", suid::doubleArray3}};
-    addHashtableClasses(allowed);
+    const ClassWhitelist allowed = TMHSearch::streamClasses();
     NodePtr root = readStream(bytes, allowed);
     NodePtr hmm = root->refField("dp")->refField("hmm");
     hmm->setField("alpsize", Value::Int(20));

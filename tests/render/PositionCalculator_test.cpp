@@ -184,7 +184,7 @@ TEST(PositionCalculatorTest, PlainRangeBottomOfZeroBecomesATenth)
 {
     GelRange g;
     g.setGelSize(QSize(600, 400));
-    gelSettings(50000.0f, 0.0f).setGel(g);
+    g.setGel(gelSettings(50000.0f, 0.0f));
     EXPECT_NEAR(g.getMass1(), 0.1f, 1e-5f);
     EXPECT_NEAR(g.getMass2(), 50000.0f, 5.0f);
     EXPECT_TRUE(std::isfinite(g.getMass(400)));

@@ -1,9 +1,9 @@
 #include "model/CombiList.h"
 #include "service/Gzip.h"
-#include "service/TestMain.h"
-#include "service/XMLImport.h"
-#include "service/XMLImportAcceptor.h"
 #include "service/XMLMapping.h"
+#include "service/client/TestMain.h"
+#include "service/client/XMLImport.h"
+#include "service/client/XMLImportAcceptor.h"
 #include "service/server/PNRRequest.h"
 
 #include <QFile>

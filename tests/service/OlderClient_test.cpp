@@ -3,11 +3,11 @@
 #include "model/CombiList.h"
 #include "service/Gzip.h"
 #include "service/KavodraRequest.h"
-#include "service/XMLImportAcceptor.h"
 #include "service/XMLMapping.h"
-#include "service/XMLParser.h"
-#include "service/XMLSequenceImport.h"
-#include "service/testpnrrequest.h"
+#include "service/client/XMLImportAcceptor.h"
+#include "service/client/XMLParser.h"
+#include "service/client/XMLSequenceImport.h"
+#include "service/client/testpnrrequest.h"
 
 #include <QPointer>
 #include <QTest>

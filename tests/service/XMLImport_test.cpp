@@ -2,9 +2,9 @@
 #include "base/Prompter.h"
 #include "model/CombiList.h"
 #include "service/Gzip.h"
-#include "service/XMLImport.h"
-#include "service/XMLImportAcceptor.h"
 #include "service/XMLMapping.h"
+#include "service/client/XMLImport.h"
+#include "service/client/XMLImportAcceptor.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

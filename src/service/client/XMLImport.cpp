@@ -1,0 +1,332 @@
+#include "service/client/XMLImport.h"
+
+#include "base/AtomicFile.h"
+#include "base/Console.h"
+#include "base/GuiThread.h"
+#include "base/ProgressMonitor.h"
+#include "base/Prompter.h"
+#include "model/CombiList.h"
+#include "service/Gzip.h"
+#include "service/XMLMapping.h"
+#include "service/XMLTransport.h"
+#include "service/client/HttpPost.h"
+#include "service/client/XMLImportAcceptor.h"
+
+#include <QIODevice>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <algorithm>
+#include <cstdio>
+
+namespace pelnora
+{
+
+namespace
+{
+
+QMutex addressLock;
+QUrl &address()
+{
+    static QUrl url(QStringLiteral("http://localhost:8080/PNRRequest.jsp"));
+    return url;
+}
+
+} // namespace
+
+// What the worker made of an answer.
+struct XMLImport::Decoded {
+    std::int32_t job = 0;
+    QString error; // empty = read
+    QHash<QString, std::int32_t> organisms;
+    QStringList names;
+    std::vector<ProteinPtr> proteins;
+    std::vector<talvenorxml::SignalValue> signalValues;
+};
+
+QUrl XMLImport::serviceAddress()
+{
+    QMutexLocker lock(&addressLock);
+    return address();
+}
+
+void XMLImport::setServiceAddress(const QUrl &url)
+{
+    QMutexLocker lock(&addressLock);
+    address() = url;
+}
+
+XMLImport::XMLImport(const QUrl &url_, XMLImportAcceptor *acceptor_, QObject *parent)
+    : QObject(parent), acceptor(acceptor_), url(url_)
+{
+}
+
+XMLImport::XMLImport(const QUrl &url_, QObject *parent) : XMLImport(url_, nullptr, parent) {}
+
+XMLImport::~XMLImport()
+{
+    abandon();
+    closeMonitor();
+}
+
+void XMLImport::setProxy(const QString &host, std::int32_t port)
+{
+    storeProxy(proxy, proxy_port, host, port);
+}
+
+QNetworkProxy XMLImport::requestProxy() const
+{
+    return webServiceProxy(proxy, proxy_port);
+}
+
+void XMLImport::getTalvenorSpecies()
+{
+    start(talvenorxml::XMLRequest::getSpecies, QString());
+}
+
+void XMLImport::getProteinList(const QString &organism)
+{
+    start(talvenorxml::XMLRequest::getProteinList, organism);
+}
+
+void XMLImport::getProtein(const QString &accession)
+{
+    start(talvenorxml::XMLRequest::getProteinAcc, accession);
+}
+
+void XMLImport::getProteinList(const QString &, const QString &) {}
+void XMLImport::getArrayExperiments(const QString &) {}
+QString XMLImport::getSequence(const QString &)
+{
+    return QString();
+}
+
+std::int32_t XMLImport::getProteomeSize(const QString &organism) const
+{
+    if (!species_size || organism.isNull())
+        return 0;
+    return species_size->value(organism, 0);
+}
+
+void XMLImport::start(std::int32_t job, const QString &organism)
+{
+    if (!acceptor)
+        throw NoReceiverError("the web-service client has no receiver");
+    abandon();
+    acceptor->setWaiting(true);
+    req = std::make_unique<talvenorxml::XMLRequest>();
+    if (job == talvenorxml::XMLRequest::getProteinList)
+        req->setGenome_name(organism);
+    else if (job == talvenorxml::XMLRequest::getProteinAcc)
+        req->setProtein_acc(organism);
+    req->setJob(job);
+    openConnection();
+}
+
+// Drops the request in progress, if any: its answer is never delivered.
+void XMLImport::abandon()
+{
+    ++serial;
+    if (reply) {
+        QNetworkReply *r = reply;
+        reply = nullptr;
+        r->disconnect(this);
+        r->abort();
+        r->deleteLater();
+    }
+    if (decoder) {
+        decoder->wait();
+        decoder.reset();
+    }
+    received.clear();
+}
+
+void XMLImport::openConnection()
+{
+    if (!manager)
+        manager = new QNetworkAccessManager(this);
+    // Only the proxy of this client counts, never a process-wide or
+    // environment setting.
+    manager->setProxy(requestProxy());
+
+    const QNetworkRequest request = webServiceRequest(url, timeout);
+    const QByteArray body = gzip::compress(talvenorxml::toXML(*req));
+
+    closeMonitor();
+    if (monitorFactory)
+        monitor = monitorFactory(acceptor->getComponent(), progressMessage, progressMaximum);
+
+    received.clear();
+    const std::uint64_t s = serial;
+    QNetworkReply *r = manager->post(request, body);
+    reply = r;
+    connect(r, &QNetworkReply::readyRead, this, [this, r, s] {
+        if (s != serial)
+            return;
+        received += r->readAll();
+        if (monitor) {
+            monitor->setProgress(
+                static_cast<int>(std::min<qsizetype>(received.size(), progressMaximum)));
+            if (monitor->isCanceled()) {
+                r->setProperty("pelnoraReason", QStringLiteral("cancelled"));
+                r->abort();
+                return;
+            }
+        }
+        if (received.size() > maxAnswerBytes) {
+            r->setProperty("pelnoraReason", QStringLiteral("the answer is too large"));
+            r->abort();
+        }
+    });
+    connect(r, &QNetworkReply::finished, this, [this, r, s] { answerArrived(r, s); });
+}
+
+void XMLImport::answerArrived(QNetworkReply *r, std::uint64_t s)
+{
+    r->deleteLater();
+    if (s != serial)
+        return;
+    reply = nullptr;
+    if (r->isOpen())
+        received += r->readAll();
+    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString reason = r->property("pelnoraReason").toString();
+    if (reason.isEmpty() && r->error() == QNetworkReply::OperationCanceledError)
+        reason = QStringLiteral("no answer within %1 ms").arg(timeout);
+    if (reason.isEmpty() && r->error() != QNetworkReply::NoError)
+        reason = r->errorString();
+    if (reason.isEmpty() && (status < 200 || status > 299))
+        reason = QStringLiteral("HTTP status %1").arg(status);
+    if (!reason.isEmpty()) {
+        received.clear();
+        fail(reason);
+        return;
+    }
+    QByteArray body = std::move(received);
+    received = QByteArray();
+    getXMLResult(std::move(body), s);
+}
+
+// Unpacks and reads the answer on a worker thread, then delivers it here.
+void XMLImport::getXMLResult(QByteArray body, std::uint64_t s)
+{
+    auto d = std::make_shared<Decoded>();
+    d->job = req->getJob();
+    decoder = std::make_unique<FunctionThread>([d, body = std::move(body)] {
+        QByteArray xml;
+        switch (gzip::decompress(body, maxAnswerBytes, &xml)) {
+        case gzip::Status::Ok:
+            break;
+        case gzip::Status::Damaged:
+            d->error = QStringLiteral("the answer is not a complete gzip stream");
+            return;
+        case gzip::Status::TooLarge:
+            d->error = QStringLiteral("the answer is too large");
+            return;
+        }
+        try {
+            talvenorxml::ReadContext context;
+            context.deferredSignals = &d->signalValues;
+            std::unique_ptr<talvenorxml::XMLTransport> answer =
+                talvenorxml::answerFromXML(xml, context);
+            if (d->job == talvenorxml::XMLRequest::getSpecies) {
+                auto *o = dynamic_cast<talvenorxml::XMLOrganismTransport *>(answer.get());
+                if (!o) {
+                    d->error = QStringLiteral("the answer is not an organism list");
+                    return;
+                }
+                d->organisms = o->getOrganismList();
+                d->names = d->organisms.keys();
+                std::sort(d->names.begin(), d->names.end()); // by UTF-16 code units
+            } else if (d->job == talvenorxml::XMLRequest::getProteinList) {
+                auto *l = dynamic_cast<talvenorxml::XMLProteinListTransport *>(answer.get());
+                if (!l) {
+                    d->error = QStringLiteral("the answer is not a protein list");
+                    return;
+                }
+                d->proteins = l->getProteinList();
+                sortProteins(d->proteins);
+            } else if (d->job == talvenorxml::XMLRequest::getProteinAcc) {
+                auto *one = dynamic_cast<talvenorxml::XMLProteinTransport *>(answer.get());
+                if (!one || !one->getProtein()) {
+                    d->error = QStringLiteral("the answer is not a protein");
+                    return;
+                }
+                d->proteins = {one->getProtein()};
+            }
+        } catch (const talvenorxml::TransportError &e) {
+            d->error = QString::fromStdString(e.what());
+        }
+    });
+    connect(decoder.get(), &QThread::finished, this, [this, d, s] { deliver(d, s); });
+    decoder->start();
+}
+
+void XMLImport::deliver(const std::shared_ptr<Decoded> &d, std::uint64_t s)
+{
+    if (s != serial)
+        return;
+    if (decoder) {
+        decoder->wait();
+        decoder.reset();
+    }
+    if (!d->error.isEmpty()) {
+        fail(d->error);
+        return;
+    }
+    closeMonitor();
+    if (d->job == talvenorxml::XMLRequest::getSpecies) {
+        species_size = d->organisms;
+        acceptor->setSpecies(d->names);
+        acceptor->setWaiting(false);
+    } else if (d->job == talvenorxml::XMLRequest::getProteinList) {
+        talvenorxml::applySignals(d->signalValues);
+        acceptor->setProteins(std::make_shared<CombiList>(d->proteins));
+    } else if (d->job == talvenorxml::XMLRequest::getProteinAcc) {
+        acceptor->setWaiting(false);
+        acceptor->setProteins(std::make_shared<CombiList>(d->proteins));
+    }
+}
+
+void XMLImport::fail(const QString &reason)
+{
+    closeMonitor();
+    console::err(QStringLiteral("Web-service request to ") + url.toDisplayString() +
+                 QStringLiteral(" failed: ") + reason);
+    QObject *window = acceptor->getComponent();
+    if (window && acceptor->isWaiting())
+        Prompter::instance().message(window, errorText, errorTitle, Prompter::Icon::Error);
+    acceptor->setSpecies(std::nullopt);
+}
+
+void XMLImport::closeMonitor()
+{
+    if (monitor) {
+        monitor->close();
+        monitor.reset();
+    }
+}
+
+bool XMLImport::writeXML(QIODevice &answer, const QString &file, QString *error)
+{
+    AtomicFile f(file);
+    if (!f.open(error))
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = answer.read(buffer, sizeof buffer);
+        if (n < 0) {
+            if (error)
+                *error = answer.errorString();
+            f.cancel();
+            return false;
+        }
+        if (n == 0)
+            break;
+        f.device()->write(buffer, n);
+    }
+    return f.commit(error);
+}
+
+} // namespace pelnora

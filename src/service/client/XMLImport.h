@@ -1,0 +1,152 @@
+#pragma once
+// The client of the database web service. A dialog creates it with the
+// service address and itself as receiver, asks for the organism list and then
+// for the proteins of one organism.
+//
+// Each request is one HTTP POST of the gzip-compressed request document; the
+// gzip-compressed answer is read with the shared mapping. The exchange runs
+// asynchronously on the GUI thread; unpacking and reading the answer run on a
+// worker thread, and every call to the receiver is made on the GUI thread.
+//
+// Failures (no connection, the time-out, an HTTP error, a damaged or
+// oversized answer, a document that does not fit the mapping or is of the
+// wrong record type) end in setSpecies(none). A "Network Error" box is shown
+// first when the receiver is still waiting and has a window.
+//
+// The proxy is a setting of this client: a request goes through the HTTP
+// proxy set with setProxy (port above 0), and otherwise explicitly through no
+// proxy, whatever the process or the environment says.
+
+#include "model/ProteinImport.h"
+#include "service/XMLRequest.h"
+
+#include <QHash>
+#include <QNetworkProxy>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QIODevice;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace pelnora
+{
+
+class FunctionThread;
+class ProgressMonitor;
+class XMLImportAcceptor;
+
+// A request started on a client without a receiver.
+class NoReceiverError : public std::logic_error
+{
+  public:
+    using std::logic_error::logic_error;
+};
+
+class XMLImport : public QObject, public ProteinImport
+{
+    Q_OBJECT
+
+  public:
+    static constexpr int defaultTimeout = 20000; // ms, connecting and waiting
+    static constexpr int progressMaximum = 1000000;
+    // Largest answer accepted, packed and unpacked.
+    static constexpr qsizetype maxAnswerBytes = qsizetype(256) << 20;
+
+    static inline const QString errorText = QStringLiteral(
+        "Error opening connection to TALVENOR-database !\nCheck your network settings.");
+    static inline const QString errorTitle = QStringLiteral("Network Error");
+    static inline const QString progressMessage =
+        QStringLiteral("Importing proteins from TALVENOR-database");
+
+    // The address of the service: a program-wide setting, by default the
+    // PNRserver on this machine ("http://localhost:8080/PNRRequest.jsp").
+    static QUrl serviceAddress();
+    static void setServiceAddress(const QUrl &url);
+
+    // Shows progress of an answer; receives the parent window, the message
+    // and the maximum. The dialogs install one that shows a progress window.
+    using MonitorFactory =
+        std::function<std::unique_ptr<ProgressMonitor>(QObject *, const QString &, int)>;
+
+    XMLImport(const QUrl &url, XMLImportAcceptor *acceptor, QObject *parent = nullptr);
+    explicit XMLImport(const QUrl &url, QObject *parent = nullptr);
+    ~XMLImport() override;
+
+    // A host that is null or "" clears the proxy (the port stays); any other
+    // host is stored with the port.
+    void setProxy(const QString &host, std::int32_t port);
+    bool usingProxy() const { return !proxy.isNull(); }
+    QString getProxy() const { return proxy; }
+    std::int32_t getProxyPort() const { return proxy_port; }
+    // The proxy the next request goes through: the host trimmed and in lower
+    // case with the port, when both are usable; else explicitly none.
+    QNetworkProxy requestProxy() const;
+
+    // Organism list (job getSpecies) and protein list of one organism (job
+    // getProteinList). Throw NoReceiverError without a receiver; otherwise
+    // set the receiver waiting, start the request and return at once.
+    void getTalvenorSpecies();
+    void getProteinList(const QString &organism);
+    // One protein by accession (job getProteinAcc); the receiver gets a list
+    // of that one protein through setProteins, or setSpecies(none) on failure.
+    void getProtein(const QString &accession);
+    // Do nothing / give none.
+    void getProteinList(const QString &first, const QString &second);
+    void getArrayExperiments(const QString &argument);
+    QString getSequence(const QString &argument);
+
+    // The protein count of that organism in the last organism list; 0 when
+    // no list has arrived, the name is not in it or no name is given.
+    std::int32_t getProteomeSize(const QString &organism) const;
+
+    // ProteinImport: a new empty list.
+    std::vector<ProteinPtr> getList() const override { return {}; }
+
+    // Developer aid: copies an answer stream into a file.
+    static bool writeXML(QIODevice &answer, const QString &file, QString *error = nullptr);
+
+    void setTimeout(int ms) { timeout = ms; }
+    int getTimeout() const { return timeout; }
+    void setMonitorFactory(MonitorFactory f) { monitorFactory = std::move(f); }
+    const QUrl &getUrl() const { return url; }
+    // The request being served (or last served); null before the first.
+    const talvenorxml::XMLRequest *getRequest() const { return req.get(); }
+
+  private:
+    struct Decoded;
+
+    void start(std::int32_t job, const QString &organism);
+    void openConnection();
+    void answerArrived(QNetworkReply *reply, std::uint64_t serial);
+    void getXMLResult(QByteArray body, std::uint64_t serial);
+    void deliver(const std::shared_ptr<Decoded> &d, std::uint64_t serial);
+    void fail(const QString &reason);
+    void closeMonitor();
+    void abandon();
+
+    XMLImportAcceptor *acceptor = nullptr;
+    QUrl url;
+    std::unique_ptr<talvenorxml::XMLRequest> req;
+    std::optional<QHash<QString, std::int32_t>> species_size;
+    QString proxy;
+    std::int32_t proxy_port = 0;
+
+    int timeout = defaultTimeout;
+    MonitorFactory monitorFactory;
+    std::unique_ptr<ProgressMonitor> monitor;
+    QNetworkAccessManager *manager = nullptr;
+    QPointer<QNetworkReply> reply;
+    QByteArray received;
+    std::unique_ptr<FunctionThread> decoder;
+    std::uint64_t serial = 0;
+};
+
+} // namespace pelnora

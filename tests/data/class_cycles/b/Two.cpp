@@ -1,0 +1,2 @@
+#include "b/Two.h"
+#include "a/One.h"

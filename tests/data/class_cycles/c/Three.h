@@ -1,0 +1,3 @@
+#pragma once
+#include "a/One.h"
+#include "b/Two.h"
