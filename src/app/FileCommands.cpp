@@ -137,8 +137,9 @@ void FileCommands::openFile()
     if (refuseWhileBusy())
         return;
     Prompter &prompter = Prompter::instance();
-    // The current project is cleared only once the chosen file is known to
-    // be one the program can read.
+    // The current project is cleared only once the user has committed to the
+    // new file: when a project has been read, or an import hands over its
+    // proteins. Every cancel on the way keeps it.
     bool replace = false;
     if (!parts.model->all()->isEmpty()) {
         if (!askToLoseData())
@@ -188,11 +189,25 @@ void FileCommands::loadProject(const QString &file, bool replace)
 
 void FileCommands::startImport(const QString &file, bool replace)
 {
-    if (replace)
-        clearProject();
-    else
-        Protein::resetSignalRanges();
     auto *d = new ImportDialog(parts.master, file, true);
+    if (replace) {
+        // The project stays through every Cancel and close of the dialog; it
+        // goes only once the import hands over its proteins, just before they
+        // are merged.
+        connect(
+            d, &ImportDialog::importAccepted, this,
+            [this, d] {
+                clearProject();
+                // The import widened the signal ranges over the old project's;
+                // they are those of the new proteins alone.
+                for (const ProteinPtr &p : d->getList())
+                    if (p)
+                        p->addToSignalRanges();
+            },
+            Qt::DirectConnection);
+    } else {
+        Protein::resetSignalRanges();
+    }
     const QPoint c = screenCentre();
     const QSize s = d->sizeHint();
     d->move(c.x() - s.width() / 2, c.y() - s.height() / 2);

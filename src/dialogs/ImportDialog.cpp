@@ -357,6 +357,7 @@ void ImportDialog::setProteins(std::shared_ptr<CombiList> list)
     if (!importer || closing)
         return;
     proteins = std::move(list);
+    emit importAccepted();
     if (master)
         master->fireImport(this);
     close();

@@ -87,6 +87,13 @@ class ImportDialog : public QDialog,
     QPushButton *button_OK = nullptr;
     QPushButton *button_cancel = nullptr;
 
+  signals:
+    // The import has delivered its proteins and they are about to go to the
+    // main window: from here on the user's choice of this file stands.
+    // Emitted on the GUI thread, once, before fireImport; never after Cancel
+    // or closing.
+    void importAccepted();
+
   protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;

@@ -12,6 +12,7 @@
 #include "gel/TableSorter.h"
 #include "io/BinExport.h"
 #include "io/CSVExport.h"
+#include "io/GroupFile.h"
 #include "io/PNRFileFilter.h"
 #include "io/xls/GroupExports.h"
 #include "model/CombiList.h"
@@ -239,11 +240,13 @@ void ProteinGroupDialog::buildMenus()
     QMenuBar *bar = menuBar();
 
     QMenu *file = bar->addMenu(QStringLiteral("File"));
-    // Group files are not read or written by this version.
+    // The group-file items are shown disabled.
     Menu_Load = file->addAction(icon("File-LOAD.ico.gif"), QStringLiteral("Load"));
     Menu_Load->setEnabled(false);
+    connect(Menu_Load, &QAction::triggered, this, [this] { Menu_Load_actionPerformed(); });
     Menu_Save = file->addAction(icon("File-SAVE.ico.gif"), QStringLiteral("Save"));
     Menu_Save->setEnabled(false);
+    connect(Menu_Save, &QAction::triggered, this, [this] { Menu_Save_actionPerformed(); });
     QMenu *exports = file->addMenu(QStringLiteral("Export"));
     connect(exports->addAction(QStringLiteral("MS-Excel (.xsl)")), &QAction::triggered, this,
             [this] { Menu_Export_Excel_actionPerformed(); });
@@ -666,6 +669,47 @@ void ProteinGroupDialog::Menu_unmark_actionPerformed()
         p->isMarked = false;
     if (master)
         master->gelRepaint();
+}
+
+// ---------------------------------------------------------------------------
+// Group files
+
+void ProteinGroupDialog::Menu_Save_actionPerformed()
+{
+    if (!current)
+        return;
+    const QString folder = master ? master->getRcOut() : QString();
+    const QString file = Prompter::instance().file(this, QStringLiteral("Save"), folder, {},
+                                                   Prompter::FileMode::Save);
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!saveGroupFile(file, current->getGroupName(), current->proteins(), &error))
+        console::err(error);
+}
+
+void ProteinGroupDialog::Menu_Load_actionPerformed()
+{
+    if (!group)
+        return;
+    const QString folder = master ? master->getRcIn() : QString();
+    const QString file = Prompter::instance().file(this, QStringLiteral("Open"), folder, {},
+                                                   Prompter::FileMode::Open);
+    if (file.isEmpty())
+        return;
+    QString error;
+    const std::optional<GroupFile> read = loadGroupFile(file, &error);
+    if (!read) {
+        console::err(error);
+        return;
+    }
+    // A new group of the records read (black, opaque, visible), each made
+    // visible; they are not matched with the model's proteins.
+    auto loaded = std::make_shared<ProteinGroupElement>(read->name);
+    loaded->addAll(read->proteins);
+    group->add(loaded);
+    group->setSelectedItem(loaded);
+    showGroup(loaded);
 }
 
 // ---------------------------------------------------------------------------

@@ -94,6 +94,12 @@ class ProteinGroupDialog : public QMainWindow {
     void Menu_Export_actionPerformed();
     void Menu_Export_FASTA_actionPerformed();
     void Menu_Export_Bin_actionPerformed();
+    // Group files (the menu items stay disabled): the current group saved to
+    // a file, and a file loaded as a new group of the records it holds. A
+    // file that cannot be written or read changes nothing and is reported on
+    // standard error.
+    void Menu_Save_actionPerformed();
+    void Menu_Load_actionPerformed();
 
     // Widgets (the program's field names).
     QComboBox *groupList = nullptr;

@@ -153,6 +153,13 @@ void XMLImportDialog2::setSpecies(const std::optional<QStringList> &names)
     }
     jProgressBar1->setVisible(false);
     setWaiting(false);
+    if (!names) {
+        // A failed protein request ends the import; a window closed while
+        // it ran has nothing more to wait for.
+        importing = false;
+        if (closedWhileImporting)
+            close();
+    }
 }
 
 void XMLImportDialog2::combo_organism_actionPerformed()
@@ -202,6 +209,7 @@ void XMLImportDialog2::b_OK_actionPerformed()
     for (QWidget *w : std::initializer_list<QWidget *>{combo_organism, combo_group, b_OK, cb_signal,
                                                        cb_tmh, cb_group})
         w->setEnabled(false);
+    importing = true;
     imp->getProteinList(organism);
 }
 
@@ -216,6 +224,7 @@ void XMLImportDialog2::setProteins(std::shared_ptr<CombiList> list)
     Proteins = std::move(list);
     setWaiting(false);
     finished = true;
+    importing = false;
     if (master) {
         if (cb_group->isChecked())
             master->fireImport(this, QString());
@@ -280,6 +289,15 @@ void XMLImportDialog2::stopDeliveries()
 
 void XMLImportDialog2::closeEvent(QCloseEvent *event)
 {
+    if (importing && !finished) {
+        // Closing stops nothing: the window goes out of sight and stays
+        // until the proteins have reached the main window or the request
+        // has failed.
+        closedWhileImporting = true;
+        event->ignore();
+        hide();
+        return;
+    }
     stopDeliveries();
     event->accept();
 }
@@ -287,6 +305,22 @@ void XMLImportDialog2::closeEvent(QCloseEvent *event)
 void XMLImportDialog2::reject()
 {
     close();
+}
+
+int XMLImportDialog2::exec()
+{
+    // The platform's exec deletes a dialog that deletes itself on close as
+    // soon as its event loop ends, which closing while importing also ends.
+    const bool deleteOnClose = testAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    const QPointer<XMLImportDialog2> self(this);
+    const int result = QDialog::exec();
+    if (self && deleteOnClose) {
+        setAttribute(Qt::WA_DeleteOnClose, true);
+        if (!(closedWhileImporting && importing))
+            delete this;
+    }
+    return result;
 }
 
 } // namespace pelnora

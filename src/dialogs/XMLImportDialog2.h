@@ -7,9 +7,12 @@
 //
 // The dialog receives two deliveries of proteins: the client's (which starts
 // the prediction worker) and the worker's (which goes to the main window).
-// Both arrive on the GUI thread. After Cancel or closing, nothing more
-// reaches the main window: the request is dropped with the dialog and a
-// running prediction is stopped and its result ignored.
+// Both arrive on the GUI thread. After Cancel nothing more reaches the main
+// window: the request is dropped with the dialog and a running prediction is
+// stopped and its result ignored. Closing the window stops nothing: while
+// proteins are being fetched or predicted the closed window stays behind,
+// hidden, hands them to the main window as usual and is disposed then (or
+// when the request fails).
 
 #include "model/ProteinImport.h"
 #include "service/client/XMLImportAcceptor.h"
@@ -57,6 +60,11 @@ class XMLImportDialog2 : public QDialog, public XMLImportAcceptor, public Protei
     // ProteinImport.
     std::vector<ProteinPtr> getList() const override;
 
+    // Runs the dialog modally. Like QDialog::exec it disposes the dialog
+    // when it closes, except when it was closed while importing: then it
+    // stays until the import has ended.
+    int exec() override;
+
     QProgressBar *getJProgressBar() const { return jProgressBar1; }
     XMLImport *getXMLImport() const { return imp; }
     // The prediction worker while it runs.
@@ -99,6 +107,10 @@ class XMLImportDialog2 : public QDialog, public XMLImportAcceptor, public Protei
     std::shared_ptr<CombiList> Proteins;
     bool featurespredicted = false;
     bool finished = false;
+    // Start pressed, and neither delivered nor failed yet.
+    bool importing = false;
+    // The window was closed while importing: it goes once the import ends.
+    bool closedWhileImporting = false;
 };
 
 } // namespace pelnora

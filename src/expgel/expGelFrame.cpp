@@ -518,6 +518,9 @@ void expGelFrame::color_actionPerformed(const QString &item)
     QColor c = menuItemColor(item);
     if (!c.isValid())
         c = Prompter::instance().color(this, QStringLiteral("Select Color"), QColor(Qt::white));
+    // A cancelled chooser leaves every colour as it was.
+    if (!c.isValid())
+        return;
     for (const ProteinPtr &p : selected)
         p->color = c;
     expgel->repaint();

@@ -101,6 +101,12 @@ class Protein {
     virtual int getStartCDS() const { return startCDS; }
     virtual float getSignal(const QString &key) const;
     virtual float getSignal() const;
+    // Every named signal of this record ("CAI" included).
+    const QHash<QString, float> &getSignalTable() const { return signal; }
+    // The short name as stored (getShortName stands in for a missing one).
+    const QString &getStoredShortName() const { return shortname; }
+    // Whether the mature values are to be used when they exist.
+    bool getUseCleavedIEPWW() const { return cdata; }
     // Short name, else name, else data-source prefix + accession.
     virtual QString getShortName() const;
     virtual QString getOrganism() const { return organism; }

@@ -40,7 +40,10 @@ struct ObjectWriter::Impl {
     std::int32_t next = 0;
     std::unordered_map<std::string, std::int32_t> classHandles;
     std::unordered_map<std::string, std::int32_t> typeStrings;
-    std::unordered_map<const Node *, std::int32_t> nodeHandles;
+    // Written nodes by identity. The map holds each node, so a node freed by
+    // the caller between two writeObject calls cannot leave its address to a
+    // later node, which would then be written as a reference to the first.
+    std::unordered_map<NodePtr, std::int32_t> nodeHandles;
 
     std::int32_t assign() { return BASE_WIRE_HANDLE + next++; }
 
@@ -150,7 +153,7 @@ struct ObjectWriter::Impl {
         }
         if (depth > 256)
             fail("tree nested too deeply");
-        const auto it = nodeHandles.find(n.get());
+        const auto it = nodeHandles.find(n);
         if (it != nodeHandles.end()) {
             writeU8(TC_REFERENCE);
             out.writeInt32(it->second);
@@ -158,7 +161,7 @@ struct ObjectWriter::Impl {
         }
         switch (n->kind) {
         case Node::Kind::String:
-            nodeHandles[n.get()] = assign();
+            nodeHandles[n] = assign();
             writeStringData(n->text);
             return;
         case Node::Kind::Array:
@@ -176,7 +179,7 @@ struct ObjectWriter::Impl {
             fail("array node without an array class");
         writeU8(TC_ARRAY);
         writeClassDesc(n->cls, 0);
-        nodeHandles[n.get()] = assign();
+        nodeHandles[n] = assign();
         const char e = n->cls->name[1];
         const std::size_t len = n->length();
         if (len > 0x7FFFFFFF)
@@ -208,7 +211,7 @@ struct ObjectWriter::Impl {
             fail("object data does not match class " + n->className());
         writeU8(TC_OBJECT);
         writeClassDesc(n->cls, 0);
-        nodeHandles[n.get()] = assign();
+        nodeHandles[n] = assign();
         for (std::size_t k = 0; k < chain.size(); ++k) {
             const ClassData &cd = n->classData[k];
             const ClassDesc &c = *chain[k];

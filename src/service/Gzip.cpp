@@ -51,6 +51,89 @@ QByteArray compress(QByteArrayView data)
     return out;
 }
 
+struct Compressor::Impl {
+    z_stream z{};
+    Sink sink;
+    QByteArray out;
+    bool finished = false;
+
+    // Runs deflate over what is in z until it needs more input (or, with
+    // Z_FINISH, until the member ends), handing out every full buffer.
+    void run(int flush)
+    {
+        for (;;) {
+            z.next_out = reinterpret_cast<Bytef *>(out.data());
+            z.avail_out = static_cast<uInt>(out.size());
+            const int rc = deflate(&z, flush);
+            const qsizetype n = out.size() - static_cast<qsizetype>(z.avail_out);
+            if (n > 0)
+                sink(QByteArrayView(out.constData(), n));
+            if (rc == Z_STREAM_END)
+                return;
+            if (rc != Z_OK && rc != Z_BUF_ERROR)
+                throw std::runtime_error("gzip compression failed");
+            if (flush == Z_NO_FLUSH && z.avail_in == 0 && z.avail_out != 0)
+                return;
+        }
+    }
+};
+
+Compressor::Compressor(Sink sink, qsizetype chunkSize) : d(std::make_unique<Impl>())
+{
+    if (deflateInit2(&d->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindow, 8,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    d->sink = std::move(sink);
+    d->out.resize(std::clamp<qsizetype>(chunkSize, 64, kSlice));
+}
+
+Compressor::~Compressor()
+{
+    deflateEnd(&d->z);
+}
+
+void Compressor::write(QByteArrayView data)
+{
+    if (d->finished)
+        throw std::logic_error("gzip stream written after its end");
+    const auto *in = reinterpret_cast<const Bytef *>(data.data());
+    for (qsizetype done = 0; done < data.size();) {
+        const qsizetype n = std::min(kSlice, data.size() - done);
+        d->z.next_in = const_cast<Bytef *>(in + done);
+        d->z.avail_in = static_cast<uInt>(n);
+        d->run(Z_NO_FLUSH);
+        done += n;
+    }
+}
+
+void Compressor::finish()
+{
+    if (d->finished)
+        return;
+    d->finished = true;
+    d->z.next_in = nullptr;
+    d->z.avail_in = 0;
+    d->run(Z_FINISH);
+}
+
+CompressingDevice::CompressingDevice(Compressor::Sink sink, qsizetype chunkSize)
+    : compressor(std::move(sink), chunkSize)
+{
+    open(QIODevice::WriteOnly);
+}
+
+qint64 CompressingDevice::writeData(const char *data, qint64 size)
+{
+    try {
+        compressor.write(QByteArrayView(data, static_cast<qsizetype>(size)));
+    } catch (...) {
+        // The device reports the failure; the writer's error state shows it.
+        error = std::current_exception();
+        return -1;
+    }
+    return size;
+}
+
 Status decompress(QByteArrayView in, qsizetype limit, QByteArray *out)
 {
     out->clear();

@@ -5,12 +5,58 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
+
+#include <exception>
+#include <functional>
+#include <memory>
 
 namespace pelnora::gzip
 {
 
 // The bytes of one gzip member holding data, compressed at zlib's default level.
 QByteArray compress(QByteArrayView data);
+
+// Compresses data as it comes, like compress(): whatever zlib gives out goes
+// to the sink at once, in pieces of at most chunkSize bytes, so that neither
+// the data nor its compressed form is ever held whole. The sink may throw;
+// the exception leaves write() or finish().
+class Compressor
+{
+  public:
+    using Sink = std::function<void(QByteArrayView)>;
+    explicit Compressor(Sink sink, qsizetype chunkSize = 32 * 1024);
+    ~Compressor();
+    Compressor(const Compressor &) = delete;
+    Compressor &operator=(const Compressor &) = delete;
+
+    void write(QByteArrayView data);
+    // Ends the gzip member; nothing may be written after it.
+    void finish();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// A write-only device over a Compressor, for writers that take a device.
+class CompressingDevice : public QIODevice
+{
+  public:
+    explicit CompressingDevice(Compressor::Sink sink, qsizetype chunkSize = 32 * 1024);
+    // Ends the gzip member (Compressor::finish()).
+    void finish() { compressor.finish(); }
+    // What the sink threw when a write failed, or null.
+    std::exception_ptr failure() const { return error; }
+
+  protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
+
+  private:
+    Compressor compressor;
+    std::exception_ptr error;
+};
 
 enum class Status {
     Ok,

@@ -101,22 +101,47 @@ XMLMapping makeMapping()
 class Writer
 {
   public:
-    Writer() : w(&bytes)
-    {
-        w.setAutoFormatting(false);
-        w.writeStartDocument();
-    }
+    // Into a buffer of its own (finish() gives the document).
+    Writer() : w(&bytes) { start(); }
+    // Into a device, as the document is made.
+    explicit Writer(QIODevice *device) : w(device) { start(); }
 
     QByteArray finish()
     {
         w.writeEndDocument();
+        if (w.hasError())
+            throw TransportError("the XML document could not be written");
         return bytes;
     }
 
+    // A text element; a null text is left out.
     void text(const QString &element, const QString &value)
     {
-        if (!value.isNull())
-            w.writeTextElement(element, value);
+        if (value.isNull())
+            return;
+        w.writeStartElement(element);
+        characters(value);
+        w.writeEndElement();
+    }
+
+    // Text content. CR and TAB travel as character references (a raw CR
+    // would be read as a line feed); a character XML cannot carry becomes
+    // U+FFFD, as xmlCarried() says.
+    void characters(const QString &value)
+    {
+        const QString v = xmlCarried(value);
+        qsizetype from = 0;
+        // Always one call, so that an empty text gives <a></a>.
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            const QChar c = v.at(i);
+            if (c != QLatin1Char('\r') && c != QLatin1Char('\t'))
+                continue;
+            w.writeCharacters(v.mid(from, i - from));
+            w.writeEntityReference(c == QLatin1Char('\r') ? QStringLiteral("#13")
+                                                          : QStringLiteral("#9"));
+            from = i + 1;
+        }
+        w.writeCharacters(v.mid(from));
     }
 
     void protein(const Protein &p)
@@ -148,6 +173,12 @@ class Writer
     QXmlStreamWriter &raw() { return w; }
 
   private:
+    void start()
+    {
+        w.setAutoFormatting(false);
+        w.writeStartDocument();
+    }
+
     QByteArray bytes;
     QXmlStreamWriter w;
 };
@@ -329,6 +360,59 @@ class Reader
 
 } // namespace
 
+QString xmlCarried(const QString &text)
+{
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        bool carried = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                       (c >= 0xE000 && c <= 0xFFFD);
+        bool pair = false;
+        if (!carried && QChar::isHighSurrogate(c) && i + 1 < n &&
+            QChar::isLowSurrogate(text.at(i + 1).unicode()))
+            carried = pair = true;
+        if (carried && out.isNull()) {
+            i += pair ? 1 : 0;
+            continue;
+        }
+        if (out.isNull())
+            out = text.left(i);
+        if (!carried)
+            out += QChar(QChar::ReplacementCharacter);
+        else if (pair)
+            out += text.mid(i++, 2);
+        else
+            out += text.at(i);
+    }
+    return out.isNull() ? text : out;
+}
+
+struct ProteinListStream::Impl {
+    explicit Impl(QIODevice *device) : w(device) {}
+    Writer w;
+};
+
+ProteinListStream::ProteinListStream(QIODevice *device) : d(std::make_unique<Impl>(device))
+{
+    d->w.raw().writeStartElement(XMLRequest::getMap().proteinListRoot);
+}
+
+ProteinListStream::~ProteinListStream() = default;
+
+void ProteinListStream::add(const Protein &p)
+{
+    d->w.protein(p);
+    if (d->w.raw().hasError())
+        throw TransportError("the XML document could not be written");
+}
+
+void ProteinListStream::finish()
+{
+    d->w.raw().writeEndElement();
+    d->w.finish();
+}
+
 const XMLMapping &XMLRequest::getMap()
 {
     static const XMLMapping m = makeMapping();
@@ -361,7 +445,7 @@ QByteArray toXML(const XMLOrganismTransport &answer)
     for (const QString &name : names) {
         x.writeStartElement(m.organismEntry);
         x.writeAttribute(m.organismValue, QString::number(answer.getOrganismList().value(name)));
-        x.writeTextElement(m.organismKey, name);
+        w.text(m.organismKey, name);
         x.writeEndElement();
     }
     x.writeEndElement();

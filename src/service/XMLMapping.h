@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <memory>
 #include <stdexcept>
@@ -72,12 +73,37 @@ struct XMLMapping {
     QString requestRoot;     // "XMLRequest"
 };
 
-// Writers.
+// Writers; throw TransportError when the document cannot be written.
 QByteArray toXML(const XMLRequest &request);
 QByteArray toXML(const XMLOrganismTransport &answer);
 QByteArray toXML(const XMLProteinListTransport &answer);
 QByteArray toXML(const XMLProteinTransport &answer);
 QByteArray toXML(const XMLExperimentTransport &answer);
+
+// A protein list document written into a device protein by protein, so that
+// the whole list is never held: the declaration and root element at once,
+// add() for each protein, finish() for the end. Throws TransportError when
+// the device fails.
+class ProteinListStream
+{
+  public:
+    explicit ProteinListStream(QIODevice *device);
+    ~ProteinListStream();
+    ProteinListStream(const ProteinListStream &) = delete;
+    ProteinListStream &operator=(const ProteinListStream &) = delete;
+    void add(const Protein &protein);
+    void finish();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The text as a document carries it: XML 1.0 cannot hold most control
+// characters (U+0001-U+0008, U+000B, U+000C, U+000E-U+001F), U+FFFE, U+FFFF or
+// a lone surrogate, so the writers put U+FFFD in their place. TAB, CR and LF
+// travel unchanged (CR and TAB as character references).
+QString xmlCarried(const QString &text);
 
 // Readers; throw TransportError. A reader creates each protein with Protein()
 // and sets only the properties the document holds.

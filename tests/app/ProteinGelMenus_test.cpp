@@ -19,6 +19,7 @@
 #include "gel/gel.h"
 #include "io/ProjectFile.h"
 #include "io/ProteinGelSettings.h"
+#include "io/StandardImporter.h"
 #include "model/CombiList.h"
 #include "model/ProteinGroup.h"
 #include "model/ProteinImport.h"
@@ -39,6 +40,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -53,6 +55,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "MainWindowTestSupport.h"
@@ -878,7 +881,8 @@ TEST_F(MenusTest, NewAndOpenStartFromFreshSignalRanges)
     EXPECT_FLOAT_EQ(Protein::getMaxSignal(), 0.6f);
     EXPECT_EQ(Protein::getMaxSignal(QStringLiteral("Array Experiment 2")), -1.0f);
 
-    // A sequence file: the ranges are gone before its import starts.
+    // A sequence file: the project keeps its ranges while the import dialog
+    // is open; the imported proteins come with fresh ones.
     QFile fasta(dir.filePath("plain.fasta"));
     ASSERT_TRUE(fasta.open(QIODevice::WriteOnly));
     fasta.write(">p1 plain\nMKVLAAGIIGLLL\n");
@@ -888,10 +892,177 @@ TEST_F(MenusTest, NewAndOpenStartFromFreshSignalRanges)
     window->openFile();
     ImportDialog *d = visibleImportDialog();
     ASSERT_TRUE(d);
-    EXPECT_TRUE(window->getAllProteins()->isEmpty());
+    EXPECT_EQ(window->getAllProteins()->size(), 2);
+    EXPECT_FLOAT_EQ(Protein::getMinSignal(), 0.4f);
+    EXPECT_FLOAT_EQ(Protein::getMaxSignal(), 0.6f);
+    d->cb_spp->setChecked(false);
+    listener.texts.clear();
+    d->button_OK_actionPerformed();
+    ASSERT_TRUE(
+        waitFor([&] { return listener.texts.contains(QStringLiteral("STDPROTEINIMPORT")); }));
+    ASSERT_EQ(window->getAllProteins()->size(), 1);
+    EXPECT_NE(window->getAllProteins()->get(0), saved[0]);
+    EXPECT_NE(window->getAllProteins()->get(0), saved[1]);
     EXPECT_EQ(Protein::getMinSignal(), -1.0f);
     EXPECT_EQ(Protein::getMaxSignal(), -1.0f);
-    delete d;
+    window->setRcIn(QString());
+    window->setRcOut(QString());
+}
+
+TEST_F(MenusTest, OpenKeepsTheProjectOnEveryCancelAndReplacesItOnceTheFileIsTaken)
+{
+    const QString fasta = testsupport::testDataFile(QStringLiteral("fasta/NC_005816.faa"));
+    const QString embl = testsupport::testDataFile(QStringLiteral("embl/AE017046.embl"));
+    ASSERT_TRUE(QFileInfo::exists(fasta));
+    ASSERT_TRUE(QFileInfo::exists(embl));
+    QFile notes(dir.filePath("notes.dat"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("just some notes\nwithout any header\n");
+    notes.close();
+
+    // The project: two proteins with CAI values, a group with its window and
+    // another registered window.
+    const auto ps = load({"keep1", "keep2"});
+    ps[0]->setSignal(0.0001f);
+    ps[1]->setSignal(0.9999f);
+    ps[1]->setSignal(QStringLiteral("Array Experiment 1"), 4.0f);
+    window->newGroup(QStringLiteral("kept group"), std::vector<ProteinPtr>{ps[0]});
+    window->addDialog(new QWidget(nullptr, Qt::Window));
+    ASSERT_EQ(window->getWindowList()->size(), 2);
+    const QString project = dir.filePath("kept.pnr");
+    prompter->files = {project};
+    window->saveFile();
+    ASSERT_TRUE(waitFor([&] { return window->getLock() == 0; }));
+    ASSERT_TRUE(QFileInfo::exists(project));
+
+    auto expectProjectKept = [&] {
+        EXPECT_EQ(window->getAllProteins()->proteins(), ps);
+        EXPECT_EQ(window->getVisibleProteins()->size(), 2);
+        ASSERT_EQ(window->getGroups()->size(), 2);
+        EXPECT_EQ(window->getGroups()->get(0).get(), window->getAllProteins());
+        const auto kept = window->getGroups()->get(1);
+        EXPECT_EQ(kept->getGroupName(), QStringLiteral("kept group"));
+        EXPECT_EQ(kept->proteins(), std::vector<ProteinPtr>{ps[0]});
+        EXPECT_EQ(window->getWindowList()->size(), 2);
+        EXPECT_FLOAT_EQ(Protein::getMinSignal(), 0.0001f);
+        EXPECT_FLOAT_EQ(Protein::getMaxSignal(), 0.9999f);
+        EXPECT_FLOAT_EQ(Protein::getMaxSignal(QStringLiteral("Array Experiment 1")), 4.0f);
+    };
+
+    // What the user does in the import dialog.
+    enum class InDialog { Nothing, Cancel, Close, CancelWhileImporting, CloseWhileImporting };
+    const struct {
+        const char *what;
+        Prompter::Answer lose;
+        QString file;
+        InDialog act;
+        QStringList boxes; // kind and title of each box, in order
+    } cases[] = {
+        {"No to losing the data", Prompter::Answer::No, fasta, InDialog::Nothing,
+         {"question New Project"}},
+        {"file choice cancelled", Prompter::Answer::Yes, QString(), InDialog::Nothing,
+         {"question New Project", "file Open"}},
+        {"unknown file type", Prompter::Answer::Yes, notes.fileName(), InDialog::Nothing,
+         {"question New Project", "file Open", "message Error"}},
+        {"import dialog cancelled", Prompter::Answer::Yes, fasta, InDialog::Cancel,
+         {"question New Project", "file Open", "question Cancel protein import"}},
+        {"import dialog closed", Prompter::Answer::Yes, fasta, InDialog::Close,
+         {"question New Project", "file Open"}},
+        {"import cancelled while running", Prompter::Answer::Yes, fasta,
+         InDialog::CancelWhileImporting,
+         {"question New Project", "file Open", "question Cancel protein import"}},
+        {"import dialog closed while running", Prompter::Answer::Yes, fasta,
+         InDialog::CloseWhileImporting, {"question New Project", "file Open"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter->shown.clear();
+        prompter->answers = {c.lose, Prompter::Answer::Yes};
+        prompter->files.clear();
+        if (!c.file.isEmpty())
+            prompter->files = {c.file};
+        window->openFile();
+        ImportDialog *d = visibleImportDialog();
+        ASSERT_EQ(d != nullptr, c.act != InDialog::Nothing);
+        if (d) {
+            // The project is still there while the user decides.
+            expectProjectKept();
+            QPointer<StandardImporter> running;
+            if (c.act == InDialog::CancelWhileImporting || c.act == InDialog::CloseWhileImporting) {
+                d->cb_spp->setChecked(false);
+                d->button_OK_actionPerformed();
+                running = d->getStandardImporter();
+                ASSERT_TRUE(running);
+            }
+            if (c.act == InDialog::Cancel || c.act == InDialog::CancelWhileImporting)
+                d->button_cancel_actionPerformed();
+            else
+                d->close();
+            // A running import ends and its proteins are dropped.
+            ASSERT_TRUE(waitFor([&] { return running.isNull() && !visibleImportDialog(); }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QStringList boxes;
+        for (const auto &b : prompter->shown)
+            boxes << b.kind + QLatin1Char(' ') + b.title;
+        EXPECT_EQ(boxes, c.boxes);
+        expectProjectKept();
+    }
+
+    // An accepted import replaces the project: its groups and windows go, and
+    // the signal ranges are those of the imported proteins alone.
+    prompter->shown.clear();
+    prompter->answers = {Prompter::Answer::Yes};
+    prompter->files = {embl};
+    listener.texts.clear();
+    window->openFile();
+    ImportDialog *d = visibleImportDialog();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(waitFor([&] { return d->combo_group->currentIndex() == 2; }));
+    expectProjectKept();
+    d->cb_spp->setChecked(false);
+    d->cb_codonbias->setChecked(true);
+    d->button_OK_actionPerformed();
+    ASSERT_TRUE(
+        waitFor([&] { return listener.texts.contains(QStringLiteral("STDPROTEINIMPORT")); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::vector<ProteinPtr> imported = window->getAllProteins()->proteins();
+    ASSERT_EQ(imported.size(), 10u);
+    float lowest = 2.0f, highest = -2.0f;
+    for (const ProteinPtr &p : imported) {
+        EXPECT_EQ(std::find(ps.begin(), ps.end(), p), ps.end());
+        const float cai = p->getSignal();
+        ASSERT_GT(cai, 0.0001f);
+        ASSERT_LT(cai, 0.9999f);
+        lowest = std::min(lowest, cai);
+        highest = std::max(highest, cai);
+    }
+    EXPECT_FLOAT_EQ(Protein::getMinSignal(), lowest);
+    EXPECT_FLOAT_EQ(Protein::getMaxSignal(), highest);
+    EXPECT_EQ(Protein::getMaxSignal(QStringLiteral("Array Experiment 1")), -1.0f);
+    EXPECT_EQ(window->getVisibleProteins()->size(), 10);
+    ASSERT_EQ(window->getGroups()->size(), 1);
+    EXPECT_EQ(window->getGroups()->get(0).get(), window->getAllProteins());
+    EXPECT_EQ(window->getWindowList()->size(), 0);
+
+    // A project file chosen replaces the imported proteins with its own.
+    prompter->answers = {Prompter::Answer::Yes};
+    prompter->files = {project};
+    listener.texts.clear();
+    window->openFile();
+    ASSERT_TRUE(waitFor([&] {
+        return listener.texts.contains(QStringLiteral("PNRIMPORT")) && window->getLock() == 0;
+    }));
+    QStringList names;
+    for (const ProteinPtr &p : window->getAllProteins()->proteins())
+        names << p->getShortName();
+    EXPECT_EQ(names, (QStringList{"keep1", "keep2"}));
+    QStringList groups;
+    for (const auto &g : *window->getGroups())
+        groups << g->getGroupName();
+    EXPECT_TRUE(groups.contains(QStringLiteral("kept group")));
+    EXPECT_FLOAT_EQ(Protein::getMinSignal(), 0.0001f);
+    EXPECT_FLOAT_EQ(Protein::getMaxSignal(), 0.9999f);
     window->setRcIn(QString());
     window->setRcOut(QString());
 }

@@ -259,7 +259,7 @@ class ServerProcess
             return false;
         }
         static const QRegularExpression line(
-            QStringLiteral("^PNRserver listening on (http://\\S+)\\n"));
+            QStringLiteral("^(?:\\S+ )?PNRserver listening on (http://\\S+)\\n"));
         for (int i = 0; i < 400; ++i) {
             const auto m = line.match(output());
             if (m.hasMatch()) {

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "common/HttpStub.h"
@@ -57,16 +58,19 @@ QByteArray organisms()
     return gzip::compress(toXML(t));
 }
 
-QByteArray proteins()
+// The three proteins; with rounds above 1, that many copies of them
+// (numbered names), so that their prediction takes a while.
+QByteArray proteins(int rounds = 1)
 {
     std::vector<ProteinPtr> list;
     const char *const names[] = {"yqgA", "ompA", "cheY"};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 * rounds; ++i) {
         auto p = std::make_shared<Protein>();
-        p->setShortName(QLatin1String(names[i]));
+        p->setShortName(rounds == 1 ? QLatin1String(names[i])
+                                    : QLatin1String(names[i % 3]) + QString::number(i / 3));
         p->setAccNo(QStringLiteral("P%1").arg(i));
         p->setOrganism(QStringLiteral("Escherichia coli"));
-        p->setAAsequence(QLatin1String(kSequences[i]));
+        p->setAAsequence(QLatin1String(kSequences[i % 3]));
         p->setDataSource(Protein::DATABASE_TALVENOR);
         list.push_back(p);
     }
@@ -315,34 +319,144 @@ TEST_F(XMLImportDialog2Test, MembraneBoxWarns)
     EXPECT_EQ(prompter->shown.size(), 1);
 }
 
-TEST_F(XMLImportDialog2Test, CancelOrCloseWhileFetchingDropsTheAnswer)
+TEST_F(XMLImportDialog2Test, CancelWhileFetchingDropsTheAnswer)
 {
-    for (bool viaCancel : {true, false}) {
+    auto d = open();
+    ASSERT_TRUE(organismsShown(d));
+    service.setMode(HttpStub::Mode::Hold);
+    choose(d, QStringLiteral("Escherichia coli"));
+    d->b_OK->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.requests.size() >= 2; }, 10000));
+    prompter->answers = {Prompter::Answer::No};
+    d->b_cancel->click();
+    EXPECT_FALSE(d.isNull()); // No keeps it open
+    EXPECT_TRUE(d->isVisible());
+    prompter->answers = {Prompter::Answer::Yes};
+    d->b_cancel->click();
+    EXPECT_EQ(prompter->shown.back().title, QStringLiteral("Cancel"));
+    EXPECT_EQ(prompter->shown.back().text, QStringLiteral("Really cancel import progress ?"));
+    service.release();
+    service.setMode(HttpStub::Mode::Answer);
+    QTest::qWait(300);
+    EXPECT_TRUE(d.isNull());
+    EXPECT_TRUE(master.imports.isEmpty());
+}
+
+TEST_F(XMLImportDialog2Test, ClosingStopsNothing)
+{
+    // Closed while the proteins are fetched, or while they are predicted:
+    // they still reach the main window, and the window is disposed then.
+    for (bool duringPrediction : {false, true}) {
+        master.imports.clear();
+        service.requests.clear();
+        // Many proteins while predicting, so that the worker is still busy
+        // when the window closes.
+        const int rounds = duringPrediction ? 400 : 1;
+        service.setHandler([rounds](const HttpStub::Request &r) {
+            return HttpStub::Answer{200, job(r) == XMLRequest::getSpecies ? organisms()
+                                                                          : proteins(rounds)};
+        });
         auto d = open();
         ASSERT_TRUE(organismsShown(d));
-        service.setMode(HttpStub::Mode::Hold);
         choose(d, QStringLiteral("Escherichia coli"));
-        d->b_OK->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service.requests.size() >= 2; }, 10000));
-        if (viaCancel) {
-            prompter->answers = {Prompter::Answer::No};
-            d->b_cancel->click();
-            EXPECT_FALSE(d.isNull()); // No keeps it open
-            prompter->answers = {Prompter::Answer::Yes};
-            d->b_cancel->click();
-            EXPECT_EQ(prompter->shown.back().title, QStringLiteral("Cancel"));
-            EXPECT_EQ(prompter->shown.back().text,
-                      QStringLiteral("Really cancel import progress ?"));
+        if (duringPrediction) {
+            d->cb_tmh->setChecked(true);
+            d->b_OK->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d->getPredictor() != nullptr; }, 10000));
         } else {
-            d->close();
+            service.setMode(HttpStub::Mode::Hold);
+            d->b_OK->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return service.requests.size() >= 2; }, 10000));
         }
-        service.release();
-        service.setMode(HttpStub::Mode::Answer);
-        QTest::qWait(300);
-        EXPECT_TRUE(d.isNull());
-        EXPECT_TRUE(master.imports.isEmpty()) << viaCancel;
-        service.requests.clear();
+        QPointer<FeaturePredictor> worker = d->getPredictor();
+        d->close();
+        ASSERT_FALSE(d.isNull()) << duringPrediction;
+        EXPECT_FALSE(d->isVisible());
+        if (worker) {
+            EXPECT_FALSE(worker->isStopped());
+        }
+        if (!duringPrediction) {
+            service.release();
+            service.setMode(HttpStub::Mode::Answer);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !master.imports.isEmpty(); }, 30000))
+            << duringPrediction;
+        ASSERT_EQ(master.imports.size(), 1);
+        EXPECT_EQ(master.imports[0].size(), std::size_t(3 * rounds));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 5000));
     }
+    EXPECT_TRUE(prompter->shown.isEmpty());
+}
+
+TEST_F(XMLImportDialog2Test, ClosingTheModalWindowStopsNothingEither)
+{
+    // The main window runs the dialog modally; closing it ends the modal
+    // run while the proteins are still fetched.
+    auto *dialog = new XMLImportDialog2(&master, QStringLiteral("Talvenor XML-Import"), true);
+    QPointer<XMLImportDialog2> d(dialog);
+    opened.append(d);
+    int step = 0;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (step == 0 && d->combo_organism->count() > 0) {
+            choose(d, QStringLiteral("Escherichia coli"));
+            service.setMode(HttpStub::Mode::Hold);
+            d->b_OK->click();
+            step = 1;
+        } else if (step == 1 && service.requests.size() >= 2) {
+            d->close();
+            step = 2;
+        }
+    });
+    driver.start();
+    QTimer::singleShot(20000, dialog, [&] { d->done(QDialog::Rejected); }); // a safety net
+    dialog->exec();
+    driver.stop();
+    ASSERT_EQ(step, 2);
+    ASSERT_FALSE(d.isNull());
+    EXPECT_FALSE(d->isVisible());
+    service.release();
+    service.setMode(HttpStub::Mode::Answer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !master.imports.isEmpty(); }, 30000));
+    EXPECT_EQ(master.imports[0].size(), 3u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 5000));
+
+    // Run modally and closed with nothing coming, it goes as before.
+    QPointer<XMLImportDialog2> idle(
+        new XMLImportDialog2(&master, QStringLiteral("Talvenor XML-Import"), true));
+    opened.append(idle);
+    QTimer::singleShot(50, idle, [&] { idle->close(); });
+    idle->exec();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idle.isNull(); }, 5000));
+}
+
+TEST_F(XMLImportDialog2Test, ClosedWindowGoesWhenNothingIsComing)
+{
+    // Before Start there is nothing to deliver: closing disposes it at once.
+    auto idle = open();
+    ASSERT_TRUE(organismsShown(idle));
+    idle->close();
+    QTest::qWait(50);
+    EXPECT_TRUE(idle.isNull());
+
+    // A protein request that fails after the window was closed delivers
+    // nothing and takes the window with it.
+    auto d = open();
+    ASSERT_TRUE(organismsShown(d));
+    service.setMode(HttpStub::Mode::Hold);
+    choose(d, QStringLiteral("Escherichia coli"));
+    const auto before = service.requests.size();
+    d->b_OK->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.requests.size() > before; }, 10000));
+    d->close();
+    ASSERT_FALSE(d.isNull());
+    service.setAnswer(500, QByteArray());
+    service.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 10000));
+    EXPECT_TRUE(master.imports.isEmpty());
+    EXPECT_TRUE(master.groupImports.isEmpty());
+    EXPECT_TRUE(prompter->shown.isEmpty());
 }
 
 TEST_F(XMLImportDialog2Test, CancelDuringPredictionStopsTheWorker)

@@ -341,10 +341,14 @@ TEST(ExpGelFrame, ContextMenuItemsActOnTheSelectedProteins)
     ASSERT_EQ(f.prompter->shown.size(), 1);
     EXPECT_EQ(f.prompter->shown[0].title, QStringLiteral("Select Color"));
     EXPECT_EQ(two[1]->color, QColor(1, 2, 3));
-    // Cancel in the chooser clears the proteins' own colour.
+    // Cancel in the chooser changes no colour: the selected proteins keep
+    // theirs, and so does the protein that is not selected.
+    f.proteins[1]->color = QColor(Qt::magenta);
     w.color_actionPerformed(QStringLiteral("Other"));
-    EXPECT_FALSE(two[0]->color.isValid());
-    EXPECT_FALSE(f.proteins[1]->color.isValid());
+    ASSERT_EQ(f.prompter->shown.size(), 2);
+    for (const ProteinPtr &p : two)
+        EXPECT_EQ(p->color, QColor(1, 2, 3));
+    EXPECT_EQ(f.proteins[1]->color, QColor(Qt::magenta));
 
     // "Show Name" is ticked by the first selected protein.
     two[0]->paintText(true);

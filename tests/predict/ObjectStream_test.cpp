@@ -144,6 +144,24 @@ TEST(ObjectStream, SharedArraysAreReferences)
     EXPECT_EQ(back->refField("positions"), back->refField("aafrequency"));
 }
 
+TEST(ObjectStream, ANodeFreedBetweenWritesIsNoReferenceForALaterOne)
+{
+    // The caller lets go of each text once it is written; a later text may
+    // then be allocated where the first was, and must still be written whole.
+    ObjectWriter w;
+    const QStringList texts = {QStringLiteral("first"), QStringLiteral("second"),
+                               QStringLiteral("third")};
+    for (const QString &t : texts)
+        w.writeObject(Node::makeString(t));
+    ObjectReader r(w.data(), ClassWhitelist{});
+    for (const QString &t : texts) {
+        const NodePtr n = r.readObject();
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->text, t);
+    }
+    EXPECT_TRUE(r.atEnd());
+}
+
 TEST(ObjectStream, HelixModelWithCharacterTable)
 {
     const NodePtr root = readStream(fixture("tmhsearch.ser"), helixClasses());

@@ -5,7 +5,9 @@
 #include "predict/TMHSearch.h"
 
 #include "model/Protein.h"
+#include "predict/FeaturePredictor.h"
 #include "predict/ObjectStream.h"
+#include "predict/SearchMatrix.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -413,8 +415,8 @@ TEST(TMHModelFile, ShippedModelFindsKnownHelices)
 
 // Ten E. coli inner-membrane proteins whose helix counts are known from
 // structures: the shipped model must keep at least the accuracy it was
-// built with (4 exact, 8 within one; LacY, GlpT, SecY, DsbB, EmrE and AcrB
-// lose helices that hold charged residues).
+// built with (6 exact, 9 within one on the whole sequences; LacY, GlpT, DsbB
+// and EmrE lose helices that hold charged residues).
 TEST(TMHModelFile, ShippedModelCountsKnownMembraneProteins)
 {
     const std::vector<FastaProtein> known = testFasta("ecoli_membrane_known.fasta");
@@ -432,8 +434,73 @@ TEST(TMHModelFile, ShippedModelCountsKnownMembraneProteins)
         EXPECT_GE(found, 1) << qPrintable(p.header);
         EXPECT_LE(std::abs(found - expected), 6) << qPrintable(p.header);
     }
-    EXPECT_GE(exact, 4);
+    EXPECT_GE(exact, 6);
+    EXPECT_GE(withinOne, 9);
+}
+
+// The same proteins as a Gram-negative import predicts them: signal peptides
+// first, then helices in the mature sequence where the probability is above
+// 0.5. A hydrophobic first helix taken for a signal peptide loses that helix,
+// so the matrix must spare these proteins, and the counts must stay near
+// those of the whole sequences.
+TEST(TMHModelFile, ShippedModelsCountKnownMembraneProteinsOnThePredictionsPath)
+{
+    const std::vector<FastaProtein> known = testFasta("ecoli_membrane_known.fasta");
+    ASSERT_EQ(known.size(), 10u);
+    const QRegularExpression count(QStringLiteral("\\bhelices=(\\d+)"));
+    std::vector<ProteinPtr> proteins;
+    std::vector<int> expected;
+    for (const FastaProtein &p : known) {
+        proteins.push_back(std::make_shared<Protein>(p.header, p.sequence));
+        expected.push_back(count.match(p.header).captured(1).toInt());
+    }
+    FeaturePredictor fp(proteins);
+    fp.setSignalpeptidePrediction(FeaturePredictor::GRAMN);
+    fp.predictSignalpeptides();
+    fp.predictTMHelices();
+    int secreted = 0, exact = 0, withinOne = 0;
+    for (std::size_t i = 0; i < proteins.size(); ++i) {
+        secreted += proteins[i]->getCleavageProbability() >= 0.5f;
+        exact += proteins[i]->getTMhelices() == expected[i];
+        withinOne += std::abs(proteins[i]->getTMhelices() - expected[i]) <= 1;
+    }
+    EXPECT_LE(secreted, 2);
+    EXPECT_GE(exact, 6);
     EXPECT_GE(withinOne, 8);
+}
+
+// Classic secreted E. coli proteins keep their signal peptides at the
+// annotated sites under the Gram-negative matrix, and the cytoplasmic
+// ribosomal proteins and tRNA synthetases, predicted as a Gram-negative
+// import, rarely get a signal peptide or a helix (at most 5 %).
+TEST(TMHModelFile, ShippedModelsOnSecretedAndCytoplasmicProteins)
+{
+    const std::vector<FastaProtein> secreted = testFasta("ecoli_secreted_known.fasta");
+    ASSERT_EQ(secreted.size(), 10u);
+    const SearchMatrix gramn = SearchMatrix::load(QStringLiteral(":/gramn.smx"));
+    const QRegularExpression site(QStringLiteral("\\bsignal=(\\d+)"));
+    for (const FastaProtein &p : secreted) {
+        const SignalPeptideScan r = gramn.scanSignalPeptide(p.sequence.toLower());
+        EXPECT_EQ(r.position, site.match(p.header).captured(1).toInt()) << qPrintable(p.header);
+        EXPECT_GE(r.probability, 0.5f) << qPrintable(p.header);
+    }
+
+    const std::vector<FastaProtein> soluble = testFasta("ribosomal_trna_synthetases.fasta");
+    ASSERT_EQ(soluble.size(), 285u);
+    std::vector<ProteinPtr> proteins;
+    for (const FastaProtein &p : soluble)
+        proteins.push_back(std::make_shared<Protein>(p.header, p.sequence));
+    FeaturePredictor fp(proteins);
+    fp.setSignalpeptidePrediction(FeaturePredictor::GRAMN);
+    fp.predictSignalpeptides();
+    fp.predictTMHelices();
+    int withSignal = 0, withHelix = 0;
+    for (const ProteinPtr &p : proteins) {
+        withSignal += p->getCleavageProbability() >= 0.5f;
+        withHelix += p->getTMhelices() > 0;
+    }
+    EXPECT_LE(withSignal * 20, int(proteins.size()));
+    EXPECT_LE(withHelix * 20, int(proteins.size()));
 }
 
 // Ribosomal proteins and tRNA synthetases of bacteria, an archaeon and plant

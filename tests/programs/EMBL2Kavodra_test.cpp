@@ -215,7 +215,7 @@ TEST(EMBL2Kavodra, RendersPictureProjectAndLog)
     // Spots of the proteins with a cleavage probability above 0.5.
     EXPECT_GT(colouredPixels(image, QRect(100, 50, 465, 415)), 0);
 
-    EXPECT_EQ(readAll(log), "Other organism|5|1|2|3\n" + YERSINIA.toLatin1() + "|10|0|0|2\n");
+    EXPECT_EQ(readAll(log), "Other organism|5|1|2|3\n" + YERSINIA.toLatin1() + "|10|0|0|1\n");
 
     const PNRSave save = projectformat::load(dir.filePath(YERSINIA + ".pnr"));
     ASSERT_EQ(save.getAllProteins().size(), 10u);
@@ -224,7 +224,7 @@ TEST(EMBL2Kavodra, RendersPictureProjectAndLog)
     EXPECT_EQ(save.getGroups()[1].getGroupName(), "secretome");
     EXPECT_TRUE(save.getGroups()[0].getExpProteins().empty());
     const auto secretome = save.getGroups()[1].getProteins(save.getAllProteins());
-    EXPECT_EQ(secretome.size(), 2u);
+    EXPECT_EQ(secretome.size(), 1u);
     for (const ProteinPtr &p : secretome) {
         EXPECT_GE(p->getCleavageProbability(), 0.5f);
         EXPECT_TRUE(p->isVisible());
@@ -286,8 +286,8 @@ TEST(EMBL2Kavodra, RunsOfOneOrganismAccumulate)
 
     const PNRSave save = projectformat::load(dir.filePath(YERSINIA + ".pnr"));
     EXPECT_EQ(save.getAllProteins().size(), 20u);
-    EXPECT_EQ(save.getGroups()[1].getExpProteins().size(), 4u);
-    EXPECT_EQ(readAll(log), YERSINIA.toLatin1() + "|20|0|0|4\n");
+    EXPECT_EQ(save.getGroups()[1].getExpProteins().size(), 2u);
+    EXPECT_EQ(readAll(log), YERSINIA.toLatin1() + "|20|0|0|2\n");
     const QImage after(dir.filePath(YERSINIA + ".png"));
     EXPECT_EQ(after.size(), before.size());
 }

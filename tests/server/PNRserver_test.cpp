@@ -264,44 +264,54 @@ TEST(PNRserver, RequestValuesCannotChangeTheQueries)
     EXPECT_EQ(again->size(), 5);
 }
 
-TEST(PNRserver, DatabaseErrorIsAnHttpErrorNotAnEmptyList)
+TEST(PNRserver, DatabaseErrorIsAnHttpErrorUntilTheTablesAreBack)
 {
     REQUIRE_SERVICE();
     Service &s = Service::get();
-    // A database that does not exist, and a wrong password.
-    const QString missing =
-        s.writeConfig(QStringLiteral("missing-db.conf"), QStringLiteral("db_name = missing_db\n"));
-    const QString wrongPassword = s.cluster.folder() + QStringLiteral("/wrong-password");
-    pgtest::PgCluster::writeFile(wrongPassword, "not-the-password\n");
-    const QString wrong = s.cluster.folder() + QStringLiteral("/wrong.conf");
-    pgtest::PgCluster::writeFile(
-        wrong,
-        QStringLiteral("db_host = %1\ndb_user = %2\ndb_password_file = %3\nlisten_port = 0\n")
-            .arg(s.cluster.socketDir(), QLatin1String(pgtest::PgCluster::user), wrongPassword)
-            .toUtf8());
-    for (const QString &config : {missing, wrong}) {
-        pgtest::ServerProcess server;
-        QString error;
-        ASSERT_TRUE(server.start(servertest::program(), config, &error)) << error.toStdString();
-        for (const QByteArray &body : {request(1), request(3, "genome_name", "Escherichia coli"),
-                                       request(2), request(4, "protein_acc", "P03004")}) {
-            const auto r = http(server.port(), "POST", "/PNRRequest.jsp", body);
-            EXPECT_EQ(r.status, 500);
-            EXPECT_TRUE(r.body.isEmpty());
-        }
-        // The client shows its network failure, not an empty organism list.
-        Receiver r;
-        XMLImport client(server.url(), &r);
-        client.getTalvenorSpecies();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return r.done(); }, 20000));
-        EXPECT_TRUE(r.failed);
-        EXPECT_EQ(server.stop(), 0);
-        EXPECT_TRUE(server.errors().contains(QStringLiteral("database error")))
-            << server.errors().toStdString();
-        // The password is in no output.
-        EXPECT_FALSE(server.errors().contains(QLatin1String(pgtest::PgCluster::password)));
-        EXPECT_FALSE(server.output().contains(QLatin1String(pgtest::PgCluster::password)));
+    const QString db = QStringLiteral("talvenor_moved");
+    QString why;
+    ASSERT_TRUE(s.cluster.createDatabase(db, &why)) << why.toStdString();
+    ASSERT_TRUE(s.cluster.psql(
+        db,
+        {QStringLiteral("-f"), QStringLiteral(PELNORA_SOURCE_DIR "/resources/service/schema.sql"),
+         QStringLiteral("-f"), QStringLiteral(PELNORA_TEST_DATA_DIR "/service/fixture.sql")},
+        &why))
+        << why.toStdString();
+    pgtest::ServerProcess server;
+    QString error;
+    ASSERT_TRUE(server.start(
+        servertest::program(),
+        s.writeConfig(QStringLiteral("moved.conf"), QStringLiteral("db_name = talvenor_moved\n")),
+        &error))
+        << error.toStdString();
+    const QByteArray bodies[] = {request(1), request(3, "genome_name", "Escherichia coli"),
+                                 request(2), request(4, "protein_acc", "P03004")};
+    // Every table the jobs read goes away while the server runs.
+    const QString away = QStringLiteral(
+        "alter table genome rename to genome_away; alter table gene rename to gene_away");
+    const QString back = QStringLiteral(
+        "alter table genome_away rename to genome; alter table gene_away rename to gene");
+    ASSERT_TRUE(s.cluster.psql(db, {QStringLiteral("-c"), away}, &why)) << why.toStdString();
+    for (const QByteArray &body : bodies) {
+        const auto r = http(server.port(), "POST", "/PNRRequest.jsp", body);
+        EXPECT_EQ(r.status, 500);
+        EXPECT_TRUE(r.body.isEmpty());
     }
+    // The client shows its network failure, not an empty organism list.
+    Receiver r;
+    XMLImport client(server.url(), &r);
+    client.getTalvenorSpecies();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.done(); }, 20000));
+    EXPECT_TRUE(r.failed);
+    // Once the tables are back, so are the answers, without a restart.
+    ASSERT_TRUE(s.cluster.psql(db, {QStringLiteral("-c"), back}, &why)) << why.toStdString();
+    for (const QByteArray &body : bodies)
+        EXPECT_EQ(http(server.port(), "POST", "/PNRRequest.jsp", body).status, 200);
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_TRUE(server.errors().contains(QStringLiteral("database error")))
+        << server.errors().toStdString();
+    EXPECT_FALSE(server.errors().contains(QLatin1String(pgtest::PgCluster::password)));
+    EXPECT_FALSE(server.output().contains(QLatin1String(pgtest::PgCluster::password)));
 }
 
 TEST(PNRserver, CountThatIsNoDecimalIntegerLeavesOnlyItsGenomeOut)
@@ -334,9 +344,12 @@ TEST(PNRserver, CountThatIsNoDecimalIntegerLeavesOnlyItsGenomeOut)
     ASSERT_TRUE(r.species);
     EXPECT_EQ(*r.species, (QStringList{"Fine", "Plus"}));
     EXPECT_EQ(client.getProteomeSize(QStringLiteral("Plus")), 7);
+    // Asked again, the same rows are not reported again.
+    EXPECT_EQ(http(server.port(), "POST", "/PNRRequest.jsp", request(1)).status, 200);
     server.stop();
     for (const char *left : {"\"Many\"", "\"Spaced\"", "\"Huge\""})
-        EXPECT_TRUE(server.errors().contains(QLatin1String(left))) << server.errors().toStdString();
+        EXPECT_EQ(server.errors().count(QLatin1String(left)), 1) << left << "\n"
+                                                                 << server.errors().toStdString();
 }
 
 TEST(PNRserver, ManyClientsAtOnce)

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +68,10 @@ TEST(PNRserverProgram, BadConfigurationStopsWithTheKeyNamed)
         {"no equals sign", base + "listen_port 8080\n", ":3: expected \"key = value\""},
         {"password file missing", base + "db_password_file = /nonexistent/pw\n",
          "db_password_file"},
+        {"workers not a number", base + "workers = many\n", "workers"},
+        {"no workers", base + "workers = 0\n", "workers"},
+        {"request time-out zero", base + "request_timeout = 0\n", "request_timeout"},
+        {"query time-out negative", base + "query_timeout = -5\n", "query_timeout"},
     };
     for (const Case &c : cases) {
         const QString file = dir.filePath(QStringLiteral("c.conf"));
@@ -86,11 +91,16 @@ TEST(PNRserverProgram, BadConfigurationStopsWithTheKeyNamed)
 
 TEST(PNRserverProgram, ListensAndStopsCleanlyOnBothSignals)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("c.conf"));
-    // Comments, blanks and the defaults of the other keys; no database needed.
+    REQUIRE_SERVICE();
+    Service &s = Service::get();
+    const QString file = s.cluster.folder() + QStringLiteral("/layout.conf");
+    // Comments, blanks and the defaults of the other keys.
     ASSERT_TRUE(pgtest::PgCluster::writeFile(
-        file, "# PNRserver\n\n  db_host = /nonexistent  \ndb_user=u\nlisten_port = 0\n"));
+        file,
+        QStringLiteral("# PNRserver\n\n  db_host = %1  \ndb_user=%2\ndb_password_file = %3\n"
+                       "listen_port = 0\n")
+            .arg(s.cluster.socketDir(), QLatin1String(pgtest::PgCluster::user), s.passwordFile())
+            .toUtf8()));
     for (int sig : {SIGTERM, SIGINT}) {
         pgtest::ServerProcess server;
         QString error;
@@ -101,6 +111,85 @@ TEST(PNRserverProgram, ListensAndStopsCleanlyOnBothSignals)
         EXPECT_EQ(servertest::http(server.port(), "POST", "/PNRRequest.jsp", "x").status, 400);
         EXPECT_EQ(server.stop(sig), 0) << sig;
         EXPECT_TRUE(server.output().contains(QStringLiteral("PNRserver stopped"))) << sig;
+        // Every line begins with its time stamp.
+        static const QRegularExpression stamp(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z "));
+        for (const QString &line :
+             (server.output() + server.errors()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            EXPECT_TRUE(stamp.match(line).hasMatch()) << line.toStdString();
+    }
+}
+
+TEST(PNRserverProgram, RefusesToStartWithoutAUsableDatabase)
+{
+    REQUIRE_SERVICE();
+    Service &s = Service::get();
+    QString why;
+    ASSERT_TRUE(s.cluster.createDatabase(QStringLiteral("talvenor_bare"), &why))
+        << why.toStdString();
+    ASSERT_TRUE(s.cluster.psql(
+        QStringLiteral("talvenor_bare"),
+        {QStringLiteral("-c"), QStringLiteral("create table genome (genome_no integer, "
+                                              "genome_name text)")},
+        &why))
+        << why.toStdString();
+    const QString wrongPassword = s.cluster.folder() + QStringLiteral("/wrong-password");
+    pgtest::PgCluster::writeFile(wrongPassword, "not-the-password\n");
+    const QString emptyPassword = s.cluster.folder() + QStringLiteral("/empty-password");
+    pgtest::PgCluster::writeFile(emptyPassword, "\n");
+    const QString base = QStringLiteral("db_host = %1\ndb_user = %2\nlisten_port = 0\n")
+                             .arg(s.cluster.socketDir(), QLatin1String(pgtest::PgCluster::user));
+    struct Case {
+        const char *what;
+        QString extra;
+        int code;
+        const char *named; // in the message
+    };
+    const Case cases[] = {
+        {"missing database", "db_name = missing_db\ndb_password_file = " + s.passwordFile() + "\n",
+         1, "\"missing_db\""},
+        {"wrong password", "db_password_file = " + wrongPassword + "\n", 1,
+         "password authentication failed"},
+        {"no password", QString(), 1, "cannot use the database"},
+        {"schema missing", "db_name = talvenor_bare\ndb_password_file = " + s.passwordFile() + "\n",
+         1, "protein_number"},
+        {"empty password file", "db_password_file = " + emptyPassword + "\n", 2, "is empty"},
+        {"no database server", "db_port = 1\ndb_password_file = " + s.passwordFile() + "\n", 1,
+         "cannot use the database"},
+    };
+    for (const Case &c : cases) {
+        const QString file = s.cluster.folder() + QStringLiteral("/refused.conf");
+        ASSERT_TRUE(pgtest::PgCluster::writeFile(file, (base + c.extra).toUtf8()));
+        const Outcome r = runWith({file});
+        EXPECT_EQ(r.code, c.code) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.named)))
+            << c.what << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QLatin1String(pgtest::PgCluster::password))) << c.what;
+    }
+}
+
+TEST(PNRserverProgram, WarnsOfAPasswordFileOthersCanRead)
+{
+    REQUIRE_SERVICE();
+    Service &s = Service::get();
+    for (const auto mode : {QFile::ReadOwner | QFile::WriteOwner,
+                            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther}) {
+        const QString pw = s.cluster.folder() + QStringLiteral("/mode-password");
+        pgtest::PgCluster::writeFile(pw, QByteArray(pgtest::PgCluster::password) + "\n");
+        ASSERT_TRUE(QFile::setPermissions(pw, mode));
+        const QString file = s.cluster.folder() + QStringLiteral("/mode.conf");
+        pgtest::PgCluster::writeFile(
+            file, QStringLiteral("db_host = %1\ndb_user = %2\ndb_password_file = %3\n"
+                                 "listen_port = 0\n")
+                      .arg(s.cluster.socketDir(), QLatin1String(pgtest::PgCluster::user), pw)
+                      .toUtf8());
+        pgtest::ServerProcess server;
+        QString error;
+        ASSERT_TRUE(server.start(servertest::program(), file, &error)) << error.toStdString();
+        EXPECT_EQ(server.stop(), 0);
+        EXPECT_EQ(server.errors().contains(QStringLiteral("warning: the password file")),
+                  bool(mode & QFile::ReadOther))
+            << server.errors().toStdString();
     }
 }
 

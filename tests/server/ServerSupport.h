@@ -7,6 +7,7 @@
 #include "common/PgCluster.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -23,7 +24,30 @@ struct HttpResult {
     int status = 0; // 0: no answer
     QByteArray headers;
     QByteArray body;
+    bool complete = true; // false: a chunked body that broke off
 };
+
+// The body of a chunked answer; false when it breaks off before its last chunk.
+inline bool dechunk(const QByteArray &in, QByteArray *out)
+{
+    out->clear();
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype eol = in.indexOf("\r\n", at);
+        if (eol < 0)
+            return false;
+        bool ok = false;
+        const qsizetype n = in.mid(at, eol - at).split(';').front().trimmed().toLongLong(&ok, 16);
+        if (!ok || n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (eol + 2 + n + 2 > in.size())
+            return false;
+        out->append(in.mid(eol + 2, n));
+        at = eol + 2 + n + 2;
+    }
+}
 
 // One raw HTTP/1.1 exchange on a connection of its own.
 inline HttpResult http(quint16 port, const QByteArray &method, const QByteArray &path,
@@ -57,6 +81,11 @@ inline HttpResult http(quint16 port, const QByteArray &method, const QByteArray 
     r.status = all.mid(9, 3).toInt();
     r.headers = all.left(end);
     r.body = all.mid(end + 4);
+    if (r.headers.toLower().contains("\r\ntransfer-encoding: chunked")) {
+        QByteArray body;
+        r.complete = dechunk(r.body, &body);
+        r.body = body;
+    }
     return r;
 }
 
@@ -116,6 +145,7 @@ class Service
             return false;
         pgtest::PgCluster::writeFile(passwordFile(),
                                      QByteArray(pgtest::PgCluster::password) + "\n");
+        QFile::setPermissions(passwordFile(), QFile::ReadOwner | QFile::WriteOwner);
         const QString schema = QStringLiteral(PELNORA_SOURCE_DIR "/resources/service/schema.sql");
         const QString fixture = QStringLiteral(PELNORA_TEST_DATA_DIR "/service/fixture.sql");
         QString why;

@@ -77,3 +77,40 @@ TEST(Gzip, StopsAtTheLimit)
     EXPECT_EQ(gzip::decompress(packed, data.size() - 1, &out), gzip::Status::TooLarge);
     EXPECT_TRUE(out.isEmpty());
 }
+
+TEST(Gzip, CompressorHandsOutBoundedPiecesAsItGoes)
+{
+    for (qsizetype n : {qsizetype(0), qsizetype(5), qsizetype(3) << 20}) {
+        const QByteArray data = sample(n);
+        QByteArray packed;
+        qsizetype largest = 0;
+        int pieces = 0;
+        gzip::Compressor c(
+            [&](QByteArrayView piece) {
+                packed.append(piece);
+                largest = std::max(largest, piece.size());
+                ++pieces;
+            },
+            4096);
+        // Fed in uneven slices.
+        for (qsizetype at = 0; at < n; at += 1000 + at % 777)
+            c.write(data.mid(at, 1000 + at % 777));
+        if (n > 0) {
+            EXPECT_GT(pieces, 0) << "nothing came out before the end";
+        }
+        c.finish();
+        EXPECT_LE(largest, 4096) << n;
+        QByteArray out;
+        ASSERT_EQ(gzip::decompress(packed, n, &out), gzip::Status::Ok) << n;
+        EXPECT_EQ(out, data) << n;
+    }
+}
+
+TEST(Gzip, DeviceKeepsWhatItsSinkThrew)
+{
+    gzip::CompressingDevice device([](QByteArrayView) { throw std::out_of_range("gone"); }, 64);
+    const QByteArray data = sample(1 << 20);
+    EXPECT_EQ(device.write(data), -1);
+    ASSERT_TRUE(device.failure());
+    EXPECT_THROW(std::rethrow_exception(device.failure()), std::out_of_range);
+}

@@ -477,3 +477,95 @@ TEST_F(XMLImportTest, WriteXMLCopiesAnAnswer)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray(70000, 'x') + "end");
 }
+
+TEST(ServiceAddress, ReadFromATextOrRefused)
+{
+    struct Case {
+        const char *text;
+        const char *address; // null: refused
+    };
+    const Case cases[] = {
+        {"http://pnr.example.org:8080", "http://pnr.example.org:8080/PNRRequest.jsp"},
+        {"http://pnr.example.org", "http://pnr.example.org/PNRRequest.jsp"},
+        {" https://pnr.example.org:8443/ ", "https://pnr.example.org:8443/PNRRequest.jsp"},
+        {"HTTP://10.0.0.7:8080/PNRRequest.jsp", "http://10.0.0.7:8080/PNRRequest.jsp"},
+        {"http://[::1]:8080", "http://[::1]:8080/PNRRequest.jsp"},
+        {"ftp://pnr.example.org", nullptr},
+        {"pnr.example.org:8080", nullptr},
+        {"http://", nullptr},
+        {"http://pnr.example.org/other.jsp", nullptr},
+        {"http://user:secret@pnr.example.org", nullptr},
+        {"http://pnr.example.org/PNRRequest.jsp?job=1", nullptr},
+        {"http://pnr.example.org:99999", nullptr},
+        {"http://user:secret@pnr.example.org:99999", nullptr},
+    };
+    for (const Case &c : cases) {
+        QString why;
+        const std::optional<QUrl> url = XMLImport::parseServiceAddress(QLatin1String(c.text), &why);
+        if (c.address) {
+            ASSERT_TRUE(url.has_value()) << c.text << ": " << why.toStdString();
+            EXPECT_EQ(url->toString(), QLatin1String(c.address)) << c.text;
+        } else {
+            EXPECT_FALSE(url.has_value()) << c.text;
+            // The reason names the value, without its password.
+            if (!QLatin1String(c.text).contains(QLatin1String("secret")))
+                EXPECT_TRUE(why.contains(QLatin1String(c.text))) << why.toStdString();
+            else
+                EXPECT_TRUE(why.contains(QLatin1String("pnr.example.org")) &&
+                            !why.contains(QLatin1String("secret")))
+                    << why.toStdString();
+        }
+    }
+}
+
+TEST(ServiceAddress, FromTheEnvironmentUnlessSetAndByDefaultThisMachine)
+{
+    const QByteArray variable = XMLImport::serviceAddressVariable;
+    const bool had = qEnvironmentVariableIsSet(variable.constData());
+    const QByteArray old = qgetenv(variable.constData());
+    const QUrl saved = XMLImport::serviceAddress();
+    XMLImport::setServiceAddress(QUrl());
+
+    qunsetenv(variable.constData());
+    EXPECT_EQ(XMLImport::serviceAddress(), QUrl("http://localhost:8080/PNRRequest.jsp"));
+
+    // A request goes to the host and port of the variable, on the service path.
+    HttpStub service;
+    ASSERT_TRUE(service.isListening());
+    service.setAnswer(200, organisms({{"Bacillus subtilis", 4100}}));
+    qputenv(variable.constData(),
+            QStringLiteral("http://127.0.0.1:%1").arg(service.port()).toLatin1());
+    EXPECT_EQ(XMLImport::serviceAddress(), service.url());
+    {
+        ScopedScriptedPrompter prompter;
+        Receiver receiver;
+        XMLImport client(XMLImport::serviceAddress(), &receiver);
+        client.getTalvenorSpecies();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.done(); }, 10000));
+        EXPECT_EQ(*receiver.species, QStringList{"Bacillus subtilis"});
+        ASSERT_EQ(service.requests.size(), 1);
+        EXPECT_EQ(service.requests[0].target, "/PNRRequest.jsp");
+    }
+
+    // The program's own setting wins; an empty one goes back to the variable.
+    XMLImport::setServiceAddress(QUrl("http://other.example.org/PNRRequest.jsp"));
+    EXPECT_EQ(XMLImport::serviceAddress(), QUrl("http://other.example.org/PNRRequest.jsp"));
+    XMLImport::setServiceAddress(QUrl());
+    EXPECT_EQ(XMLImport::serviceAddress(), service.url());
+
+    // An unusable value is named on standard error and the default is used.
+    qputenv(variable.constData(), "ftp://pnr.example.org");
+    ::testing::internal::CaptureStderr();
+    const QUrl fallback = XMLImport::serviceAddress();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fallback, QUrl("http://localhost:8080/PNRRequest.jsp"));
+    EXPECT_NE(err.find("PELNORA_SERVICE_URL"), std::string::npos) << err;
+    EXPECT_NE(err.find("ftp://pnr.example.org"), std::string::npos) << err;
+
+    if (had)
+        qputenv(variable.constData(), old);
+    else
+        qunsetenv(variable.constData());
+    XMLImport::setServiceAddress(saved == QUrl("http://localhost:8080/PNRRequest.jsp") ? QUrl()
+                                                                                       : saved);
+}

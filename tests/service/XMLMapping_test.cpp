@@ -2,6 +2,7 @@
 #include "model/Protein.h"
 #include "service/XMLMapping.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -283,4 +284,79 @@ TEST(XMLMapping, UnknownAttributesAndCommentsAreIgnored)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->getProteinList().front()->getDataSource(), 2);
     EXPECT_EQ(back->getProteinList().front()->getAccNo(), QStringLiteral("X"));
+}
+
+TEST(XMLMapping, ControlCharactersTravelTheSameWayBothWays)
+{
+    struct Case {
+        const char *what;
+        QString text;    // as set
+        QString read;    // as the other side reads it
+        QByteArray form; // in the document
+    };
+    const QString fffd(QChar(QChar::ReplacementCharacter));
+    const Case cases[] = {
+        {"CR", QStringLiteral("a\rb"), QStringLiteral("a\rb"), "a&#13;b"},
+        {"TAB", QStringLiteral("a\tb"), QStringLiteral("a\tb"), "a&#9;b"},
+        {"CR at the end", QStringLiteral("ab\r"), QStringLiteral("ab\r"), "ab&#13;<"},
+        {"U+0001", QStringLiteral("a\u0001b"), "a" + fffd + "b",
+         "a\xef\xbf\xbd"
+         "b"},
+        {"U+001F and U+000B", QStringLiteral("\u001f\u000b"), fffd + fffd, QByteArray()},
+        {"U+FFFE", QStringLiteral("a\ufffe"), "a" + fffd, QByteArray()},
+        {"lone surrogate", QString(QChar(0xd800)) + "x", fffd + "x", QByteArray()},
+        {"surrogate pair", QStringLiteral("\U0001F9EC"), QStringLiteral("\U0001F9EC"),
+         QStringLiteral("\U0001F9EC").toUtf8()},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(xmlCarried(c.text), c.read) << c.what;
+        // The server's answer.
+        auto p = protein(c.text, c.text, QStringLiteral("P1"), c.text, QString(), 1);
+        const QByteArray xml = toXML(listOf({p}));
+        if (!c.form.isEmpty()) {
+            EXPECT_TRUE(xml.contains("<name>" + c.form)) << c.what << ": " << xml.constData();
+        }
+        auto back = read<XMLProteinListTransport>(xml);
+        ASSERT_TRUE(back) << c.what;
+        EXPECT_EQ(back->getProteinList().front()->getName(), c.read) << c.what;
+        EXPECT_EQ(back->getProteinList().front()->getOrganism(), c.read) << c.what;
+        // The organism list and the client's request carry the name alike.
+        XMLOrganismTransport organisms;
+        organisms.setOrganismList({{c.text, 3}});
+        auto list = read<XMLOrganismTransport>(toXML(organisms));
+        ASSERT_TRUE(list) << c.what;
+        EXPECT_EQ(list->getOrganismList().keys(), QStringList{c.read}) << c.what;
+        XMLRequest q;
+        q.setJob(XMLRequest::getProteinList);
+        q.setGenome_name(c.text);
+        EXPECT_EQ(requestFromXML(toXML(q)).getGenome_name(), c.read) << c.what;
+    }
+}
+
+TEST(XMLMapping, ProteinListStreamWritesTheSameDocument)
+{
+    std::vector<ProteinPtr> list;
+    for (int i = 0; i < 3; ++i)
+        list.push_back(protein(QStringLiteral("p%1").arg(i), QStringLiteral("n\r%1").arg(i),
+                               QStringLiteral("A%1").arg(i), QStringLiteral("Org"),
+                               QStringLiteral("mkv"), 1));
+    for (const std::size_t n : {std::size_t(0), std::size_t(3)}) {
+        QByteArray streamed;
+        QBuffer device(&streamed);
+        ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+        ProteinListStream s(&device);
+        for (std::size_t i = 0; i < n; ++i)
+            s.add(*list[i]);
+        s.finish();
+        EXPECT_EQ(streamed, toXML(listOf({list.begin(), list.begin() + std::ptrdiff_t(n)}))) << n;
+    }
+    // A device that fails is an error, not a short document.
+    QBuffer closed;
+    ProteinListStream s(&closed);
+    EXPECT_THROW(
+        {
+            s.add(*list[0]);
+            s.finish();
+        },
+        TransportError);
 }

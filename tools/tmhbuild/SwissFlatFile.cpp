@@ -76,6 +76,8 @@ std::vector<SwissEntry> readSwissFlatFile(const QString &path)
             e.organism += (e.organism.isEmpty() ? "" : " ") + line.mid(5).trimmed();
             if (e.organism.endsWith('.'))
                 e.organism.chop(1);
+        } else if (tag == QLatin1String("OC")) {
+            e.lineage += (e.lineage.isEmpty() ? "" : " ") + line.mid(5).trimmed();
         } else if (tag == QLatin1String("FT")) {
             // "FT   KEY      from     to       description"; continuation
             // lines have no key.

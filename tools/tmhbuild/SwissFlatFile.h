@@ -1,6 +1,7 @@
 #pragma once
 // A small reader of Swiss-Prot flat files: per entry the name (ID line), the
-// first accession (AC), the organism (OS), the sequence (SQ block) and the
+// first accession (AC), the organism (OS) and its lineage (OC), the sequence
+// (SQ block) and the
 // TRANSMEM and SIGNAL features of the feature table (FT).
 
 #include <QString>
@@ -20,10 +21,11 @@ struct SwissEntry {
     QString name;
     QString accession;
     QString organism;
-    QString sequence;            // upper case, letters only
-    int signalEnd = 0;           // residues of the annotated signal peptide, 0 = none
-    std::vector<Range> helices;  // TRANSMEM features with both ends known, in file order
-    int uncertainHelices = 0;    // TRANSMEM features with an uncertain end ("<", ">", "?")
+    QString lineage;            // the OC lines, joined by spaces
+    QString sequence;           // upper case, letters only
+    int signalEnd = 0;          // residues of the annotated signal peptide, 0 = none
+    std::vector<Range> helices; // TRANSMEM features with both ends known, in file order
+    int uncertainHelices = 0;   // TRANSMEM features with an uncertain end ("<", ">", "?")
     int helixCount() const { return int(helices.size()) + uncertainHelices; }
 };
 

@@ -17,6 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 
@@ -27,9 +28,10 @@ namespace
 {
 
 QMutex addressLock;
-QUrl &address()
+// The address set by the program, if any.
+std::optional<QUrl> &chosenAddress()
 {
-    static QUrl url(QStringLiteral("http://localhost:8080/PNRRequest.jsp"));
+    static std::optional<QUrl> url;
     return url;
 }
 
@@ -47,14 +49,66 @@ struct XMLImport::Decoded {
 
 QUrl XMLImport::serviceAddress()
 {
-    QMutexLocker lock(&addressLock);
-    return address();
+    {
+        QMutexLocker lock(&addressLock);
+        if (chosenAddress())
+            return *chosenAddress();
+    }
+    const QString value = qEnvironmentVariable(serviceAddressVariable);
+    if (!value.isEmpty()) {
+        QString why;
+        if (const std::optional<QUrl> url = parseServiceAddress(value, &why))
+            return *url;
+        console::err(QLatin1String(serviceAddressVariable) + QStringLiteral(": ") + why +
+                     QStringLiteral("; the web service is asked at ") + defaultServiceAddress);
+    }
+    return QUrl(defaultServiceAddress);
 }
 
 void XMLImport::setServiceAddress(const QUrl &url)
 {
     QMutexLocker lock(&addressLock);
-    address() = url;
+    if (url.isEmpty())
+        chosenAddress().reset();
+    else
+        chosenAddress() = url;
+}
+
+std::optional<QUrl> XMLImport::parseServiceAddress(const QString &text, QString *why)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    auto refuse = [&](const QString &reason) -> std::optional<QUrl> {
+        // The value as it was given, but never with a password in it.
+        if (why)
+            *why = QStringLiteral("\"") +
+                   (url.isValid()
+                        ? url.toString(QUrl::RemovePassword)
+                        : text.trimmed().replace(QRegularExpression(QStringLiteral("//[^/@]*@")),
+                                                 QStringLiteral("//...@"))) +
+                   QStringLiteral("\" ") + reason;
+        return std::nullopt;
+    };
+    if (!url.isValid())
+        return refuse(QStringLiteral("is not an address"));
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return refuse(QStringLiteral("is not an http or https address"));
+    if (url.host().isEmpty())
+        return refuse(QStringLiteral("names no host"));
+    if (!url.userInfo().isEmpty())
+        return refuse(QStringLiteral("holds a user name or password"));
+    if (url.hasQuery() || url.hasFragment())
+        return refuse(QStringLiteral("holds a query or fragment"));
+    const QString servicePath = QStringLiteral("/PNRRequest.jsp");
+    const QString path = url.path();
+    if (!path.isEmpty() && path != QLatin1String("/") && path != servicePath)
+        return refuse(QStringLiteral("has a path other than ") + servicePath);
+    QUrl out;
+    out.setScheme(scheme);
+    out.setHost(url.host());
+    out.setPort(url.port());
+    out.setPath(servicePath);
+    return out;
 }
 
 XMLImport::XMLImport(const QUrl &url_, XMLImportAcceptor *acceptor_, QObject *parent)

@@ -66,10 +66,22 @@ class XMLImport : public QObject, public ProteinImport
     static inline const QString progressMessage =
         QStringLiteral("Importing proteins from TALVENOR-database");
 
-    // The address of the service: a program-wide setting, by default the
-    // PNRserver on this machine ("http://localhost:8080/PNRRequest.jsp").
+    // The address of the service: a program-wide setting. Unless set with
+    // setServiceAddress, it is taken from the environment variable
+    // PELNORA_SERVICE_URL when that holds a usable address (see
+    // parseServiceAddress; an unusable one is named on standard error), and
+    // otherwise it is the PNRserver on this machine (defaultServiceAddress).
+    static inline const QString defaultServiceAddress =
+        QStringLiteral("http://localhost:8080/PNRRequest.jsp");
+    static inline const char *const serviceAddressVariable = "PELNORA_SERVICE_URL";
     static QUrl serviceAddress();
+    // An empty url goes back to the environment and the default.
     static void setServiceAddress(const QUrl &url);
+    // A service address from a text "http://host[:port]" (or https), with
+    // the service path "/PNRRequest.jsp" added; the text may also end in
+    // that path or in "/". Anything else (another scheme or path, no host,
+    // a user name or password, a query or fragment) gives none and says why.
+    static std::optional<QUrl> parseServiceAddress(const QString &text, QString *why = nullptr);
 
     // Shows progress of an answer; receives the parent window, the message
     // and the maximum. The dialogs install one that shows a progress window.

@@ -8,13 +8,21 @@
 // or is not a request document; 413 for a body above maxRequestBody bytes;
 // 500 with an empty body when the database fails, so that a client never
 // takes a broken answer for a real, empty list; 404 and 405 for other paths
-// and methods. No other header is set.
+// and methods.
+//
+// A request is served in two steps: read() checks it without the database,
+// on the connection's thread; answer() runs its job on a worker and hands
+// out the compressed answer piece by piece, so that a large answer is never
+// held whole.
 
+#include "service/Gzip.h"
+#include "service/XMLRequest.h"
 #include "service/server/ServerConfig.h"
 
 #include <QByteArray>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pelnora::pnrserver
@@ -40,11 +48,27 @@ class PNRRequest
     void init() {}
     void destroy() {}
 
-    HttpAnswer doPost(const QByteArray &body) const;
-    HttpAnswer doGet(const QByteArray &body) const { return doPost(body); }
-    // Dispatches on path and method.
+    // The outcome of read(): either the whole answer at once (an error, or
+    // the empty answer of an unknown job), or a request whose job needs
+    // the database.
+    struct Reading {
+        std::optional<HttpAnswer> answer;
+        talvenorxml::XMLRequest request;
+    };
+    Reading read(const std::string &method, const std::string &url, const QByteArray &body) const;
+
+    // Runs the job of a request that read() let through, on a database
+    // access of newSQL(), and hands the gzip-compressed answer document to
+    // sink as it is made. Throws DatabaseError, and whatever sink throws.
+    void answer(const talvenorxml::XMLRequest &request, SQL &sql,
+                const gzip::Compressor::Sink &sink) const;
+    std::unique_ptr<SQL> newSQL() const;
+
+    // Both steps at once, the answer whole (500 on a database error).
     HttpAnswer handle(const std::string &method, const std::string &url,
                       const QByteArray &body) const;
+    HttpAnswer doPost(const QByteArray &body) const { return handle("POST", path, body); }
+    HttpAnswer doGet(const QByteArray &body) const { return doPost(body); }
 
   private:
     SQLFactory sql;

@@ -7,29 +7,54 @@ namespace pelnora::pnrserver
 
 using talvenorxml::XMLRequest;
 
+namespace
+{
+
+void write(QIODevice *out, const QByteArray &document)
+{
+    if (out->write(document) != document.size())
+        throw talvenorxml::TransportError("the answer could not be written");
+}
+
+} // namespace
+
+bool hasAnswer(const XMLRequest &q)
+{
+    return q.getJob() >= XMLRequest::getSpecies && q.getJob() <= XMLRequest::getProteinAcc;
+}
+
 Protein2XML::Protein2XML(QByteArrayView text, std::unique_ptr<SQL> s)
-    : request(talvenorxml::requestFromXML(text)), sql(std::move(s))
+    : request(talvenorxml::requestFromXML(text)), owned(std::move(s)), sql(owned.get())
 {
 }
 
-std::optional<QByteArray> Protein2XML::executeJob()
+Protein2XML::Protein2XML(XMLRequest q, SQL &s) : request(std::move(q)), sql(&s) {}
+
+bool Protein2XML::executeJob(QIODevice *out)
 {
-    return executeJob(request);
+    return executeJob(request, out);
 }
 
-std::optional<QByteArray> Protein2XML::executeJob(const XMLRequest &q)
+bool Protein2XML::executeJob(const XMLRequest &q, QIODevice *out)
 {
     switch (q.getJob()) {
     case XMLRequest::getSpecies:
-        return talvenorxml::toXML(sql->getXMLOrganism());
+        write(out, talvenorxml::toXML(sql->getXMLOrganism()));
+        return true;
     case XMLRequest::getExperiment:
-        return talvenorxml::toXML(sql->getXMLExperiment(q.getExperiment_no()));
-    case XMLRequest::getProteinList:
-        return talvenorxml::toXML(sql->getXMLProteinList(q.getGenome_name()));
+        write(out, talvenorxml::toXML(sql->getXMLExperiment(q.getExperiment_no())));
+        return true;
+    case XMLRequest::getProteinList: {
+        talvenorxml::ProteinListStream list(out);
+        sql->forEachProtein(q.getGenome_name(), [&](const ProteinPtr &p) { list.add(*p); });
+        list.finish();
+        return true;
+    }
     case XMLRequest::getProteinAcc:
-        return talvenorxml::toXML(sql->getXMLProtein(q.getProtein_acc()));
+        write(out, talvenorxml::toXML(sql->getXMLProtein(q.getProtein_acc())));
+        return true;
     default:
-        return std::nullopt;
+        return false;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "service/server/ServerConfig.h"
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
@@ -26,18 +27,19 @@ std::string trim(const std::string &s)
 }
 
 int number(const std::string &file, const std::string &key, const std::string &value, int min,
-           int max)
+           int max, const char *what = "a port number")
 {
     int n = 0;
     const char *end = value.data() + value.size();
     const auto [p, ec] = std::from_chars(value.data(), end, n);
     if (ec != std::errc() || p != end || n < min || n > max)
-        throw ConfigError(file + ": " + key + ": \"" + value + "\" is not a port number (" +
+        throw ConfigError(file + ": " + key + ": \"" + value + "\" is not " + what + " (" +
                           std::to_string(min) + "-" + std::to_string(max) + ")");
     return n;
 }
 
-std::string readPassword(const std::string &file, const std::string &path)
+std::string readPassword(const std::string &file, const std::string &path,
+                         std::vector<std::string> *warnings)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -51,6 +53,14 @@ std::string readPassword(const std::string &file, const std::string &path)
         line.pop_back();
     if (line.find('\0') != std::string::npos)
         throw ConfigError(file + ": db_password_file: \"" + path + "\" holds a NUL byte");
+    if (line.empty())
+        throw ConfigError(file + ": db_password_file: \"" + path +
+                          "\" is empty (leave the key out for a login without password)");
+    struct stat st {
+    };
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)))
+        warnings->push_back("the password file \"" + path +
+                            "\" is open to other users than its owner (chmod 600 it)");
     return line;
 }
 
@@ -62,9 +72,9 @@ ServerConfig readConfig(const std::string &file)
     if (!in)
         throw ConfigError(file + ": cannot read: " + std::strerror(errno));
 
-    static const std::set<std::string> keys = {"db_host",    "db_port",          "db_name",
-                                               "db_user",    "db_password_file", "listen_address",
-                                               "listen_port"};
+    static const std::set<std::string> keys = {
+        "db_host",        "db_port",     "db_name", "db_user",         "db_password_file",
+        "listen_address", "listen_port", "workers", "request_timeout", "query_timeout"};
     std::map<std::string, std::string> values;
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
@@ -107,8 +117,16 @@ ServerConfig readConfig(const std::string &file)
             throw ConfigError(file + ": listen_address: \"" + c.listenAddress +
                               "\" is not an IPv4 or IPv6 address");
     }
+    if (values.count("workers"))
+        c.workers = number(file, "workers", values["workers"], 1, 256, "a number of workers");
+    if (values.count("request_timeout"))
+        c.requestTimeout = number(file, "request_timeout", values["request_timeout"], 1, 3600,
+                                  "a number of seconds");
+    if (values.count("query_timeout"))
+        c.database.queryTimeout =
+            number(file, "query_timeout", values["query_timeout"], 1, 3600, "a number of seconds");
     if (values.count("db_password_file"))
-        c.database.password = readPassword(file, values["db_password_file"]);
+        c.database.password = readPassword(file, values["db_password_file"], &c.warnings);
     return c;
 }
 
