@@ -202,6 +202,25 @@ void CodonUsagePanel::recount()
     int k = 0, total = 0;
     GUIMaster *g = guiOf(master);
     if (ProteinGroupElement *all = g ? g->getAllProteins() : nullptr) {
+        if (counted != all) {
+            disconnect(countedReset);
+            counted = all;
+            // Many changes in a row (a list filled protein by protein)
+            // give one recount.
+            countedReset = connect(all, &QAbstractItemModel::modelReset, this, [this] {
+                if (!isVisible() || recountDue)
+                    return;
+                recountDue = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        recountDue = false;
+                        if (isVisible())
+                            recount();
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
         total = all->size();
         for (const ProteinPtr &p : *all)
             if (static_cast<double>(p->getSignal()) > t)
@@ -213,6 +232,12 @@ void CodonUsagePanel::recount()
     else
         l_count->setText(QString::number(total - k) + QStringLiteral(" proteins with CAI below ") +
                          tf_cai->text());
+}
+
+void CodonUsagePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    recount();
 }
 
 void CodonUsagePanel::sl_cai_stateChanged()

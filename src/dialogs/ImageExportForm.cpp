@@ -264,7 +264,14 @@ bool ImageExportForm::exportPicture(Overwrite rule, const std::function<QImage(Q
     QString error;
     bool written = false;
     try {
-        const QImage picture = paint(&error);
+        QImage picture = paint(&error);
+        // The file says at what resolution it was made, so that it prints
+        // at the size asked for; a size in pixels keeps the screen's.
+        if (!picture.isNull() && unit->currentText() == UNIT_MM && dpi > 0) {
+            const int dpm = javanum::roundPixel(dpi / 0.0254);
+            picture.setDotsPerMeterX(dpm);
+            picture.setDotsPerMeterY(dpm);
+        }
         written = !picture.isNull() && writeImage(name, picture, &error);
     } catch (const std::bad_alloc &) {
         error = QStringLiteral("not enough memory for an image of %1 x %2 pixels")

@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -340,8 +341,21 @@ void ProteinGroupDialog::proteinList_mouseClicked(ClickSource view, Qt::MouseBut
     if (button != Qt::RightButton || view == ClickSource::None)
         return;
     clicksource = view;
-    QWidget *vp = view == ClickSource::List ? proteinList->viewport() : table->viewport();
-    popup->popup(vp->mapToGlobal(pos));
+    QAbstractItemView *v = view == ClickSource::List ? static_cast<QAbstractItemView *>(proteinList)
+                                                     : static_cast<QAbstractItemView *>(table);
+    // As on the gel: with at most one row selected, the row under the
+    // pointer becomes the selection, so that the menu acts on what was
+    // clicked; a selection of several rows stays as it is.
+    const QModelIndex at = v->indexAt(pos);
+    if (QItemSelectionModel *sel = v->selectionModel(); sel && at.isValid()) {
+        QList<int> rows;
+        for (const QModelIndex &i : sel->selectedIndexes())
+            if (!rows.contains(i.row()))
+                rows << i.row();
+        if (rows.size() <= 1)
+            sel->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    popup->popup(v->viewport()->mapToGlobal(pos));
 }
 
 // ---------------------------------------------------------------------------
@@ -504,6 +518,9 @@ void ProteinGroupDialog::Menu_Delete_actionPerformed()
     // The list of groups tells its views; this window then shows the first
     // group that is left.
     group->remove(doomed);
+    // A window opened on a new group carries its name; the name goes with it.
+    if (windowTitle() == doomed->getGroupName())
+        setWindowTitle(QStringLiteral("Protein Group Window"));
     if (master)
         master->gelRepaint();
     if (group->isEmpty()) {

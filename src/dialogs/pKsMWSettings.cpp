@@ -202,7 +202,15 @@ void pKsMWSettings::Apply()
     Ok_Apply();
 }
 
-void pKsMWSettings::Cancel() {}
+// Puts back the table the calculator uses, so that a cell typed wrong and
+// cancelled does not stay behind to fail every later Apply.
+void pKsMWSettings::Cancel()
+{
+    if (!editedSinceSync && IEPMWCalculator::getpKsMW() == synced)
+        return;
+    fill(IEPMWCalculator::getpKsMW());
+    editedSinceSync = false;
+}
 
 void pKsMWSettings::Ok_Apply()
 {

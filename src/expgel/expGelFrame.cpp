@@ -119,6 +119,10 @@ expGelFrame::expGelFrame(GUIMaster *m, const QImage &gelImage, QWidget *parent)
         statusbar, this);
     expgel = new expGelPanel(event, this, RegBean, statusbar);
     regPanel->setGelView(expgel);
+    // Landmarks of a reopened project: the regression tab shows their fit,
+    // as the status bar does.
+    connect(expgel, &expGelPanel::landmarksFitted, regPanel,
+            [this] { regPanel->regressButton_actionPerformed(expgel); });
 
     pH = readOnlyField(nullptr);
     MW = readOnlyField(nullptr);

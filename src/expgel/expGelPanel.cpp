@@ -114,6 +114,7 @@ void expGelPanel::setSpots(const QList<Spot> &list)
             correlationText(RegBean.getPiCorrelation(), RegBean.getMwCorrelation()));
         statusbar->update();
     }
+    emit landmarksFitted();
 }
 
 QList<Spot> expGelPanel::getSpots() const

@@ -177,9 +177,13 @@ void expGelPanelEvents::mouseMoved(const GelMouseEvent &e)
     if (!view || !rcph || !rcMW || !view->getZoomImage())
         return;
     const QPoint q = view->getZoomImage()->getImageCoordinates(e.pos);
-    const QString pattern = QStringLiteral("0.00");
-    rcph->setText(javanum::format(view->getpH(q.x()), pattern));
-    rcMW->setText(javanum::format(view->getMW(q.y()) / 1000.0, pattern));
+    // A value the calibration cannot give (none yet, or a model that has no
+    // inverse) shows as nothing.
+    const auto text = [](double v) {
+        return std::isfinite(v) ? javanum::format(v, QStringLiteral("0.00")) : QString();
+    };
+    rcph->setText(text(view->getpH(q.x())));
+    rcMW->setText(text(view->getMW(q.y()) / 1000.0));
 }
 
 void expGelPanelEvents::mouseEntered(const GelMouseEvent &e)

@@ -700,8 +700,10 @@ void BinarySave::startExport(ProgressMonitor *m, const QString &f, GUIMaster *gm
     file = f;
     if (monitor)
         monitor->setMaximum(groupMembers + 10);
-    if (gm)
+    if (gm) {
         master = gm;
+        masterSteps = GuiTarget(gm);
+    }
     auto self = shared_from_this();
     auto *t = new FunctionThread([self] { self->run(); });
     QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
@@ -718,14 +720,20 @@ void BinarySave::run()
         console::out(QString::fromUtf8(e.what()));
         if (monitor)
             monitor->close();
-        onGuiThread([this] {
+        masterSteps.run([this] {
             Prompter::instance().message(master ? master->getFrame() : nullptr,
                                          QStringLiteral("Error writing File: ") + displayName(file),
                                          QStringLiteral("I/O-Error"), Prompter::Icon::Error);
         });
     }
     if (master)
-        onGuiThread([this] { master->lockGUI(false); });
+        masterSteps.run([this] { master->lockGUI(false); });
+}
+
+BinaryLoad::BinaryLoad(Saveable *savemaster, GUIMaster *master, const QString &file,
+                       ProgressMonitor *monitor)
+    : master(master), savemaster(savemaster), file(file), monitor(monitor), masterSteps(master)
+{
 }
 
 void BinaryLoad::start()
@@ -751,13 +759,13 @@ void BinaryLoad::run()
     if (!ok) {
         if (monitor)
             monitor->close();
-        onGuiThread([this] {
+        masterSteps.run([this] {
             Prompter::instance().message(master ? master->getFrame() : nullptr,
                                          QStringLiteral("Error reading File: ") + displayName(file),
                                          QStringLiteral("I/O-Error"), Prompter::Icon::Error);
         });
     } else {
-        onGuiThread([this] {
+        masterSteps.run([this] {
             if (const auto &t = save.getAminoAcidTable())
                 IEPMWCalculator::setpKsMW(*t);
             if (savemaster)
@@ -765,7 +773,7 @@ void BinaryLoad::run()
         });
     }
     if (master)
-        onGuiThread([this] { master->lockGUI(false); });
+        masterSteps.run([this] { master->lockGUI(false); });
 }
 
 } // namespace pelnora

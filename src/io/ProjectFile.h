@@ -6,6 +6,7 @@
 // worker thread and hands the snapshot to the GUI thread.
 
 #include "base/Error.h"
+#include "base/GuiThread.h"
 #include "io/PNRSave.h"
 
 #include <QByteArray>
@@ -112,6 +113,7 @@ class BinarySave : public std::enable_shared_from_this<BinarySave> {
     QString file;
     ProgressMonitor *monitor = nullptr;
     GUIMaster *master = nullptr;
+    GuiTarget masterSteps; // the steps for master go with it
 };
 
 class BinaryLoad : public std::enable_shared_from_this<BinaryLoad> {
@@ -121,10 +123,7 @@ class BinaryLoad : public std::enable_shared_from_this<BinaryLoad> {
     BinaryLoad() = default;
     explicit BinaryLoad(const QString &file) : file(file) {}
     BinaryLoad(Saveable *savemaster, GUIMaster *master, const QString &file,
-               ProgressMonitor *monitor)
-        : master(master), savemaster(savemaster), file(file), monitor(monitor)
-    {
-    }
+               ProgressMonitor *monitor);
 
     // Starts run() on a new thread.
     void start();
@@ -142,6 +141,8 @@ class BinaryLoad : public std::enable_shared_from_this<BinaryLoad> {
     Saveable *savemaster = nullptr;
     QString file;
     ProgressMonitor *monitor = nullptr;
+    // The steps for master (and savemaster, which it owns) go with it.
+    GuiTarget masterSteps;
     PNRSave save;
 };
 

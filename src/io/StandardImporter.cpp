@@ -205,6 +205,7 @@ int StandardImporter::getFileType(const QFileInfo &f)
 
 void StandardImporter::stopAll()
 {
+    stopped = true;
     QMutexLocker lock(&fpLock);
     if (fp)
         fp->stopPrediction();
@@ -305,6 +306,7 @@ void StandardImporter::predict()
                 pelnoracodon::GlobalCAICalculation cai(regions);
                 cai.getGCAI(spp == EUKARYA ? 1 : 2);
             }
+            noCodonDna = regions.isEmpty();
         }
     } catch (const std::exception &e) {
         console::err(QString::fromUtf8(e.what()));
@@ -343,8 +345,22 @@ void StandardImporter::run()
         monitor->close();
     if (proteins.empty())
         return;
+    noCodonDna = false;
     predict();
     deliver();
+    // Codon usage was asked for, but no record brought the DNA it needs
+    // (GenBank records never do): said once, after the proteins are in.
+    if (noCodonDna && !stopped) {
+        ImportAcceptor *a = acceptor;
+        onGuiThread([a] {
+            Prompter::instance().message(
+                a ? a->getComponent() : nullptr,
+                QStringLiteral("No codon usage was calculated: none of the imported records "
+                               "carries its DNA sequence (GenBank files are not supported "
+                               "for codon usage)."),
+                QStringLiteral("Codon Usage"), Prompter::Icon::Information);
+        });
+    }
 }
 
 } // namespace pelnora

@@ -16,6 +16,7 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -109,6 +110,8 @@ class StandardImporter : public QThread, public ProteinImport {
     int spp = NO_SIGNAL_PEPTIDE_PREDICTION;
     bool TMHprediction = false;
     bool codonbias = false;
+    bool noCodonDna = false; // codon usage asked for, no record with DNA
+    std::atomic<bool> stopped{false};
     ProgressMonitor *monitor = nullptr;
     ProgressBar *progressBar = nullptr;
     // The predictor of the running import; guarded for stopAll.

@@ -7,6 +7,7 @@
 #include "base/ProgressMonitor.h"
 #include "io/ProjectFile.h"
 #include "model/CombiList.h"
+#include "model/Masters.h"
 #include "model/ProteinGroup.h"
 #include "model/ProteinGroupElement.h"
 
@@ -365,6 +366,7 @@ void XMLLoad::startImport(const QString &f, Saveable *s, GUIMaster *m)
 {
     saveMaster = s;
     master = m;
+    masterSteps = GuiTarget(m);
     startImport(f);
 }
 
@@ -400,7 +402,7 @@ void XMLLoad::run()
         console::out(QStringLiteral("Error reading XML project: ") + QString::fromLocal8Bit(e.what()));
     }
     if (ok && saveMaster)
-        onGuiThread([this] { saveMaster->setSave(save); });
+        masterSteps.run([this] { saveMaster->setSave(save); });
 }
 
 } // namespace pelnora

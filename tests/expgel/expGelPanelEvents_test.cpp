@@ -277,9 +277,12 @@ TEST(expGelPanelEvents, PointerReadOutsInEveryMode)
     QLineEdit pH;
     QLineEdit mw;
     f.events.setpHMWOutput(&pH, &mw);
+    // Before a calibration there is nothing to show.
+    pH.setText("old");
+    mw.setText("old");
     f.move(QPoint(260, 300));
-    EXPECT_EQ(pH.text(), "NaN");
-    EXPECT_EQ(mw.text(), "NaN");
+    EXPECT_EQ(pH.text(), "");
+    EXPECT_EQ(mw.text(), "");
 
     f.view.setSpots(fiveLandmarks());
     for (int mode = 0; mode <= 5; ++mode) {
@@ -290,6 +293,14 @@ TEST(expGelPanelEvents, PointerReadOutsInEveryMode)
         EXPECT_EQ(mw.text(), javanum::format(f.view.getMW(300) / 1000.0, "0.00")) << mode;
     }
     EXPECT_NEAR(pH.text().toDouble(), 5.0, 0.1);
+
+    // A polynomial pI model has no inverse: the pH shows nothing, the MW
+    // still shows.
+    f.bean.setPiMethod("polynomial");
+    f.bean.setPiCoefficients({10, 50});
+    f.move(QPoint(260, 300));
+    EXPECT_EQ(pH.text(), "");
+    EXPECT_EQ(mw.text(), javanum::format(f.view.getMW(300) / 1000.0, "0.00"));
 }
 
 TEST(expGelPanelEvents, CursorsByMode)

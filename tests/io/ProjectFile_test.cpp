@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include "common/FileSizeLimit.h"
 #include "common/StubMaster.h"
 #include <QBuffer>
@@ -313,6 +314,61 @@ TEST_F(ProjectFileTest, ReadsAHandBuiltMainEntry)
     EXPECT_EQ(s.getGroups()[0].getGroupColorRGB(), static_cast<std::int32_t>(0xFF0000FFu));
     EXPECT_EQ(s.getProteinsOnGel().getExpProteins(), std::vector<std::int32_t>{0});
     EXPECT_EQ(*s.getGelSetting(), GelSetting::getInstance());
+}
+
+namespace {
+
+// A main window that can be closed while its project worker still runs; what
+// it is asked goes to a log that outlives it.
+class ClosableMaster : public QObject, public FakeMaster {
+  public:
+    explicit ClosableMaster(QStringList *log) : log(log) {}
+    void setSave(const PNRSave &) override { *log << "setSave"; }
+    void lockGUI(bool on) override { *log << (on ? "lock" : "unlock"); }
+    QStringList *log;
+};
+
+} // namespace
+
+TEST_F(ProjectFileTest, AProjectWorkerNeverCallsAWindowThatIsGone)
+{
+    Project p;
+    BinarySave saver(p.groups, *p.all, p.visible, nullptr, QImage(), GelSetting::getInstance());
+    saver.write(path("ok.pnr"));
+    const struct {
+        const char *what;
+        const char *file;
+        bool save;
+    } cases[] = {{"load", "ok.pnr", false},
+                 {"load of a damaged file", "missing.pnr", false},
+                 {"save", "again.pnr", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedScriptedPrompter prompter;
+        QStringList log;
+        auto *window = new ClosableMaster(&log);
+        std::unique_ptr<FunctionThread> t;
+        if (c.save) {
+            auto writer = std::make_shared<BinarySave>(p.groups, *p.all, p.visible, nullptr,
+                                                       QImage(), GelSetting::getInstance());
+            // startExport runs on a thread of its own; this one stands in.
+            writer->startExport(nullptr, path(c.file), window);
+        } else {
+            auto loader = std::make_shared<BinaryLoad>(window, window, path(c.file), nullptr);
+            t = std::make_unique<FunctionThread>([loader] { loader->run(); });
+            t->start();
+        }
+        // The worker hands over its steps; the window closes before the
+        // GUI thread serves them, and later event loops run none of them.
+        QThread::msleep(200);
+        delete window;
+        if (t)
+            waitForThread(t.get());
+        for (QDeadlineTimer d(100); !d.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(log.isEmpty()) << log.join(',').toStdString();
+        EXPECT_TRUE(prompter->shown.isEmpty());
+    }
 }
 
 TEST_F(ProjectFileTest, DamagedFilesAreErrorsNeverCrashes)

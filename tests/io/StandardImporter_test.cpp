@@ -254,12 +254,14 @@ TEST(StandardImporter, CodonUsageOnlyForRecordsWithDna)
         const char *file;
         int withCai;
         int without;
+        bool told; // that no codon usage could be calculated
     } cases[] = {
-        {"embl/inv.dat", 22, 2},        // two CDS lie partly in other entries
-        {"genbank/NC_005816.gb", 0, 10}, // GenBank records carry no DNA
-        {"fasta/NC_005816.faa", 0, 10},
+        {"embl/inv.dat", 22, 2, false},        // two CDS lie partly in other entries
+        {"genbank/NC_005816.gb", 0, 10, true}, // GenBank records carry no DNA
+        {"fasta/NC_005816.faa", 0, 10, true},
     };
     for (const auto &c : cases) {
+        ScopedScriptedPrompter prompter;
         RecordingAcceptor acceptor;
         testing::internal::CaptureStdout();
         StandardImporter importer(&acceptor, QFileInfo(dataFile(c.file)));
@@ -272,7 +274,22 @@ TEST(StandardImporter, CodonUsageOnlyForRecordsWithDna)
             (p->getSignal() == -1.0f ? without : withCai)++;
         EXPECT_EQ(withCai, c.withCai) << c.file;
         EXPECT_EQ(without, c.without) << c.file;
+        // Said once, after the proteins were handed over.
+        ASSERT_EQ(prompter->shown.size(), c.told ? 1 : 0) << c.file;
+        if (c.told) {
+            EXPECT_EQ(prompter->shown[0].title, "Codon Usage");
+            EXPECT_TRUE(prompter->shown[0].text.startsWith("No codon usage was calculated"));
+            EXPECT_EQ(prompter->shown[0].icon, Prompter::Icon::Information);
+        }
     }
+    // Without the option nothing is said.
+    ScopedScriptedPrompter prompter;
+    RecordingAcceptor acceptor;
+    testing::internal::CaptureStdout();
+    StandardImporter importer(&acceptor, QFileInfo(dataFile("genbank/NC_005816.gb")));
+    importer.run();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(prompter->shown.isEmpty());
 }
 
 // An annotated genome whose last entry has no "//" imports as the whole
