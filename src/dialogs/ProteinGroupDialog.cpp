@@ -2,7 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/DialogRegistry.h"
 #include "dialogs/ExcelAdapter.h"
@@ -50,9 +50,9 @@ QIcon icon(const char *name) { return QIcon(QStringLiteral(":/icons/") + QLatin1
 QString cellText(const QVariant &v)
 {
     if (v.typeId() == QMetaType::Float)
-        return javanum::floatToString(v.toFloat());
+        return numtext::floatToString(v.toFloat());
     if (v.typeId() == QMetaType::Double)
-        return javanum::doubleToString(v.toDouble());
+        return numtext::doubleToString(v.toDouble());
     return v.toString();
 }
 
@@ -437,7 +437,7 @@ void ProteinGroupDialog::refreshDialog()
         sorter->setTableModel(current.get());
     const QColor c = current->getColor().isValid() ? current->getColor() : QColor(Qt::black);
     setButtonColor(c);
-    s_transparency->setValue(javanum::toInt(current->getTransparency() * 100.0f));
+    s_transparency->setValue(numtext::toInt(current->getTransparency() * 100.0f));
     sizeLabel->setText(QString::number(current->getSize()) + QStringLiteral(" Proteins:"));
     bool all = current->isVisible();
     for (const ProteinPtr &p : *current)
@@ -807,7 +807,7 @@ int ProteinGroupDialog::compareIntegers(const QVariant &a, const QVariant &b)
 {
     const QString ta = cellText(a), tb = cellText(b);
     int x = 0, y = 0;
-    if (javanum::parseInt(ta, &x) && javanum::parseInt(tb, &y))
+    if (numtext::parseInt(ta, &x) && numtext::parseInt(tb, &y))
         return x < y ? -1 : (x > y ? 1 : 0);
     return sign(ta.compare(tb));
 }
@@ -816,7 +816,7 @@ int ProteinGroupDialog::compareDecimals(const QVariant &a, const QVariant &b)
 {
     const QString ta = cellText(a), tb = cellText(b);
     float x = 0, y = 0;
-    if (javanum::parseFloat(ta, &x) && javanum::parseFloat(tb, &y))
+    if (numtext::parseFloat(ta, &x) && numtext::parseFloat(tb, &y))
         return compareFloats(x, y);
     return sign(ta.compare(tb));
 }

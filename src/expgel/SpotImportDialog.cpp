@@ -1,7 +1,7 @@
 #include "expgel/SpotImportDialog.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "calibration/RegressionBean.h"
 #include "dialogs/ExcelAdapter.h"
@@ -35,9 +35,9 @@ QString cell(const QStandardItemModel &m, int row, int column)
 bool readCoordinate(const QString &text, int *out)
 {
     double v = 0;
-    if (!javanum::parseDouble(text, &v) || !std::isfinite(v))
+    if (!numtext::parseDouble(text, &v) || !std::isfinite(v))
         return false;
-    *out = javanum::roundPixel(v);
+    *out = numtext::roundPixel(v);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "base/Console.h"
 #include "base/GuiThread.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/ProteinInfoDialog.h"
 #include "expgel/ExportDialog.h"
@@ -269,7 +269,7 @@ void expGelFrame::getPoltMinMax()
 
 QString expGelFrame::initialCorrelationText(double pi, double mw)
 {
-    return javanum::doubleToString(pi) + QStringLiteral(" / ") + javanum::doubleToString(mw);
+    return numtext::doubleToString(pi) + QStringLiteral(" / ") + numtext::doubleToString(mw);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "gel/GelPanelEvents.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "gel/gel.h"
 #include "model/GelDefaults.h"
 #include "render/gelSettings.h"
@@ -116,8 +116,8 @@ void GelPanelEvents::mouseMoved(const GelMouseEvent &e)
     const float pH =
         ph1 + static_cast<float>(e.pos.x()) * (ph2 - ph1) / static_cast<float>(g->width());
     const float mw = g->getMass(e.pos.y()) / 1000.0f;
-    rcPH->setText(javanum::format(pH, QStringLiteral("0.00")));
-    rcMW->setText(javanum::format(mw, QStringLiteral("0.00")));
+    rcPH->setText(numtext::format(pH, QStringLiteral("0.00")));
+    rcMW->setText(numtext::format(mw, QStringLiteral("0.00")));
 }
 
 void GelPanelEvents::mouseClicked(const GelMouseEvent &e)

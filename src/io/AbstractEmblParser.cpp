@@ -1,7 +1,7 @@
 #include "io/AbstractEmblParser.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "io/FeatureLocation.h"
 #include "io/LineReader.h"
 #include "model/extProtein.h"
@@ -25,7 +25,7 @@ size_t skipSpace(std::string_view s, size_t i = 0)
             break;
         i += 8;
     }
-    while (i < s.size() && isJavaSpace(s[i]))
+    while (i < s.size() && isAsciiSpace(s[i]))
         ++i;
     return i;
 }
@@ -71,7 +71,7 @@ bool matchFeature(std::string_view line, const LineShape &shape, std::string_vie
     if (j - i < 2 || j >= line.size())
         return false;
     size_t k = j;
-    while (k < line.size() && !isJavaSpace(line[k]))
+    while (k < line.size() && !isAsciiSpace(line[k]))
         ++k;
     size_t l = skipSpace(line, k);
     if (l - k < 2 || l >= line.size())
@@ -127,9 +127,9 @@ bool isCodeChar(char c) { return (c >= 'A' && c <= 'Z') || c == '^'; }
 std::string_view dropFirstFT(std::string_view s, std::string &scratch)
 {
     for (size_t j = 0; j + 2 < s.size(); ++j) {
-        if (s[j] == 'F' && s[j + 1] == 'T' && isJavaSpace(s[j + 2])) {
+        if (s[j] == 'F' && s[j + 1] == 'T' && isAsciiSpace(s[j + 2])) {
             size_t b = j;
-            while (b > 0 && isJavaSpace(s[b - 1]))
+            while (b > 0 && isAsciiSpace(s[b - 1]))
                 --b;
             const size_t e = skipSpace(s, j + 2);
             scratch.assign(s.substr(0, b));
@@ -166,7 +166,7 @@ QString removeAll(std::string_view line, std::string_view key)
     size_t i = 0;
     while (i < line.size()) {
         if (line.substr(i, key.size()) == key && i + key.size() < line.size() &&
-            isJavaSpace(line[i + key.size()])) {
+            isAsciiSpace(line[i + key.size()])) {
             i = skipSpace(line, i + key.size());
             continue;
         }
@@ -446,7 +446,7 @@ class AbstractEmblParser::ParseState {
             taxonomy.reserve(16);
             taxonomyPresent = true;
         }
-        taxonomy += javanum::javaTrim(toQString(line.substr(2)));
+        taxonomy += numtext::trimControl(toQString(line.substr(2)));
         if (line.back() != ';') {
             p.setTaxonomy(taxonomy.left(std::max<qsizetype>(0, taxonomy.size() - 1)));
             taxonomyPresent = false;
@@ -504,10 +504,10 @@ class AbstractEmblParser::ParseState {
         } else if (startsWith(l, "SQ")) {
             inSequence = true;
         }
-        if (startsWith(l, "ID") && (l.size() == 2 || isJavaSpace(l[2]))) {
+        if (startsWith(l, "ID") && (l.size() == 2 || isAsciiSpace(l[2]))) {
             inEntry = true;
             size_t b = skipSpace(l, 2), e = b;
-            while (e < l.size() && !isJavaSpace(l[e]) && l[e] != ';')
+            while (e < l.size() && !isAsciiSpace(l[e]) && l[e] != ';')
                 ++e;
             entryName = toQString(l.substr(b, e - b));
         } else if (startsWith(l, "//")) {

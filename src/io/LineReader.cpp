@@ -158,10 +158,10 @@ void LineReader::close()
 
 bool spaceThenRest(std::string_view rest, std::string_view *group)
 {
-    if (rest.empty() || !isJavaSpace(rest[0]))
+    if (rest.empty() || !isAsciiSpace(rest[0]))
         return false;
     size_t k = 1;
-    while (k < rest.size() && isJavaSpace(rest[k]))
+    while (k < rest.size() && isAsciiSpace(rest[k]))
         ++k;
     if (k < rest.size()) {
         *group = rest.substr(k);

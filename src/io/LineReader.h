@@ -78,7 +78,7 @@ class LineReader {
 };
 
 // Small text helpers shared by the parsers (bytes are ASCII-tested).
-constexpr bool isJavaSpace(char c)
+constexpr bool isAsciiSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\x0B' || c == '\f' || c == '\r';
 }

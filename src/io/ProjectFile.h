@@ -48,10 +48,9 @@ QByteArray encodeSpots(const std::vector<IDSpot> &spots);
 std::vector<IDSpot> decodeSpots(const QByteArray &data);
 std::vector<IDSpot> decodeSpots(DataReader &in);
 // The deflate level of project files. For the 100 000-protein bench project
-// (bench/project.cpp, BM_SaveAtLevel) the whole save at level 1 takes half the
-// time of level 6 (about 270 ms against 540, of which 120 are the encoding;
-// the compression alone about a third) and the file is 4 % larger (1.98 MB
-// against 1.90).
+// (bench/project.cpp, BM_SaveAtLevel) the whole save at level 1 takes less
+// than half the time of level 6 (about 115 ms against 265, of which 45 are the
+// encoding) and the file is 4 % larger (1.98 MB against 1.90).
 constexpr int DEFLATE_LEVEL = 1;
 // The entries, in order, as the bytes of a deflated ZIP archive (deflate
 // level 1 to 9).

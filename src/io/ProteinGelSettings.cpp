@@ -1,7 +1,7 @@
 #include "io/ProteinGelSettings.h"
 
 #include "base/AtomicFile.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -32,7 +32,7 @@ bool parseBool(const QString &s, const char *name)
 float parseFloatAttr(const QString &s, const char *name)
 {
     float v = 0;
-    if (!javanum::parseFloat(s, &v))
+    if (!numtext::parseFloat(s, &v))
         throw SettingsFileError(std::string("invalid number in attribute ") + name);
     return v;
 }
@@ -40,7 +40,7 @@ float parseFloatAttr(const QString &s, const char *name)
 double parseDoubleAttr(const QString &s, const char *name)
 {
     double v = 0;
-    if (!javanum::parseDouble(s, &v))
+    if (!numtext::parseDouble(s, &v))
         throw SettingsFileError(std::string("invalid number in attribute ") + name);
     return v;
 }
@@ -48,7 +48,7 @@ double parseDoubleAttr(const QString &s, const char *name)
 int parseIntAttr(const QString &s, const char *name)
 {
     int v = 0;
-    if (!javanum::parseInt(s.trimmed(), &v))
+    if (!numtext::parseInt(s.trimmed(), &v))
         throw SettingsFileError(std::string("invalid integer in attribute ") + name);
     return v;
 }
@@ -112,19 +112,19 @@ QByteArray ProteinGelSettings::toXML() const
         const GelSetting &g = *gelsetting;
         xml.writeStartElement(QStringLiteral("gelsetting"));
         xml.writeAttribute(QStringLiteral("AAStatus"), boolText(g.getAAStatus()));
-        xml.writeAttribute(QStringLiteral("width"), javanum::doubleToString(g.getWidth()));
-        xml.writeAttribute(QStringLiteral("height"), javanum::doubleToString(g.getHeight()));
-        xml.writeAttribute(QStringLiteral("ph1"), javanum::floatToString(g.getpH1()));
-        xml.writeAttribute(QStringLiteral("ph2"), javanum::floatToString(g.getpH2()));
+        xml.writeAttribute(QStringLiteral("width"), numtext::doubleToString(g.getWidth()));
+        xml.writeAttribute(QStringLiteral("height"), numtext::doubleToString(g.getHeight()));
+        xml.writeAttribute(QStringLiteral("ph1"), numtext::floatToString(g.getpH1()));
+        xml.writeAttribute(QStringLiteral("ph2"), numtext::floatToString(g.getpH2()));
         xml.writeAttribute(QStringLiteral("color-signal-status"), boolText(g.getColorSignalStatus()));
-        xml.writeAttribute(QStringLiteral("MW2"), javanum::floatToString(g.getMW2()));
-        xml.writeAttribute(QStringLiteral("MW1"), javanum::floatToString(g.getMW1()));
-        xml.writeAttribute(QStringLiteral("min"), javanum::floatToString(g.getMin()));
+        xml.writeAttribute(QStringLiteral("MW2"), numtext::floatToString(g.getMW2()));
+        xml.writeAttribute(QStringLiteral("MW1"), numtext::floatToString(g.getMW1()));
+        xml.writeAttribute(QStringLiteral("min"), numtext::floatToString(g.getMin()));
         xml.writeAttribute(QStringLiteral("gel-color"), QString::number(g.getGelColor()));
         xml.writeAttribute(QStringLiteral("spot-size"), QString::number(g.getSpotSize()));
         xml.writeAttribute(QStringLiteral("spot-color"), QString::number(g.getSpotColor()));
-        xml.writeAttribute(QStringLiteral("correction"), javanum::floatToString(g.getCorrection()));
-        xml.writeAttribute(QStringLiteral("max"), javanum::floatToString(g.getMax()));
+        xml.writeAttribute(QStringLiteral("correction"), numtext::floatToString(g.getCorrection()));
+        xml.writeAttribute(QStringLiteral("max"), numtext::floatToString(g.getMax()));
         xml.writeAttribute(QStringLiteral("color-membrane-status"),
                            boolText(g.getColorMembraneStatus()));
         xml.writeAttribute(QStringLiteral("max-colors"), QString::number(g.getMaxColors()));

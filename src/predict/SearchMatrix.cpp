@@ -2,7 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Error.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "predict/ObjectStream.h"
 
 #include <QFile>
@@ -372,7 +372,7 @@ void SearchMatrix::writeMatrix(const QString &file)
     }
     out += '\t';
     for (int i = 0; i < xdim; ++i)
-        out += javanum::doubleToString(getInformation(i)).toLocal8Bit() + '\t';
+        out += numtext::doubleToString(getInformation(i)).toLocal8Bit() + '\t';
     out += '\n';
     QString error;
     if (!writeFileAtomically(file, out, &error))

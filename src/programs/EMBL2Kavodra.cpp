@@ -3,7 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/Console.h"
 #include "base/FileLock.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "model/GelDefaults.h"
 #include "render/ColorBarPainter.h"
 #include "render/GelPainter.h"
@@ -119,7 +119,7 @@ int EMBL2Kavodra::main(const QStringList &args, const Printer &out, const Printe
     QStringList files; // input, image, log
     bool bad = false;
     const auto number = [&](qsizetype i, float *v) {
-        if (i >= args.size() || !javanum::parseFloat(args[i], v))
+        if (i >= args.size() || !numtext::parseFloat(args[i], v))
             bad = true;
     };
     for (qsizetype i = 0; i < args.size() && !bad; ++i) {

@@ -5,7 +5,7 @@
 #include "base/Console.h"
 #include "base/Error.h"
 #include "base/FileLock.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/OwnFiles.h"
 #include "base/Parallel.h"
 #include "io/EmblProteinParser.h"
@@ -660,7 +660,7 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
             if (known != table.constEnd()) {
                 fileName = *known;
             } else {
-                fileName = QStringLiteral("PNR") + javanum::format(i, QStringLiteral("0000")) +
+                fileName = QStringLiteral("PNR") + numtext::format(i, QStringLiteral("0000")) +
                            QStringLiteral(".pnr");
                 table.insert(organism, fileName);
                 entries.emplace_back(objstream::Node::makeString(organism),

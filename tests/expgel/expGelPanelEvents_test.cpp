@@ -1,6 +1,6 @@
 #include "ExpGelTestSupport.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "model/ProteinGroup.h"
 #include "model/ProteinGroupElement.h"
@@ -289,8 +289,8 @@ TEST(expGelPanelEvents, PointerReadOutsInEveryMode)
         f.events.setMode(mode);
         pH.clear();
         f.move(QPoint(260, 300));
-        EXPECT_EQ(pH.text(), javanum::format(f.view.getpH(260), "0.00")) << mode;
-        EXPECT_EQ(mw.text(), javanum::format(f.view.getMW(300) / 1000.0, "0.00")) << mode;
+        EXPECT_EQ(pH.text(), numtext::format(f.view.getpH(260), "0.00")) << mode;
+        EXPECT_EQ(mw.text(), numtext::format(f.view.getMW(300) / 1000.0, "0.00")) << mode;
     }
     EXPECT_NEAR(pH.text().toDouble(), 5.0, 0.1);
 
@@ -300,7 +300,7 @@ TEST(expGelPanelEvents, PointerReadOutsInEveryMode)
     f.bean.setPiCoefficients({10, 50});
     f.move(QPoint(260, 300));
     EXPECT_EQ(pH.text(), "");
-    EXPECT_EQ(mw.text(), javanum::format(f.view.getMW(300) / 1000.0, "0.00"));
+    EXPECT_EQ(mw.text(), numtext::format(f.view.getMW(300) / 1000.0, "0.00"));
 }
 
 TEST(expGelPanelEvents, CursorsByMode)

@@ -1,6 +1,6 @@
 #include "GelTestSupport.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "gel/GelPanel.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
@@ -206,14 +206,14 @@ TEST_F(PanelTest, ReadOutShowsPHAndMWUnderTheMouse)
     EXPECT_TRUE(ph.text().isEmpty()) << "no fields yet";
     events.setpHMWOutput(&ph, &mw);
     events.mouseMoved(event(QPoint(300, 0)));
-    EXPECT_EQ(ph.text(), javanum::format(6.5, QStringLiteral("0.00")));
-    EXPECT_EQ(mw.text(), javanum::format(300.0, QStringLiteral("0.00")));
+    EXPECT_EQ(ph.text(), numtext::format(6.5, QStringLiteral("0.00")));
+    EXPECT_EQ(mw.text(), numtext::format(300.0, QStringLiteral("0.00")));
     events.mouseMoved(event(QPoint(0, 400)));
-    EXPECT_EQ(ph.text(), javanum::format(3.0, QStringLiteral("0.00")));
-    EXPECT_EQ(mw.text(), javanum::format(2.0, QStringLiteral("0.00")));
+    EXPECT_EQ(ph.text(), numtext::format(3.0, QStringLiteral("0.00")));
+    EXPECT_EQ(mw.text(), numtext::format(2.0, QStringLiteral("0.00")));
     // Events of other components are ignored.
     events.mouseMoved(GelMouseEvent{panel.get(), QPoint(600, 0)});
-    EXPECT_EQ(ph.text(), javanum::format(3.0, QStringLiteral("0.00")));
+    EXPECT_EQ(ph.text(), numtext::format(3.0, QStringLiteral("0.00")));
 }
 
 TEST_F(PanelTest, EachModeShowsItsCursor)
@@ -696,8 +696,8 @@ TEST_F(PanelTest, RubberBandLabelsAndCount)
     for (const auto &r : device.engine.runs)
         texts << r.text;
     EXPECT_EQ(texts, (QStringList{QStringLiteral("300 kDa"), QStringLiteral("2 kDa"),
-                                  javanum::format(3.7, QStringLiteral("0.0")),
-                                  javanum::format(6.5, QStringLiteral("0.0")),
+                                  numtext::format(3.7, QStringLiteral("0.0")),
+                                  numtext::format(6.5, QStringLiteral("0.0")),
                                   QStringLiteral("2 spots")}));
     // The MW labels end left of the band, the pH labels sit above its top edge.
     ASSERT_EQ(device.engine.runs.size(), 5u);

@@ -1,4 +1,4 @@
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "io/ProteinGelSettings.h"
 
 #include <QFile>
@@ -15,7 +15,7 @@
 using namespace pelnora;
 
 namespace {
-QString javaFloat(float v) { return javanum::floatToString(v); }
+QString floatText(float v) { return numtext::floatToString(v); }
 } // namespace
 
 TEST(ProteinGelSettings, WritesTheDocumentInItsFixedForm)
@@ -41,11 +41,11 @@ TEST(ProteinGelSettings, WritesTheDocumentInItsFixedForm)
                   .arg("12.0")
                   .arg("300000.0")
                   .arg("2000.0")
-                  .arg(javaFloat(g.getMin()))
+                  .arg(floatText(g.getMin()))
                   .arg(g.getSpotSize())
                   .arg(g.getSpotColor())
-                  .arg(javaFloat(g.getCorrection()))
-                  .arg(javaFloat(g.getMax()))
+                  .arg(floatText(g.getCorrection()))
+                  .arg(floatText(g.getMax()))
                   .arg(g.getMaxColors())
                   .arg(g.getColorString())
                   .toStdString());
@@ -60,14 +60,14 @@ TEST(ProteinGelSettings, RoundTripThroughTheFile)
     g.setGelColor(-5);
     g.setpH1(3.3f);
     ProteinGelSettings s("", "/out", g);
-    s.setLaf("javax.swing.plaf.metal.MetalLookAndFeel");
+    s.setLaf("org.example.UnknownStyle");
     EXPECT_TRUE(s.writeXML(file));
     const ProteinGelSettings r = ProteinGelSettings::readXML(file);
     ASSERT_TRUE(r.getGelsetting().has_value());
     EXPECT_EQ(*r.getGelsetting(), g); // the colouring flags come back as stored
     EXPECT_EQ(r.getRcin(), std::optional<QString>(""));
     EXPECT_EQ(r.getRcout(), std::optional<QString>("/out"));
-    EXPECT_EQ(r.getLaf(), std::optional<QString>("javax.swing.plaf.metal.MetalLookAndFeel"));
+    EXPECT_EQ(r.getLaf(), std::optional<QString>("org.example.UnknownStyle"));
 }
 
 TEST(ProteinGelSettings, MissingOrBrokenFilesAreErrors)
