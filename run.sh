@@ -3,8 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
-if [ -x build/pelnora ]; then
-  exec build/pelnora "$@"
-fi
-echo "The desktop program is not part of this build yet; built programs:" >&2
-ls build | grep -E '^(EMBL2Kavodra|PNRgenerator|pelnora-service)$' >&2 || true
+exec build/pelnora "$@"

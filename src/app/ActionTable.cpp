@@ -15,21 +15,31 @@ namespace pelnora
 // ---------------------------------------------------------------------------
 // Rows
 
-MenuRow MenuRow::command(const QString &text, const QString &icon, std::function<void()> handler)
+namespace
+{
+
+// A row of the kind with its text and icon; the kind's own column follows.
+MenuRow labelled(MenuRow::Kind kind, const QString &text, const QString &icon)
 {
     MenuRow r;
+    r.kind = kind;
     r.text = text;
     r.icon = icon;
+    return r;
+}
+
+} // namespace
+
+MenuRow MenuRow::command(const QString &text, const QString &icon, std::function<void()> handler)
+{
+    MenuRow r = labelled(Kind::Command, text, icon);
     r.handler = [h = std::move(handler)](bool) { h(); };
     return r;
 }
 
 MenuRow MenuRow::check(const QString &text, const QString &icon, std::function<void(bool)> handler)
 {
-    MenuRow r;
-    r.kind = Kind::Check;
-    r.text = text;
-    r.icon = icon;
+    MenuRow r = labelled(Kind::Check, text, icon);
     r.handler = std::move(handler);
     return r;
 }
@@ -43,10 +53,7 @@ MenuRow MenuRow::separator()
 
 MenuRow MenuRow::submenu(const QString &text, const QString &icon, std::vector<MenuRow> rows)
 {
-    MenuRow r;
-    r.kind = Kind::Submenu;
-    r.text = text;
-    r.icon = icon;
+    MenuRow r = labelled(Kind::Submenu, text, icon);
     r.rows = std::move(rows);
     return r;
 }
@@ -54,10 +61,7 @@ MenuRow MenuRow::submenu(const QString &text, const QString &icon, std::vector<M
 MenuRow MenuRow::submenu(const QString &text, const QString &icon,
                          std::function<void(QMenu *)> fill)
 {
-    MenuRow r;
-    r.kind = Kind::Submenu;
-    r.text = text;
-    r.icon = icon;
+    MenuRow r = labelled(Kind::Submenu, text, icon);
     r.fill = std::move(fill);
     return r;
 }

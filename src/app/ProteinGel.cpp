@@ -8,7 +8,7 @@
 #include "app/WindowList.h"
 #include "base/Console.h"
 #include "base/GuiThread.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/ProteinGroupDialog.h"
 #include "dialogs/ProteinInfoDialog.h"
@@ -545,7 +545,7 @@ ProgressMonitor *ProteinGel::getProgressMonitor()
 
 QString ProteinGel::format(double number, const QString &pattern)
 {
-    return javanum::format(number, pattern);
+    return numtext::format(number, pattern);
 }
 
 QPoint ProteinGel::center()

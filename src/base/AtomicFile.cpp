@@ -1,5 +1,7 @@
 #include "base/AtomicFile.h"
 
+#include "base/OwnFiles.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +9,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +24,20 @@ namespace
 
 constexpr qint64 kNoLimit = -1;
 std::atomic<qint64> writeLimit{kNoLimit};
+
+std::mutex syncHookLock;
+std::function<int(int)> syncHook;
+
+// Makes what was written to fd durable (fsync, or the test hook).
+int syncDescriptor(int fd)
+{
+    std::function<int(int)> hook;
+    {
+        std::lock_guard<std::mutex> guard(syncHookLock);
+        hook = syncHook;
+    }
+    return hook ? hook(fd) : ::fsync(fd);
+}
 
 QString errnoText(int err)
 {
@@ -48,14 +66,7 @@ mode_t currentUmask()
 // Where the new file goes: the file a symbolic link points to, so the link stays.
 QString resolvedTarget(const QString &target)
 {
-    const QFileInfo info(target);
-    if (info.isSymLink()) {
-        const QString real = info.canonicalFilePath();
-        if (!real.isEmpty())
-            return real;
-        return info.symLinkTarget();
-    }
-    return target;
+    return fileBehindLinks(target);
 }
 
 bool writeAll(int fd, const char *data, qint64 size, int *err)
@@ -81,7 +92,16 @@ bool writeAll(int fd, const char *data, qint64 size, int *err)
 class AtomicFile::Device : public QIODevice
 {
   public:
-    Device(int fd, QString tempPath) : fd_(fd), tempPath_(std::move(tempPath)) {}
+    // The temporary file is held with flock through a second descriptor
+    // until it is renamed or removed, so that no other run takes it for a
+    // stale one; while it exists a signal that ends the program removes it.
+    Device(int fd, QString tempPath) : fd_(fd), tempPath_(std::move(tempPath))
+    {
+        holdFd_ = ::dup(fd_);
+        if (holdFd_ >= 0)
+            ::flock(holdFd_, LOCK_EX | LOCK_NB);
+        slot_ = ownfiles::add(QFile::encodeName(tempPath_));
+    }
     ~Device() override { discard(); }
 
     bool failed() const { return err_ != 0; }
@@ -121,9 +141,15 @@ class AtomicFile::Device : public QIODevice
             ::unlink(QFile::encodeName(tempPath_).constData());
             tempPath_.clear();
         }
+        release();
     }
 
-    void forget() { tempPath_.clear(); }
+    // After the rename: the temporary name is gone.
+    void forget()
+    {
+        tempPath_.clear();
+        release();
+    }
 
   protected:
     qint64 readData(char *, qint64) override { return -1; }
@@ -158,7 +184,18 @@ class AtomicFile::Device : public QIODevice
 
   private:
     static constexpr qint64 kBufferSize = 64 * 1024;
+    void release()
+    {
+        ownfiles::remove(slot_);
+        slot_ = -1;
+        if (holdFd_ >= 0)
+            ::close(holdFd_);
+        holdFd_ = -1;
+    }
+
     int fd_ = -1;
+    int holdFd_ = -1;
+    int slot_ = -1;
     int err_ = 0;
     qint64 written_ = 0;
     QString tempPath_;
@@ -177,15 +214,32 @@ void AtomicFile::setWriteLimitForTesting(std::optional<qint64> bytes)
     writeLimit.store(bytes ? std::max<qint64>(0, *bytes) : kNoLimit);
 }
 
+void AtomicFile::setSyncForTesting(std::function<int(int fd)> sync)
+{
+    std::lock_guard<std::mutex> guard(syncHookLock);
+    syncHook = std::move(sync);
+}
+
 bool AtomicFile::open(QString *error)
 {
     cancel();
     committed_ = false;
     prepared_ = false;
     const QString real = resolvedTarget(target_);
+    // Only a regular file is replaced: a FIFO, a device or a folder in the
+    // target's place (or at the end of its link) stays what it is.
+    struct stat existing{};
+    const int statErr = ::stat(QFile::encodeName(real).constData(), &existing) == 0 ? 0 : errno;
+    if ((statErr == 0 && !S_ISREG(existing.st_mode)) || statErr == ELOOP) {
+        if (error)
+            *error = target_ + QStringLiteral(": ") +
+                     (statErr == ELOOP ? errnoText(ELOOP) : QStringLiteral("not a regular file"));
+        return false;
+    }
     const QFileInfo info(real);
-    QByteArray pattern = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
-                                           info.fileName() + QStringLiteral(".tmp-XXXXXX"));
+    ownfiles::removeStale(info.absolutePath());
+    QByteArray pattern = QFile::encodeName(info.absolutePath()) + "/." +
+                         ownfiles::fittedName(QFile::encodeName(info.fileName()), 12) + ".tmp-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         if (error)
@@ -227,7 +281,7 @@ bool AtomicFile::prepare(QString *error)
                                                                 : (0666 & ~currentUmask());
     if (::fchmod(device_->fd(), mode) != 0)
         return fail(errno);
-    if (::fsync(device_->fd()) != 0)
+    if (syncDescriptor(device_->fd()) != 0)
         return fail(errno);
     if (!device_->closeFd())
         return fail(device_->error());
@@ -257,7 +311,7 @@ bool AtomicFile::commit(QString *error)
     const QByteArray dir = QFile::encodeName(QFileInfo(real).absolutePath());
     const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
-        ::fsync(dfd);
+        syncDescriptor(dfd);
         ::close(dfd);
     }
     return true;
@@ -270,6 +324,22 @@ void AtomicFile::cancel()
         device_.reset();
     }
     prepared_ = false;
+}
+
+QString fileBehindLinks(const QString &path)
+{
+    QString current = path;
+    // As many links as the system follows itself.
+    for (int i = 0; i < 40; ++i) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        const QString next = info.symLinkTarget();
+        if (next.isEmpty())
+            return current;
+        current = next;
+    }
+    return path;
 }
 
 bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, QString *error)

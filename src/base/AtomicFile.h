@@ -32,7 +32,9 @@ class AtomicFile
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
 
-    // Creates the temporary file in the target's folder.
+    // Creates the temporary file in the target's folder. Fails ("<file>:
+    // not a regular file") when something other than a regular file is in
+    // the target's place: a FIFO, device or folder is never replaced.
     bool open(QString *error = nullptr);
     // The device to write the new content to; valid between open() and commit().
     QIODevice *device();
@@ -55,6 +57,10 @@ class AtomicFile
     // with "No space left on device" once the file holds this many bytes.
     // Thread-safe; std::nullopt switches it off.
     static void setWriteLimitForTesting(std::optional<qint64> bytes);
+    // Test hook: while set, the writer calls it instead of fsync for each
+    // descriptor it syncs (the new content before the rename, then the
+    // folder after it) and takes its result as fsync's. Empty: fsync.
+    static void setSyncForTesting(std::function<int(int fd)> sync);
 
   private:
     class Device;
@@ -63,6 +69,11 @@ class AtomicFile
     bool prepared_ = false;
     bool committed_ = false;
 };
+
+// The file a write to path reaches: path with its symbolic links followed,
+// also to a file that does not exist yet. Path itself when it is no link or
+// its links run in a loop.
+QString fileBehindLinks(const QString &path);
 
 // Replaces path with data. False with "<file>: <reason>" in error on failure.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);

@@ -1,5 +1,8 @@
 #include "base/FileLock.h"
 
+#include "base/AtomicFile.h"
+#include "base/OwnFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -35,8 +38,11 @@ int flockRetrying(int fd, int op)
 
 QString FileLock::lockFileFor(const QString &guarded)
 {
-    const QFileInfo info(guarded);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
+    // Beside the file a write reaches, whatever links lead there.
+    const QFileInfo info(fileBehindLinks(guarded));
+    return info.path() + QStringLiteral("/.") +
+           QFile::decodeName(ownfiles::fittedName(QFile::encodeName(info.fileName()), 6)) +
+           QStringLiteral(".lock");
 }
 
 bool FileLock::lock(const QString &lockFile, Mode mode, QString *error)
@@ -44,8 +50,10 @@ bool FileLock::lock(const QString &lockFile, Mode mode, QString *error)
     unlock();
     busy_ = false;
     const QByteArray name = QFile::encodeName(lockFile);
+    ownfiles::removeStale(QFileInfo(lockFile).absolutePath());
     for (;;) {
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // A link in the lock file's place is never followed.
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (error)
                 *error = lockFile + QStringLiteral(": ") + reason(errno);
@@ -66,6 +74,7 @@ bool FileLock::lock(const QString &lockFile, Mode mode, QString *error)
             held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
             fd_ = fd;
             path_ = lockFile;
+            slot_ = ownfiles::add(name);
             return true;
         }
         ::close(fd);
@@ -78,6 +87,8 @@ void FileLock::unlock()
         return;
     // Removed while still held, so that no waiting run locks a stale file.
     ::unlink(QFile::encodeName(path_).constData());
+    ownfiles::remove(slot_);
+    slot_ = -1;
     ::close(fd_);
     fd_ = -1;
     path_.clear();

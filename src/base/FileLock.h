@@ -27,7 +27,10 @@ class FileLock
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    // The lock file of a guarded file: ".<name>.lock" in the same folder.
+    // The lock file of a guarded file: ".<name>.lock" beside the file that a
+    // write to it reaches (its symbolic links followed), so that every path
+    // to one file takes one lock (with a name too long for that, its start
+    // and a hash of all of it).
     static QString lockFileFor(const QString &guarded);
 
     // Creates (when missing) and locks the lock file. False, with the reason
@@ -42,6 +45,7 @@ class FileLock
   private:
     QString path_;
     int fd_ = -1;
+    int slot_ = -1; // of the lock file among the files removed on a signal
     bool busy_ = false;
 };
 

@@ -21,7 +21,10 @@ namespace {
 struct Step {
     enum State { Pending, Running, Done };
 
-    Step(std::function<void()> f, bool waited) : body(std::move(f)), waited(waited) {}
+    Step(std::function<void()> f, bool waited, QPointer<const QObject> target, bool targeted)
+        : body(std::move(f)), waited(waited), target(std::move(target)), targeted(targeted)
+    {
+    }
 
     bool claim()
     {
@@ -31,6 +34,9 @@ struct Step {
 
     std::function<void()> body;
     const bool waited; // a worker waits for it and receives its exception
+    // What the step acts on; checked on the GUI thread just before it runs.
+    const QPointer<const QObject> target;
+    const bool targeted;
     std::atomic<int> state{Pending};
     std::exception_ptr error;
     std::mutex lock;
@@ -57,7 +63,9 @@ Hub &hub()
 void run(Step &s)
 {
     try {
-        s.body();
+        // The target of a step is gone: its step goes with it.
+        if (!s.targeted || s.target)
+            s.body();
     } catch (...) {
         s.error = std::current_exception();
     }
@@ -96,7 +104,10 @@ void runPendingGuiSteps()
             run(*s);
 }
 
-void onGuiThread(std::function<void()> f, Wait wait)
+namespace {
+
+void handOver(std::function<void()> f, Wait wait, const QPointer<const QObject> &target,
+              bool targeted)
 {
     auto *app = QCoreApplication::instance();
     if (!app) {
@@ -104,15 +115,21 @@ void onGuiThread(std::function<void()> f, Wait wait)
         return;
     }
     if (!hub().loopRuns) {
-        runWithoutLoop(f);
+        // Without a loop the step runs now, on the caller's thread, where the
+        // target's check is as good as the caller's own.
+        runWithoutLoop([&] {
+            if (!targeted || target)
+                f();
+        });
         return;
     }
     if (QThread::currentThread() == app->thread()) {
-        f();
+        if (!targeted || target)
+            f();
         return;
     }
 
-    auto step = std::make_shared<Step>(std::move(f), wait == Wait::Blocking);
+    auto step = std::make_shared<Step>(std::move(f), wait == Wait::Blocking, target, targeted);
     {
         std::lock_guard<std::mutex> guard(hub().lock);
         hub().queue.push_back(step);
@@ -146,6 +163,20 @@ void onGuiThread(std::function<void()> f, Wait wait)
     lock.unlock();
     if (step->error)
         std::rethrow_exception(step->error);
+}
+
+} // namespace
+
+void onGuiThread(std::function<void()> f, Wait wait)
+{
+    handOver(std::move(f), wait, QPointer<const QObject>(), false);
+}
+
+void onGuiThread(const QPointer<const QObject> &target, std::function<void()> f, Wait wait)
+{
+    if (!target)
+        return;
+    handOver(std::move(f), wait, target, true);
 }
 
 void setGuiEventLoop(bool runs)

@@ -19,6 +19,7 @@
 // runs the handed-over steps while it waits.
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <functional>
 #include <type_traits>
@@ -38,6 +39,14 @@ inline bool isGuiThread()
 // reaches the waiting worker.
 void onGuiThread(std::function<void()> f, Wait wait = Wait::Blocking);
 
+// The same for a step that acts on target: the step runs only if target
+// still exists when its turn comes, and is dropped otherwise (a waiting
+// worker then goes on as if it had run). A step never outlives what it acts
+// on. The pointer is one the GUI thread made while target lived (a QPointer
+// copied to the worker); a null pointer drops the step at once.
+void onGuiThread(const QPointer<const QObject> &target, std::function<void()> f,
+                 Wait wait = Wait::Blocking);
+
 // Whether the GUI thread runs an event loop (true unless set otherwise).
 // Switching it off runs the steps still waiting on the calling thread.
 void setGuiEventLoop(bool runs);
@@ -51,7 +60,52 @@ void runPendingGuiSteps();
 // workers hand over meanwhile (and processes no other events).
 void waitForThread(QThread *thread);
 
-// Runs f on the GUI thread, waits for it and returns its result.
+// What a worker's steps act on, watched from the GUI thread: made there
+// (while the object surely lives) from a pointer to an object that may be a
+// QObject, and copied to the worker. Steps handed over through it are
+// dropped once that object is gone. An object that is not a QObject (a test
+// stand-in) is not watched: its steps always run.
+class GuiTarget {
+  public:
+    GuiTarget() = default;
+    template <typename T>
+    explicit GuiTarget(T *object)
+        : watched(object ? dynamic_cast<const QObject *>(object) : nullptr),
+          isWatched(!watched.isNull())
+    {
+    }
+
+    // onGuiThread for this target.
+    void run(std::function<void()> f, Wait wait = Wait::Blocking) const
+    {
+        if (isWatched)
+            onGuiThread(watched, std::move(f), wait);
+        else
+            onGuiThread(std::move(f), wait);
+    }
+    // Whether a watched object is gone (on the GUI thread).
+    bool gone() const { return isWatched && watched.isNull(); }
+
+  private:
+    QPointer<const QObject> watched;
+    bool isWatched = false;
+};
+
+// Runs f on the GUI thread, waits for it and returns its result; with a
+// target, a default result when target is gone.
+template <typename F>
+auto callOnGuiThread(const QPointer<const QObject> &target, F &&f) -> std::invoke_result_t<F>
+{
+    using R = std::invoke_result_t<F>;
+    if constexpr (std::is_void_v<R>) {
+        onGuiThread(target, std::forward<F>(f), Wait::Blocking);
+    } else {
+        R result{};
+        onGuiThread(target, [&] { result = f(); }, Wait::Blocking);
+        return result;
+    }
+}
+
 template <typename F> auto callOnGuiThread(F &&f) -> std::invoke_result_t<F>
 {
     using R = std::invoke_result_t<F>;

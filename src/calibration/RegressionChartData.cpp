@@ -1,6 +1,6 @@
 #include "calibration/RegressionChartData.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,8 +104,8 @@ RegressionChartData makeRegressionChartData(const RegressionBean &bean, bool con
 QString correlationText(double piCorrelation, double mwCorrelation)
 {
     const QString pattern = QStringLiteral("0.0000");
-    return javanum::format(piCorrelation, pattern) + QStringLiteral(" / ") +
-           javanum::format(mwCorrelation, pattern);
+    return numtext::format(piCorrelation, pattern) + QStringLiteral(" / ") +
+           numtext::format(mwCorrelation, pattern);
 }
 
 ChartRange chartRange(const QList<ChartSeries> &series, ChartAxis axis, bool includeZero)

@@ -1,7 +1,7 @@
 #include "calibration/Statistics.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -117,7 +117,7 @@ int Statistics::main()
     const std::vector<double> x{1, 2, 3, 4, 5};
     const std::vector<double> y{2.1, 3.9, 6.2, 7.8, 10.1};
     const auto line = [](const char *name, double v) {
-        console::out(QString::fromUtf8(name) + QStringLiteral(" = ") + javanum::doubleToString(v));
+        console::out(QString::fromUtf8(name) + QStringLiteral(" = ") + numtext::doubleToString(v));
     };
     line("mean x", calculateMean(x));
     line("mean y", calculateMean(y));

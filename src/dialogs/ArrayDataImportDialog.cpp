@@ -1,7 +1,9 @@
 #include "dialogs/ArrayDataImportDialog.h"
 
 #include "base/GuiThread.h"
+#include "base/Prompter.h"
 #include "dialogs/ExcelAdapter.h"
+#include "dialogs/ImportReport.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "model/Masters.h"
 #include "model/ProteinGroupElement.h"
@@ -180,18 +182,21 @@ void ArrayDataImportDialog::startImport(QStandardItemModel *model, const QString
     auto *monitor = new QtProgressMonitor(this, QStringLiteral("Importing data..."), QString(), 0,
                                           static_cast<int>(rows.size()) - 1);
     QPointer<ArrayDataImportDialog> self(this);
+    ++reportsDue;
     auto *worker = new FunctionThread([rows, names, prots, monitor, key, self] {
         const std::vector<ArrayMatch> matches = matchArrayRows(rows, names, monitor);
         const int matched = static_cast<int>(matches.size());
         const int unmatched = static_cast<int>(rows.size()) - matched;
+        const ImportReport report = reportOf(rows, matches);
         onGuiThread(
-            [matches, prots, key, self, matched, unmatched] {
+            [matches, prots, key, self, matched, unmatched, report] {
                 for (const ArrayMatch &m : matches)
                     prots[static_cast<std::size_t>(m.candidate)]->setSignal(key, m.value);
                 if (self) {
                     self->unsetCursor();
                     self->hide();
                     emit self->importFinished(key, matched, unmatched);
+                    self->reportWhenAllDone(key, report);
                 }
             },
             Wait::Queued);
@@ -203,6 +208,44 @@ void ArrayDataImportDialog::startImport(QStandardItemModel *model, const QString
     std::erase_if(workers, [](const QPointer<QThread> &w) { return w.isNull(); });
     workers.push_back(QPointer<QThread>(worker));
     worker->start(QThread::LowestPriority);
+}
+
+ImportReport ArrayDataImportDialog::reportOf(const std::vector<ArrayRow> &rows,
+                                             const std::vector<ArrayMatch> &matches)
+{
+    ImportReport report;
+    report.used = static_cast<int>(matches.size());
+    std::vector<bool> used(rows.size(), false);
+    for (const ArrayMatch &m : matches)
+        used[static_cast<std::size_t>(m.row)] = true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ArrayRow &row = rows[i];
+        // An empty row (the table's first one, left in place) is no data.
+        if (row.id.trimmed().isEmpty() && row.signal.trimmed().isEmpty())
+            continue;
+        ++report.total;
+        if (used[i])
+            continue;
+        float value = 0.0f;
+        if (row.id.trimmed().isEmpty() || !parseArraySignal(row.signal, &value))
+            report.unreadable << ImportReport::rowName(row.id, static_cast<int>(i));
+        else
+            report.unmatched << row.id;
+    }
+    return report;
+}
+
+void ArrayDataImportDialog::reportWhenAllDone(const QString &key, const ImportReport &report)
+{
+    if (!report.complete())
+        reports << key + QStringLiteral(": ") + report.text();
+    if (--reportsDue > 0 || reports.isEmpty())
+        return;
+    const QString text = reports.join(QStringLiteral("\n\n"));
+    reports.clear();
+    QObject *parent = parentWidget() ? static_cast<QObject *>(parentWidget()) : this;
+    Prompter::instance().message(parent, text, QStringLiteral("Array-Data Import"),
+                                 Prompter::Icon::Warning);
 }
 
 } // namespace pelnora

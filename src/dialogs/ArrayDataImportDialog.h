@@ -6,6 +6,7 @@
 // "Array Experiment 1" or "Array Experiment 2". The dialog stays open while
 // the workers run and hides when one of them is done.
 
+#include "dialogs/ImportReport.h"
 #include "model/ArrayDataMatcher.h"
 #include "model/Protein.h"
 
@@ -53,6 +54,11 @@ class ArrayDataImportDialog : public QDialog
     static std::vector<ArrayRow> rowsOf(const QStandardItemModel &model);
     // The names by which the proteins are matched.
     static std::vector<ArrayCandidate> candidatesOf(const std::vector<ProteinPtr> &proteins);
+    // What became of the rows: empty rows are left out; a row without an
+    // identifier or without a number is unreadable, any other one that no
+    // match took is unmatched.
+    static ImportReport reportOf(const std::vector<ArrayRow> &rows,
+                                 const std::vector<ArrayMatch> &matches);
 
     QStandardItemModel *getModel1() const { return model1; }
     QStandardItemModel *getModel2() const { return model2; }
@@ -79,6 +85,10 @@ class ArrayDataImportDialog : public QDialog
     ArrayDataImportDialog(QWidget *owner, const QString &title, bool modal, GUIMaster *master);
     void jbInit();
     void startImport(QStandardItemModel *model, const QString &key);
+    // Called as each experiment's import ends: when the last one running
+    // has ended and rows were left unused, one "Array-Data Import" box
+    // names them.
+    void reportWhenAllDone(const QString &key, const ImportReport &report);
 
     GUIMaster *master;
     QStringList items;
@@ -86,6 +96,8 @@ class ArrayDataImportDialog : public QDialog
     QStandardItemModel *model2 = nullptr;
     ExcelAdapter *adapter = nullptr;
     std::vector<QPointer<QThread>> workers;
+    int reportsDue = 0;
+    QStringList reports;
 };
 
 } // namespace pelnora

@@ -1,7 +1,7 @@
 #include "dialogs/Axis_Setting.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/DialogButtonRow.h"
 #include "dialogs/GelDialogMaster.h"
@@ -31,7 +31,7 @@ bool parseField(const QLineEdit *field, float *out)
     const QString point = QLocale().decimalPoint();
     if (point != QLatin1String("."))
         text.replace(point, QStringLiteral("."));
-    return javanum::parseFloat(text, out);
+    return numtext::parseFloat(text, out);
 }
 
 QGroupBox *framedPanel(const QString &title, QWidget *parent)
@@ -110,10 +110,10 @@ void Axis_Setting::fill()
         return;
     const gelSettings s = gel->getSettings();
     const QString whole = QStringLiteral("0");
-    mass1->setText(javanum::format(javanum::round(s.getMW1() / 1000.0f), whole));
-    mass2->setText(javanum::format(javanum::round(s.getMW2() / 1000.0f), whole));
-    ph1->setText(javanum::format(s.getPh1(), QStringLiteral("0.00")));
-    ph2->setText(javanum::format(s.getPh2(), QStringLiteral("0.00")));
+    mass1->setText(numtext::format(numtext::round(s.getMW1() / 1000.0f), whole));
+    mass2->setText(numtext::format(numtext::round(s.getMW2() / 1000.0f), whole));
+    ph1->setText(numtext::format(s.getPh1(), QStringLiteral("0.00")));
+    ph2->setText(numtext::format(s.getPh2(), QStringLiteral("0.00")));
 }
 
 bool Axis_Setting::applyRanges()

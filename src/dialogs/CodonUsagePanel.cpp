@@ -1,6 +1,6 @@
 #include "dialogs/CodonUsagePanel.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "dialogs/FeatureSelectionTab.h"
 #include "dialogs/LabeledSlider.h"
 #include "dialogs/ProteinSettingsMaster.h"
@@ -173,7 +173,7 @@ void CodonUsagePanel::resetThreshold()
 double CodonUsagePanel::threshold()
 {
     double t = 0.0;
-    if (javanum::parseDouble(tf_cai->text(), &t))
+    if (numtext::parseDouble(tf_cai->text(), &t))
         return t;
     resetThreshold();
     return 0.5;
@@ -202,6 +202,25 @@ void CodonUsagePanel::recount()
     int k = 0, total = 0;
     GUIMaster *g = guiOf(master);
     if (ProteinGroupElement *all = g ? g->getAllProteins() : nullptr) {
+        if (counted != all) {
+            disconnect(countedReset);
+            counted = all;
+            // Many changes in a row (a list filled protein by protein)
+            // give one recount.
+            countedReset = connect(all, &QAbstractItemModel::modelReset, this, [this] {
+                if (!isVisible() || recountDue)
+                    return;
+                recountDue = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        recountDue = false;
+                        if (isVisible())
+                            recount();
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
         total = all->size();
         for (const ProteinPtr &p : *all)
             if (static_cast<double>(p->getSignal()) > t)
@@ -215,9 +234,15 @@ void CodonUsagePanel::recount()
                          tf_cai->text());
 }
 
+void CodonUsagePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    recount();
+}
+
 void CodonUsagePanel::sl_cai_stateChanged()
 {
-    const QString v = javanum::doubleToString(sl_cai->value() / 100.0);
+    const QString v = numtext::doubleToString(sl_cai->value() / 100.0);
     if (!keepTypedText)
         tf_cai->setText(v);
     rb_above->setText(QStringLiteral("above CAI ") + v);
@@ -229,7 +254,7 @@ void CodonUsagePanel::sl_cai_stateChanged()
 void CodonUsagePanel::tf_cai_actionPerformed()
 {
     double t = 0.0;
-    if (!javanum::parseDouble(tf_cai->text(), &t)) {
+    if (!numtext::parseDouble(tf_cai->text(), &t)) {
         resetThreshold();
         return;
     }
@@ -237,7 +262,7 @@ void CodonUsagePanel::tf_cai_actionPerformed()
     // keeps what was typed, and the count uses it.
     keepTypedText = true;
     const int before = sl_cai->value();
-    sl_cai->setValue(javanum::toInt(std::floor(t * 100.0 + 0.5)));
+    sl_cai->setValue(numtext::toInt(std::floor(t * 100.0 + 0.5)));
     if (sl_cai->value() == before)
         sl_cai_stateChanged();
     keepTypedText = false;
@@ -248,7 +273,7 @@ bool CodonUsagePanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == tf_cai) {
         if (event->type() == QEvent::FocusOut) {
             double t = 0.0;
-            if (!javanum::parseDouble(tf_cai->text(), &t)) {
+            if (!numtext::parseDouble(tf_cai->text(), &t)) {
                 resetThreshold();
                 // The focus stays in the field until it holds a number.
                 QTimer::singleShot(0, tf_cai, [f = tf_cai] { f->setFocus(); });

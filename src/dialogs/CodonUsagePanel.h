@@ -10,6 +10,7 @@
 #include "model/Protein.h"
 
 #include <QStringList>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -85,6 +86,8 @@ class CodonUsagePanel : public QWidget, public DialogElement
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The count follows the proteins loaded since the tab was last shown.
+    void showEvent(QShowEvent *event) override;
 
   private:
     void jbInit();
@@ -101,6 +104,10 @@ class CodonUsagePanel : public QWidget, public DialogElement
     std::int16_t basesize_backup = 0;
     // Set while Enter moves the slider, so that the typed text stays.
     bool keepTypedText = false;
+    // The list last counted; a reset of it while the tab shows recounts.
+    QPointer<QObject> counted;
+    QMetaObject::Connection countedReset;
+    bool recountDue = false;
 };
 
 } // namespace pelnora

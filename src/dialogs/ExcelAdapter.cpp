@@ -2,7 +2,7 @@
 
 #include "base/Console.h"
 #include "base/Error.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 
 #include <QAction>
@@ -117,7 +117,7 @@ QString ExcelAdapter::cellText(const QVariant &value)
                 return QStringLiteral("\u221E");
             if (d == -std::numeric_limits<double>::infinity())
                 return QStringLiteral("-\u221E");
-            return groupDigits(javanum::format(d, QStringLiteral("0.###"), locale), locale);
+            return groupDigits(numtext::format(d, QStringLiteral("0.###"), locale), locale);
         }
         const bool isUnsigned = value.typeId() == QMetaType::UInt ||
                                 value.typeId() == QMetaType::ULongLong ||

@@ -1,6 +1,6 @@
 #include "dialogs/Export_Dialog.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/GelDialogMaster.h"
 #include "gel/ColorBar.h"
@@ -34,9 +34,9 @@ Export_Dialog::Look Export_Dialog::scaledLook(int dpi, int tickFontSize, int spo
         return {tickFontSize, spotSize, colorBarWidth};
     const float f = static_cast<float>(dpi) / static_cast<float>(kScreenDpi);
     return {
-        javanum::round(f * static_cast<float>(tickFontSize)),
-        javanum::round(f * static_cast<float>(spotSize)),
-        javanum::round(static_cast<float>(dpi) / kColorBarDpi * static_cast<float>(colorBarWidth))};
+        numtext::round(f * static_cast<float>(tickFontSize)),
+        numtext::round(f * static_cast<float>(spotSize)),
+        numtext::round(static_cast<float>(dpi) / kColorBarDpi * static_cast<float>(colorBarWidth))};
 }
 
 Export_Dialog::Export_Dialog(QWidget *owner, const QString &title, bool modal, GelPanel *panel,
@@ -46,8 +46,8 @@ Export_Dialog::Export_Dialog(QWidget *owner, const QString &title, bool modal, G
 {
     adjustSize();
     if (gel) {
-        gel_x->setText(javanum::format(gel->width(), QStringLiteral("0")));
-        gel_y->setText(javanum::format(gel->height(), QStringLiteral("0")));
+        gel_x->setText(numtext::format(gel->width(), QStringLiteral("0")));
+        gel_y->setText(numtext::format(gel->height(), QStringLiteral("0")));
     }
 }
 

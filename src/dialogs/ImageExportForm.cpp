@@ -2,7 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 
 #include <QBuffer>
@@ -59,7 +59,7 @@ QString ImageExportForm::withoutExtension(const QString &chosen)
 std::int64_t ImageExportForm::pixels(std::int64_t dpiValue, std::int64_t mm)
 {
     const std::int64_t product = dpiValue * mm;
-    return javanum::toLong(std::floor(static_cast<double>(product) / kMmPerInch + 0.5));
+    return numtext::toLong(std::floor(static_cast<double>(product) / kMmPerInch + 0.5));
 }
 
 bool ImageExportForm::checkImageSize(std::int64_t width, std::int64_t height, QString *error)
@@ -93,7 +93,7 @@ QImage ImageExportForm::makeCanvas(std::int64_t width, std::int64_t height, QStr
                      .arg(decimal(width), decimal(height));
         return image;
     }
-    const int dpm = javanum::roundPixel(kScreenDpi / 0.0254);
+    const int dpm = numtext::roundPixel(kScreenDpi / 0.0254);
     image.setDotsPerMeterX(dpm);
     image.setDotsPerMeterY(dpm);
     return image;
@@ -198,14 +198,14 @@ bool ImageExportForm::readSize()
         int r = 0;
         int x = 0;
         int y = 0;
-        if (!javanum::parseInt(resolution->text(), &r) || !javanum::parseInt(gel_x->text(), &x) ||
-            !javanum::parseInt(gel_y->text(), &y)) {
+        if (!numtext::parseInt(resolution->text(), &r) || !numtext::parseInt(gel_x->text(), &x) ||
+            !numtext::parseInt(gel_y->text(), &y)) {
             errorBox(QStringLiteral("Wrong number format"));
             return false;
         }
         // Sizes beyond the int range saturate; the size check refuses them.
-        resX = javanum::toInt(static_cast<double>(pixels(r, x)));
-        resY = javanum::toInt(static_cast<double>(pixels(r, y)));
+        resX = numtext::toInt(static_cast<double>(pixels(r, x)));
+        resY = numtext::toInt(static_cast<double>(pixels(r, y)));
         dpi = r;
         return true;
     }
@@ -215,7 +215,7 @@ bool ImageExportForm::readSize()
     }
     int x = 0;
     int y = 0;
-    if (!javanum::parseInt(gel_x->text(), &x) || !javanum::parseInt(gel_y->text(), &y)) {
+    if (!numtext::parseInt(gel_x->text(), &x) || !numtext::parseInt(gel_y->text(), &y)) {
         errorBox(QStringLiteral("Wrong number format"));
         return false;
     }
@@ -264,7 +264,14 @@ bool ImageExportForm::exportPicture(Overwrite rule, const std::function<QImage(Q
     QString error;
     bool written = false;
     try {
-        const QImage picture = paint(&error);
+        QImage picture = paint(&error);
+        // The file says at what resolution it was made, so that it prints
+        // at the size asked for; a size in pixels keeps the screen's.
+        if (!picture.isNull() && unit->currentText() == UNIT_MM && dpi > 0) {
+            const int dpm = numtext::roundPixel(dpi / 0.0254);
+            picture.setDotsPerMeterX(dpm);
+            picture.setDotsPerMeterY(dpm);
+        }
         written = !picture.isNull() && writeImage(name, picture, &error);
     } catch (const std::bad_alloc &) {
         error = QStringLiteral("not enough memory for an image of %1 x %2 pixels")

@@ -1,6 +1,6 @@
 #include "dialogs/MembraneDialog.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/ProteinSettingsMaster.h"
 #include "gel/ColorBar.h"
@@ -86,7 +86,7 @@ int MembraneDialog::maxTMHelices()
 int MembraneDialog::getMinHelices()
 {
     int n = 0;
-    if (javanum::parseInt(nr_helices->text(), &n))
+    if (numtext::parseInt(nr_helices->text(), &n))
         return n;
     Prompter::instance().message(
         this, QStringLiteral("Bad number format !\n Please enter an integer value"),

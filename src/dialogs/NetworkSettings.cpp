@@ -1,6 +1,6 @@
 #include "dialogs/NetworkSettings.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "model/Masters.h"
 
 #include <QCheckBox>
@@ -61,7 +61,7 @@ std::optional<std::int32_t> NetworkSettings::getProxyPort() const
     QString text = tf_port->text();
     text.remove(QLatin1Char(' '));
     int port = 0;
-    if (!javanum::parseInt(text, &port))
+    if (!numtext::parseInt(text, &port))
         return std::nullopt;
     return port;
 }

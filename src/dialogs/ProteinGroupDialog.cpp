@@ -2,7 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/DialogRegistry.h"
 #include "dialogs/ExcelAdapter.h"
@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -49,9 +50,9 @@ QIcon icon(const char *name) { return QIcon(QStringLiteral(":/icons/") + QLatin1
 QString cellText(const QVariant &v)
 {
     if (v.typeId() == QMetaType::Float)
-        return javanum::floatToString(v.toFloat());
+        return numtext::floatToString(v.toFloat());
     if (v.typeId() == QMetaType::Double)
-        return javanum::doubleToString(v.toDouble());
+        return numtext::doubleToString(v.toDouble());
     return v.toString();
 }
 
@@ -340,8 +341,21 @@ void ProteinGroupDialog::proteinList_mouseClicked(ClickSource view, Qt::MouseBut
     if (button != Qt::RightButton || view == ClickSource::None)
         return;
     clicksource = view;
-    QWidget *vp = view == ClickSource::List ? proteinList->viewport() : table->viewport();
-    popup->popup(vp->mapToGlobal(pos));
+    QAbstractItemView *v = view == ClickSource::List ? static_cast<QAbstractItemView *>(proteinList)
+                                                     : static_cast<QAbstractItemView *>(table);
+    // As on the gel: with at most one row selected, the row under the
+    // pointer becomes the selection, so that the menu acts on what was
+    // clicked; a selection of several rows stays as it is.
+    const QModelIndex at = v->indexAt(pos);
+    if (QItemSelectionModel *sel = v->selectionModel(); sel && at.isValid()) {
+        QList<int> rows;
+        for (const QModelIndex &i : sel->selectedIndexes())
+            if (!rows.contains(i.row()))
+                rows << i.row();
+        if (rows.size() <= 1)
+            sel->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    popup->popup(v->viewport()->mapToGlobal(pos));
 }
 
 // ---------------------------------------------------------------------------
@@ -423,7 +437,7 @@ void ProteinGroupDialog::refreshDialog()
         sorter->setTableModel(current.get());
     const QColor c = current->getColor().isValid() ? current->getColor() : QColor(Qt::black);
     setButtonColor(c);
-    s_transparency->setValue(javanum::toInt(current->getTransparency() * 100.0f));
+    s_transparency->setValue(numtext::toInt(current->getTransparency() * 100.0f));
     sizeLabel->setText(QString::number(current->getSize()) + QStringLiteral(" Proteins:"));
     bool all = current->isVisible();
     for (const ProteinPtr &p : *current)
@@ -504,6 +518,9 @@ void ProteinGroupDialog::Menu_Delete_actionPerformed()
     // The list of groups tells its views; this window then shows the first
     // group that is left.
     group->remove(doomed);
+    // A window opened on a new group carries its name; the name goes with it.
+    if (windowTitle() == doomed->getGroupName())
+        setWindowTitle(QStringLiteral("Protein Group Window"));
     if (master)
         master->gelRepaint();
     if (group->isEmpty()) {
@@ -790,7 +807,7 @@ int ProteinGroupDialog::compareIntegers(const QVariant &a, const QVariant &b)
 {
     const QString ta = cellText(a), tb = cellText(b);
     int x = 0, y = 0;
-    if (javanum::parseInt(ta, &x) && javanum::parseInt(tb, &y))
+    if (numtext::parseInt(ta, &x) && numtext::parseInt(tb, &y))
         return x < y ? -1 : (x > y ? 1 : 0);
     return sign(ta.compare(tb));
 }
@@ -799,7 +816,7 @@ int ProteinGroupDialog::compareDecimals(const QVariant &a, const QVariant &b)
 {
     const QString ta = cellText(a), tb = cellText(b);
     float x = 0, y = 0;
-    if (javanum::parseFloat(ta, &x) && javanum::parseFloat(tb, &y))
+    if (numtext::parseFloat(ta, &x) && numtext::parseFloat(tb, &y))
         return compareFloats(x, y);
     return sign(ta.compare(tb));
 }

@@ -1,7 +1,7 @@
 #include "dialogs/ProteinInfoDialog.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/BrowserControl.h"
 #include "dialogs/DialogRegistry.h"
@@ -44,7 +44,7 @@ QString encoded(const QString &value)
 
 QString twoDecimals(double v)
 {
-    return javanum::format(v, QStringLiteral("0.00"));
+    return numtext::format(v, QStringLiteral("0.00"));
 }
 
 QLineEdit *readOnlyField(QWidget *parent)
@@ -256,7 +256,7 @@ void ProteinInfoDialog::setProteinInfo(const ProteinPtr &p)
     pinfo_mass->setText(twoDecimals(p->getMass() / 1000.0f));
     pinfo_tmhelices->setText(QString::number(p->getTMhelices()));
     pinfo_clpos->setText(QString::number(p->getCleavagePosition()));
-    pinfo_clprob->setText(javanum::floatToString(p->getCleavageProbability()));
+    pinfo_clprob->setText(numtext::floatToString(p->getCleavageProbability()));
     if (p->getCleavedIEP() != -1.0f && p->getCleavedMW() != -1.0f) {
         pinfo_ciep->setText(twoDecimals(p->getCleavedIEP()));
         pinfo_cmass->setText(twoDecimals(p->getCleavedMW() / 1000.0f));

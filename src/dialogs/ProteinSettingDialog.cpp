@@ -13,8 +13,11 @@
 
 #include <QHBoxLayout>
 #include <QShowEvent>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pelnora
 {
@@ -43,6 +46,12 @@ ProteinSettingDialog::ProteinSettingDialog(const QString &title, bool modal,
     arrayData = new ArrayDataPanel(master);
     jbInit();
     adjustSize();
+    // The tab widget asks for no more than 200 pixels for its tab bar; the
+    // dialog opens wide enough for all five titles, without scroll arrows.
+    const int bar = jTabbedPane1->tabBar()->sizeHint().width();
+    const int besides = sizeHint().width() - jTabbedPane1->sizeHint().width();
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    resize(std::max(width(), bar + besides + frame), height());
 }
 
 ProteinSettingDialog::ProteinSettingDialog() : QDialog(nullptr), master(nullptr)

@@ -1,6 +1,6 @@
 #include "dialogs/Settings_Dialog.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/ActionListener.h"
 #include "dialogs/ColorButton.h"
@@ -51,7 +51,7 @@ QWidget *ownerOf(GUINETMaster *master)
 int screenResolution()
 {
     if (QScreen *s = QGuiApplication::primaryScreen())
-        return javanum::roundPixel(s->logicalDotsPerInch());
+        return numtext::roundPixel(s->logicalDotsPerInch());
     return 96;
 }
 
@@ -90,8 +90,8 @@ Settings_Dialog::Settings_Dialog(GUINETMaster *m, const QString &title, bool mod
         const QSignalBlocker block(jSlider1);
         jSlider1->setValue(size);
     }
-    gel_x->setText(javanum::format(gel->width(), QStringLiteral("0")));
-    gel_y->setText(javanum::format(gel->height(), QStringLiteral("0")));
+    gel_x->setText(numtext::format(gel->width(), QStringLiteral("0")));
+    gel_y->setText(numtext::format(gel->height(), QStringLiteral("0")));
 }
 
 Settings_Dialog::~Settings_Dialog() = default;
@@ -223,15 +223,15 @@ bool Settings_Dialog::gelSize(int *w, int *h) const
 {
     int x = 0;
     int y = 0;
-    if (!javanum::parseInt(gel_x->text(), &x) || !javanum::parseInt(gel_y->text(), &y))
+    if (!numtext::parseInt(gel_x->text(), &x) || !numtext::parseInt(gel_y->text(), &y))
         return false;
     long long pw = x;
     long long ph = y;
     if (unit->currentText() == UNIT_CM) {
         // Whole centimetres at the screen's resolution.
-        pw = javanum::toLong(
+        pw = numtext::toLong(
             std::floor(static_cast<double>(static_cast<long long>(x) * screenDpi) / 2.54 + 0.5));
-        ph = javanum::toLong(
+        ph = numtext::toLong(
             std::floor(static_cast<double>(static_cast<long long>(y) * screenDpi) / 2.54 + 0.5));
     }
     if (pw < 1 || ph < 1 || pw > std::numeric_limits<int>::max() ||
@@ -277,7 +277,7 @@ bool Settings_Dialog::applyCalibration()
         return true;
     float v[5];
     for (int i = 0; i < 5; ++i) {
-        if (!javanum::parseFloat(fields[i]->text(), &v[i])) {
+        if (!numtext::parseFloat(fields[i]->text(), &v[i])) {
             numberFormatError();
             return false;
         }

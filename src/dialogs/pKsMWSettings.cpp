@@ -1,7 +1,7 @@
 #include "dialogs/pKsMWSettings.h"
 
 #include "base/GuiThread.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/QtProgressMonitor.h"
 #include "model/Masters.h"
@@ -119,10 +119,10 @@ void pKsMWSettings::fill(const IEPMWCalculator::Table &table)
                                              : IEPMWCalculator::Row{0.0f, 0.0f, 0.0f};
         // A type code outside 0..2 (possible in an old project file) shows as
         // "None", which is what such a code means to the calculator.
-        const int code = javanum::toInt(row[2]);
+        const int code = numtext::toInt(row[2]);
         const QString type = typeNames().value(code >= 0 && code <= 2 ? code : 0);
-        const QString cells[4] = {names[r], javanum::floatToString(row[0]),
-                                  javanum::floatToString(row[1]), type};
+        const QString cells[4] = {names[r], numtext::floatToString(row[0]),
+                                  numtext::floatToString(row[1]), type};
         for (int c = 0; c < 4; ++c) {
             if (QStandardItem *item = model->item(r, c))
                 item->setText(cells[c]);
@@ -185,8 +185,8 @@ int pKsMWSettings::firstBadRow(const IEPMWCalculator::TextTable &cells) const
 {
     for (std::size_t r = 0; r < cells.size(); ++r) {
         float f = 0;
-        if (!javanum::parseFloat(cells[r][0], &f) || !std::isfinite(f) ||
-            !javanum::parseFloat(cells[r][1], &f) || !std::isfinite(f))
+        if (!numtext::parseFloat(cells[r][0], &f) || !std::isfinite(f) ||
+            !numtext::parseFloat(cells[r][1], &f) || !std::isfinite(f))
             return static_cast<int>(r);
     }
     return -1;
@@ -202,7 +202,15 @@ void pKsMWSettings::Apply()
     Ok_Apply();
 }
 
-void pKsMWSettings::Cancel() {}
+// Puts back the table the calculator uses, so that a cell typed wrong and
+// cancelled does not stay behind to fail every later Apply.
+void pKsMWSettings::Cancel()
+{
+    if (!editedSinceSync && IEPMWCalculator::getpKsMW() == synced)
+        return;
+    fill(IEPMWCalculator::getpKsMW());
+    editedSinceSync = false;
+}
 
 void pKsMWSettings::Ok_Apply()
 {

@@ -39,7 +39,8 @@ class pKsMWSettings : public QWidget, public DialogElement
     // when it has ended, with the newest table.
     void OK() override;
     void Apply() override;
-    // Nothing to undo: edited cells stay as typed.
+    // Shows the calculator's table again in place of cells typed since the
+    // last fill or successful Apply.
     void Cancel() override;
 
     // Whether any cell was edited since construction or the last reload().

@@ -1,6 +1,6 @@
 #include "expgel/ExportDialog.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "expgel/expGelPanel.h"
 #include "render/AxisScale.h"
@@ -40,8 +40,8 @@ ExportDialog::ExportDialog(QWidget *owner, const QString &title, bool modal, exp
 {
     adjustSize();
     if (gel_panel) {
-        gel_x->setText(javanum::format(gel_panel->width(), QStringLiteral("0")));
-        gel_y->setText(javanum::format(gel_panel->height(), QStringLiteral("0")));
+        gel_x->setText(numtext::format(gel_panel->width(), QStringLiteral("0")));
+        gel_y->setText(numtext::format(gel_panel->height(), QStringLiteral("0")));
     }
 }
 

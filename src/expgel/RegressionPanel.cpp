@@ -1,7 +1,7 @@
 #include "expgel/RegressionPanel.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "calibration/NotEnoughValues.h"
 #include "calibration/RegressionBean.h"
 #include "calibration/RegressionMethods.h"
@@ -415,7 +415,7 @@ void RegressionPanel::jbInit()
 
 QString RegressionPanel::format(double value, const QString &pattern)
 {
-    return javanum::format(value, pattern);
+    return numtext::format(value, pattern);
 }
 
 QString RegressionPanel::actionCommand(const QAbstractButton *button)
@@ -428,9 +428,9 @@ RegressionPanel::Settings RegressionPanel::readSettings() const
     Settings s;
     s.piMethod = piCombo->currentText();
     s.mwMethod = mwCombo->currentText();
-    if (!javanum::parseInt(piPolCombo->currentText(), &s.piDegree))
+    if (!numtext::parseInt(piPolCombo->currentText(), &s.piDegree))
         s.piDegree = 0;
-    if (!javanum::parseInt(mwPolCombo->currentText(), &s.mwDegree))
+    if (!numtext::parseInt(mwPolCombo->currentText(), &s.mwDegree))
         s.mwDegree = 0;
     s.intervalSize = interval_size;
     s.confidence = confBox->isChecked();

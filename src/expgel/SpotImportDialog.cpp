@@ -1,7 +1,7 @@
 #include "expgel/SpotImportDialog.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "calibration/RegressionBean.h"
 #include "dialogs/ExcelAdapter.h"
@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
+#include <algorithm>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -33,9 +35,9 @@ QString cell(const QStandardItemModel &m, int row, int column)
 bool readCoordinate(const QString &text, int *out)
 {
     double v = 0;
-    if (!javanum::parseDouble(text, &v) || !std::isfinite(v))
+    if (!numtext::parseDouble(text, &v) || !std::isfinite(v))
         return false;
-    *out = javanum::roundPixel(v);
+    *out = numtext::roundPixel(v);
     return true;
 }
 
@@ -96,13 +98,32 @@ SpotImportDialog::SpotImportDialog(QWidget *owner, const QString &title, bool mo
     setWindowTitle(title);
     setModal(modal);
     jbInit();
-    adjustSize();
+    openWideEnough();
 }
 
 SpotImportDialog::SpotImportDialog(QWidget *parent) : QDialog(parent)
 {
     jbInit();
+    openWideEnough();
+}
+
+void SpotImportDialog::openWideEnough()
+{
+    // Each column as wide as its title needs, and the dialog wide enough to
+    // show all three beside the row numbers and a scroll bar.
+    QHeaderView *header = jTable1->horizontalHeader();
+    int columns = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const int w = std::max(header->defaultSectionSize(), header->sectionSizeHint(c));
+        header->resizeSection(c, w);
+        columns += w;
+    }
     adjustSize();
+    const int table = jTable1->verticalHeader()->sizeHint().width() + columns +
+                      2 * jTable1->frameWidth() +
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, jTable1);
+    const int besides = sizeHint().width() - jTable1->sizeHint().width();
+    resize(std::max(width(), table + besides), height());
 }
 
 SpotImportDialog::~SpotImportDialog() = default;
@@ -204,14 +225,23 @@ void SpotImportDialog::jButton1_actionPerformed()
                                      QStringLiteral("Number-Format Error"), Prompter::Icon::Error);
         return;
     }
-    import(parsed.rows);
+    const ImportReport report = import(parsed.rows);
     if (frame_parent)
         frame_parent->update();
     accept();
+    // Rows that found no protein are named once the dialog has closed.
+    if (!report.complete()) {
+        QObject *parent = frame_parent ? static_cast<QObject *>(frame_parent.data())
+                                       : static_cast<QObject *>(parentWidget());
+        Prompter::instance().message(parent, report.text(), QStringLiteral("Spot-Import"),
+                                     Prompter::Icon::Warning);
+    }
 }
 
-void SpotImportDialog::import(const std::vector<Row> &rows)
+ImportReport SpotImportDialog::import(const std::vector<Row> &rows)
 {
+    ImportReport report;
+    report.total = static_cast<int>(rows.size());
     const std::vector<ProteinPtr> candidates =
         allProteins ? allProteins->proteins() : std::vector<ProteinPtr>{};
     std::vector<Names> names;
@@ -237,7 +267,12 @@ void SpotImportDialog::import(const std::vector<Row> &rows)
             say(QStringLiteral("Nomatch found for:") + row.id);
         if (row.row % 50 == 0)
             say(QStringLiteral("Processing: ") + decimal(row.row));
+        if (hits > 0)
+            ++report.used;
+        else
+            report.unmatched << ImportReport::rowName(row.id, row.row);
     }
+    return report;
 }
 
 void SpotImportDialog::jButton2_actionPerformed()

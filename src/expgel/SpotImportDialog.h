@@ -7,7 +7,9 @@
 // proteins into the "landmarks" group, repaints the window and closes.
 // Blank rows are skipped; rows whose coordinates are not numbers are listed
 // in one message and nothing is imported, so that they can be mended.
+// Rows whose identifier finds no protein are named in one box afterwards.
 
+#include "dialogs/ImportReport.h"
 #include "model/CombiList.h"
 #include "model/ProteinGroup.h"
 
@@ -90,8 +92,10 @@ class SpotImportDialog : public QDialog
 
   private:
     void jbInit();
+    void openWideEnough();
     void jTable1_mouseClicked(QEvent *event);
-    void import(const std::vector<Row> &rows);
+    // Adds the landmarks; returns which rows found a protein.
+    ImportReport import(const std::vector<Row> &rows);
 
     QPointer<QWidget> frame_parent;
     QPointer<CombiList> allProteins;

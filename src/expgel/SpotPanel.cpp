@@ -1,7 +1,7 @@
 #include "expgel/SpotPanel.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "calibration/RegressionBean.h"
 #include "dialogs/ExcelAdapter.h"
 #include "gel/TableSorter.h"
@@ -31,9 +31,9 @@ constexpr int kColumns = 7;
 QString cellString(const QVariant &v)
 {
     if (v.typeId() == QMetaType::Float)
-        return javanum::floatToString(v.toFloat());
+        return numtext::floatToString(v.toFloat());
     if (v.typeId() == QMetaType::Double)
-        return javanum::doubleToString(v.toDouble());
+        return numtext::doubleToString(v.toDouble());
     return v.toString();
 }
 
@@ -168,13 +168,13 @@ QList<QVariant> SpotPanel::rowOf(const Spot &spot)
 
 int SpotPanel::compareIntegerCells(const QVariant &a, const QVariant &b)
 {
-    return compareAsNumbers<int>(a, b, &javanum::parseInt,
+    return compareAsNumbers<int>(a, b, &numtext::parseInt,
                                  [](int x, int y) { return x < y ? -1 : (x > y ? 1 : 0); });
 }
 
 int SpotPanel::compareFloatCells(const QVariant &a, const QVariant &b)
 {
-    return compareAsNumbers<float>(a, b, &javanum::parseFloat, &compareTotal);
+    return compareAsNumbers<float>(a, b, &numtext::parseFloat, &compareTotal);
 }
 
 void SpotPanel::rebuildTable()

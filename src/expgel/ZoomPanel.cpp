@@ -1,6 +1,6 @@
 #include "expgel/ZoomPanel.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "render/ExpGelGeometry.h"
 #include "render/ExpGelPainter.h"
 
@@ -43,7 +43,7 @@ QPoint ZoomPanel::getImageCoordinates(const QPoint &p) const
 
 QSize ZoomPanel::getPreferredSize() const
 {
-    return QSize(javanum::toInt(image.width() * magX), javanum::toInt(image.height() * magY));
+    return QSize(numtext::toInt(image.width() * magX), numtext::toInt(image.height() * magY));
 }
 
 void ZoomPanel::paintTo(QPainter &g, const QSize &size) const

@@ -1,6 +1,6 @@
 #include "expgel/chartArea.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "calibration/Statistics.h"
 
 #include <QPaintEvent>
@@ -48,8 +48,8 @@ void chartArea::addLine(QPointF p1, QPointF p2, const QColor &colour, std::int16
 
 QPoint chartArea::getPoint(double px, double py) const
 {
-    return QPoint(javanum::roundPixel(width() * (px - xmin) / (xmax - xmin)),
-                  javanum::roundPixel(height() * (py - ymax) / (ymin - ymax)));
+    return QPoint(numtext::roundPixel(width() * (px - xmin) / (xmax - xmin)),
+                  numtext::roundPixel(height() * (py - ymax) / (ymin - ymax)));
 }
 
 void chartArea::drawPoint(QPainter &g, const QPoint &p, const QString &label) const

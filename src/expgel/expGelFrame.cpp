@@ -2,7 +2,7 @@
 
 #include "base/Console.h"
 #include "base/GuiThread.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/ProteinInfoDialog.h"
 #include "expgel/ExportDialog.h"
@@ -119,6 +119,10 @@ expGelFrame::expGelFrame(GUIMaster *m, const QImage &gelImage, QWidget *parent)
         statusbar, this);
     expgel = new expGelPanel(event, this, RegBean, statusbar);
     regPanel->setGelView(expgel);
+    // Landmarks of a reopened project: the regression tab shows their fit,
+    // as the status bar does.
+    connect(expgel, &expGelPanel::landmarksFitted, regPanel,
+            [this] { regPanel->regressButton_actionPerformed(expgel); });
 
     pH = readOnlyField(nullptr);
     MW = readOnlyField(nullptr);
@@ -265,7 +269,7 @@ void expGelFrame::getPoltMinMax()
 
 QString expGelFrame::initialCorrelationText(double pi, double mw)
 {
-    return javanum::doubleToString(pi) + QStringLiteral(" / ") + javanum::doubleToString(mw);
+    return numtext::doubleToString(pi) + QStringLiteral(" / ") + numtext::doubleToString(mw);
 }
 
 // ---------------------------------------------------------------------------

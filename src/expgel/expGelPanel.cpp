@@ -1,7 +1,7 @@
 #include "expgel/expGelPanel.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "calibration/NotEnoughValues.h"
 #include "calibration/RegressionChartData.h"
 #include "expgel/Statusbar.h"
@@ -114,6 +114,7 @@ void expGelPanel::setSpots(const QList<Spot> &list)
             correlationText(RegBean.getPiCorrelation(), RegBean.getMwCorrelation()));
         statusbar->update();
     }
+    emit landmarksFitted();
 }
 
 QList<Spot> expGelPanel::getSpots() const
@@ -143,7 +144,7 @@ std::vector<ProteinPtr> expGelPanel::getSelectedProteins(const QPoint &p, int r)
     if (!zoomimage)
         return {};
     return vgel->getSelectedProteins(zoomimage->getImageCoordinates(p),
-                                     javanum::toInt(r / zoomimage->getZoomX()));
+                                     numtext::toInt(r / zoomimage->getZoomX()));
 }
 
 double expGelPanel::getpH(int x) const
@@ -166,8 +167,8 @@ void expGelPanel::syncTransform()
 {
     if (!zoomimage)
         return;
-    zoomimage->setImagePos(javanum::toInt(hsb->value() / zoomimage->getZoomX()),
-                           javanum::toInt(vsb->value() / zoomimage->getZoomY()));
+    zoomimage->setImagePos(numtext::toInt(hsb->value() / zoomimage->getZoomX()),
+                           numtext::toInt(vsb->value() / zoomimage->getZoomY()));
 }
 
 void expGelPanel::updateScrollBars()
@@ -197,8 +198,8 @@ void expGelPanel::Zoom(const QRect &r)
         const QSignalBlocker bh(hsb);
         const QSignalBlocker bv(vsb);
         updateScrollBars();
-        hsb->setValue(javanum::toInt(ip.x() * zoomimage->getZoomX()));
-        vsb->setValue(javanum::toInt(ip.y() * zoomimage->getZoomY()));
+        hsb->setValue(numtext::toInt(ip.x() * zoomimage->getZoomX()));
+        vsb->setValue(numtext::toInt(ip.y() * zoomimage->getZoomY()));
     }
     syncTransform();
     repaint();
@@ -210,8 +211,8 @@ void expGelPanel::drawSelection(const QPoint &p, int r)
         return;
     const double m = zoomimage->getZoomX();
     const QPointF ip = zoomimage->getMatrix()->inverseMapF(QPointF(p));
-    const double pH = getpH(javanum::toInt(ip.x()));
-    const double mw = getMW(javanum::toInt(ip.y()));
+    const double pH = getpH(numtext::toInt(ip.x()));
+    const double mw = getMW(numtext::toInt(ip.y()));
     try {
         RegBean.makeConfPredSpotValues(pH, mw);
     } catch (const std::exception &) {

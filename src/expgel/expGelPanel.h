@@ -70,6 +70,7 @@ class expGelPanel : public QWidget
     // Restores a landmark list (a loaded project): sets it, refits both
     // axes and writes the correlations into the status bar. Too few
     // landmarks print "not enough values in gelpanel"; the landmarks stay.
+    // A successful fit is announced with landmarksFitted().
     void setSpots(const QList<Spot> &list);
     QList<Spot> getSpots() const;
 
@@ -119,6 +120,11 @@ class expGelPanel : public QWidget
     std::optional<QRect> getRubberBand() const { return oldrect; }
     // The buffer of the last paint (the view's size).
     const QImage &getBuffer() const { return dbimage; }
+
+  signals:
+    // setSpots fitted both axes to restored landmarks: the regression charts
+    // may follow.
+    void landmarksFitted();
 
   protected:
     void paintEvent(QPaintEvent *event) override;

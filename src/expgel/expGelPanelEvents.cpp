@@ -1,7 +1,7 @@
 #include "expgel/expGelPanelEvents.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "expgel/Statusbar.h"
 #include "expgel/ZoomPanel.h"
@@ -113,7 +113,7 @@ void expGelPanelEvents::mouseDragged(const GelMouseEvent &e)
         return;
     }
     if (mode == IDENTIFY)
-        view->drawSelection(*origin, javanum::toInt(distance(*origin, e.pos)));
+        view->drawSelection(*origin, numtext::toInt(distance(*origin, e.pos)));
     else
         view->drawRectangle(gelview::dragRectangle(*origin, e.pos));
 }
@@ -128,7 +128,7 @@ void expGelPanelEvents::mouseReleased(const GelMouseEvent &e)
         const double d = distance(from, e.pos);
         if (d >= MIN_DRAG) {
             if (mode == IDENTIFY) {
-                list = view->getSelectedProteins(from, javanum::toInt(d));
+                list = view->getSelectedProteins(from, numtext::toInt(d));
                 if (!list.empty()) {
                     QString name;
                     if (Prompter::instance().input(
@@ -177,9 +177,13 @@ void expGelPanelEvents::mouseMoved(const GelMouseEvent &e)
     if (!view || !rcph || !rcMW || !view->getZoomImage())
         return;
     const QPoint q = view->getZoomImage()->getImageCoordinates(e.pos);
-    const QString pattern = QStringLiteral("0.00");
-    rcph->setText(javanum::format(view->getpH(q.x()), pattern));
-    rcMW->setText(javanum::format(view->getMW(q.y()) / 1000.0, pattern));
+    // A value the calibration cannot give (none yet, or a model that has no
+    // inverse) shows as nothing.
+    const auto text = [](double v) {
+        return std::isfinite(v) ? numtext::format(v, QStringLiteral("0.00")) : QString();
+    };
+    rcph->setText(text(view->getpH(q.x())));
+    rcMW->setText(text(view->getMW(q.y()) / 1000.0));
 }
 
 void expGelPanelEvents::mouseEntered(const GelMouseEvent &e)

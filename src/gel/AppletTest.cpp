@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
+namespace pelnora::applet {
+
 test::test(QWidget *parent) : QWidget(parent) {}
 
 QString test::getParameter(const QString &key, const QString &def) const
@@ -41,3 +43,5 @@ void testFrame::closeEvent(QCloseEvent *event)
     else
         QCoreApplication::quit();
 }
+
+} // namespace pelnora::applet

@@ -8,6 +8,10 @@
 #include <QWidget>
 #include <functional>
 
+// Its own namespace: the list test window of the application is also named
+// test.
+namespace pelnora::applet {
+
 // The panel.
 class test : public QWidget
 {
@@ -43,3 +47,5 @@ class testFrame : public QWidget
   private:
     std::function<void()> end;
 };
+
+} // namespace pelnora::applet

@@ -1,6 +1,6 @@
 #include "gel/GelPanelEvents.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "gel/gel.h"
 #include "model/GelDefaults.h"
 #include "render/gelSettings.h"
@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace pelnora
 {
@@ -115,8 +116,8 @@ void GelPanelEvents::mouseMoved(const GelMouseEvent &e)
     const float pH =
         ph1 + static_cast<float>(e.pos.x()) * (ph2 - ph1) / static_cast<float>(g->width());
     const float mw = g->getMass(e.pos.y()) / 1000.0f;
-    rcPH->setText(javanum::format(pH, QStringLiteral("0.00")));
-    rcMW->setText(javanum::format(mw, QStringLiteral("0.00")));
+    rcPH->setText(numtext::format(pH, QStringLiteral("0.00")));
+    rcMW->setText(numtext::format(mw, QStringLiteral("0.00")));
 }
 
 void GelPanelEvents::mouseClicked(const GelMouseEvent &e)
@@ -332,12 +333,15 @@ void GelPanelEvents::mouseDragged(const GelMouseEvent &e)
         dragging = true;
         return;
     }
+    // The band runs between the two corners whichever way the mouse went.
+    const int x1 = std::min(zoom_x, x), x2 = std::max(zoom_x, x);
+    const int y1 = std::min(zoom_y, y), y2 = std::max(zoom_y, y);
     if (mode == ZOOM) {
-        g->drawRect(zoom_x, zoom_y, x, y);
+        g->drawRect(x1, y1, x2, y2);
         return;
     }
     if (mode == SELECT) {
-        g->drawRect(QRect(zoom_x, zoom_y, x - zoom_x, y - zoom_y), false);
+        g->drawRect(QRect(x1, y1, x2 - x1, y2 - y1), false);
         return;
     }
     // Move: pan by the motion since the last event.
@@ -374,11 +378,15 @@ void GelPanelEvents::mouseReleased(const GelMouseEvent &e)
         return;
     const int x = e.pos.x();
     const int y = e.pos.y();
-    if (x - zoom_x < 2 && y - zoom_y < 2) {
+    if (std::abs(x - zoom_x) < 2 && std::abs(y - zoom_y) < 2) {
         g->repaint();
     } else {
-        zoom_x2 = x;
-        zoom_y2 = y;
+        // A drag up or to the left means the same rectangle as one down and
+        // to the right: the start corner becomes the top-left one.
+        zoom_x2 = std::max(zoom_x, x);
+        zoom_y2 = std::max(zoom_y, y);
+        zoom_x = std::min(zoom_x, x);
+        zoom_y = std::min(zoom_y, y);
         if (mode == ZOOM)
             Zoom(*g);
         else if (mode == SELECT)

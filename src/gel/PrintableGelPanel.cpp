@@ -1,6 +1,6 @@
 #include "gel/PrintableGelPanel.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "model/CombiList.h"
 
 #include <QFontMetricsF>
@@ -130,16 +130,16 @@ int PrintableGelPanel::print(QPainter &g, const PageFormat &pf, int pageIndex)
     x = drawRun(g, 0.0, y2, plain, QStringLiteral("pH-range: "));
     if (gl)
         x = drawRun(g, x, y2, bold,
-                    javanum::format(gl->getPh(0), p2) + QStringLiteral(" - ") +
-                        javanum::format(gl->getPh(gw), p2));
+                    numtext::format(gl->getPh(0), p2) + QStringLiteral(" - ") +
+                        numtext::format(gl->getPh(gw), p2));
     drawRun(g, x, y2, plain, QStringLiteral(" (pH units)"));
 
     const double y3 = y2 + line + 5.0;
     x = drawRun(g, 0.0, y3, plain, QStringLiteral("MW-range: "));
     if (gl)
         x = drawRun(g, x, y3, bold,
-                    javanum::format(gl->getMass(0) / 1000.0f, p2) + QStringLiteral(" - ") +
-                        javanum::format(gl->getMass(gh) / 1000.0f, p2));
+                    numtext::format(gl->getMass(0) / 1000.0f, p2) + QStringLiteral(" - ") +
+                        numtext::format(gl->getMass(gh) / 1000.0f, p2));
     drawRun(g, x, y3, plain, QStringLiteral(" (kDa)"));
 
     // The panel at s times its screen size, drawn at doubled resolution.
@@ -150,8 +150,8 @@ int PrintableGelPanel::print(QPainter &g, const PageFormat &pf, int pageIndex)
     const double s = std::min(pf.imageableWidth / W,
                               (pf.imageableHeight - (offset + 2.0 * footerHeight + 5.0)) / H);
     g.scale(0.5, 0.5);
-    const int pw = std::max(1, javanum::toInt(2.0 * s * W));
-    const int ph = std::max(1, javanum::toInt(2.0 * s * H));
+    const int pw = std::max(1, numtext::toInt(2.0 * s * W));
+    const int ph = std::max(1, numtext::toInt(2.0 * s * H));
     resize(pw, ph);
     doLayout();
     if (pw < 2.0 * pf.imageableWidth)

@@ -1,6 +1,6 @@
 #include "gel/ProteinMenuItems.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,13 +120,13 @@ void ProteinInfoFields::show(const ProteinPtr &protein) const
     QPalette pal = iep->palette();
     if (protein->isCleaved()) {
         pal.setColor(QPalette::Text, Qt::red);
-        iep->setText(javanum::format(protein->getCleavedIEP(), pattern));
+        iep->setText(numtext::format(protein->getCleavedIEP(), pattern));
     } else {
         pal.setColor(QPalette::Text, Qt::black);
-        iep->setText(javanum::format(protein->getIEP(), pattern));
+        iep->setText(numtext::format(protein->getIEP(), pattern));
     }
     iep->setPalette(pal);
-    mass->setText(javanum::format(static_cast<double>(protein->getMass()) / 1000.0, pattern));
+    mass->setText(numtext::format(static_cast<double>(protein->getMass()) / 1000.0, pattern));
     organism->setText(protein->getOrganism());
     organism->setCursorPosition(0);
 }

@@ -1,6 +1,6 @@
 #include "gel/TableSorter.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "model/CombiList.h"
 
 #include <QApplication>
@@ -82,9 +82,9 @@ QString textOf(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::Float:
-        return javanum::floatToString(v.toFloat());
+        return numtext::floatToString(v.toFloat());
     case QMetaType::Double:
-        return javanum::doubleToString(v.toDouble());
+        return numtext::doubleToString(v.toDouble());
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     default:
@@ -123,14 +123,14 @@ bool isNone(const QVariant &v) { return !v.isValid() || v.isNull(); }
 // Darker: each channel times 0.7, truncated. Brighter: each channel divided
 // by 0.7, truncated, at most 255; black becomes (3, 3, 3), and a channel of 1
 // or 2 counts as 3 first.
-QColor javaDarker(const QColor &c)
+QColor darkerColor(const QColor &c)
 {
     const double f = 0.7;
     return QColor(std::max(int(c.red() * f), 0), std::max(int(c.green() * f), 0),
                   std::max(int(c.blue() * f), 0), c.alpha());
 }
 
-QColor javaBrighter(const QColor &c)
+QColor brighterColor(const QColor &c)
 {
     const double f = 0.7;
     int r = c.red();
@@ -176,13 +176,13 @@ void TableSorter::Arrow::paintIcon(const QWidget *component, QPainter &g, int x,
         g.setPen(QPen(c, 0));
         g.drawLine(x1, y1, x2, y2);
     };
-    const QColor dark = javaDarker(color);
-    const QColor bright = javaBrighter(color);
+    const QColor dark = darkerColor(color);
+    const QColor bright = brighterColor(color);
     line(dark, dx / 2, dy, 0, 0);
     line(dark, dx / 2, dy + shift, 0, shift);
     line(bright, dx / 2, dy, dx, 0);
     line(bright, dx / 2, dy + shift, dx, shift);
-    line(descending ? javaDarker(dark) : javaBrighter(bright), dx, 0, 0, 0);
+    line(descending ? darkerColor(dark) : brighterColor(bright), dx, 0, 0, 0);
     g.restore();
 }
 

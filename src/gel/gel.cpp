@@ -1,6 +1,6 @@
 #include "gel/gel.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "gel/scale.h"
 #include "model/CombiList.h"
 #include "model/ProteinGroup.h"
@@ -231,16 +231,16 @@ void gel::paintBand(QPainter &g)
     g.drawRect(QRect(x1, y1, x2 - x1, y2 - y1));
 
     const QString top =
-        javanum::format(getMass(javanum::roundPixel(y1)) / 1000.0f, QStringLiteral("0")) +
+        numtext::format(getMass(numtext::roundPixel(y1)) / 1000.0f, QStringLiteral("0")) +
         QStringLiteral(" kDa");
     const QString bottom =
-        javanum::format(getMass(javanum::roundPixel(y2)) / 1000.0f, QStringLiteral("0")) +
+        numtext::format(getMass(numtext::roundPixel(y2)) / 1000.0f, QStringLiteral("0")) +
         QStringLiteral(" kDa");
     g.drawText(QPoint(x1 - 5 - fm.horizontalAdvance(top), y1 + fm.ascent()), top);
     g.drawText(QPoint(x1 - 5 - fm.horizontalAdvance(bottom), y2), bottom);
 
-    const QString left = javanum::format(getPh(x1), QStringLiteral("0.0"));
-    const QString right = javanum::format(getPh(x2), QStringLiteral("0.0"));
+    const QString left = numtext::format(getPh(x1), QStringLiteral("0.0"));
+    const QString right = numtext::format(getPh(x2), QStringLiteral("0.0"));
     g.drawText(QPoint(x1, y1 - fm.descent() - 1), left);
     g.drawText(QPoint(x2 - fm.horizontalAdvance(right), y1 - fm.descent() - 1), right);
 
@@ -333,7 +333,7 @@ QString gel::getToolTipText(const QPoint &pos)
     if (hit.getCleavageProbability() > 0.5f) {
         s += QStringLiteral("<br><font color=\"red\">Predicted secretory protein:<br>Cleavage "
                             "probability: ") +
-             javanum::floatToString(hit.getCleavageProbability()) +
+             numtext::floatToString(hit.getCleavageProbability()) +
              QStringLiteral("<br>Cleavage position: ") +
              QString::fromStdString(std::to_string(hit.getCleavagePosition())) +
              QStringLiteral("</font>");
@@ -345,7 +345,7 @@ QString gel::getToolTipText(const QPoint &pos)
     }
     if (Protein::getMaxSignal() != -1.0f && Protein::getMinSignal() != -1.0f) {
         s += QStringLiteral("<br><font color=\"blue\">CAI: ") +
-             javanum::floatToString(hit.getSignal()) + QStringLiteral("</font>");
+             numtext::floatToString(hit.getSignal()) + QStringLiteral("</font>");
     }
     s += QStringLiteral("</font></html>");
     return s;

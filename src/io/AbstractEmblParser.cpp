@@ -1,7 +1,7 @@
 #include "io/AbstractEmblParser.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "io/FeatureLocation.h"
 #include "io/LineReader.h"
 #include "model/extProtein.h"
@@ -25,7 +25,7 @@ size_t skipSpace(std::string_view s, size_t i = 0)
             break;
         i += 8;
     }
-    while (i < s.size() && isJavaSpace(s[i]))
+    while (i < s.size() && isAsciiSpace(s[i]))
         ++i;
     return i;
 }
@@ -71,7 +71,7 @@ bool matchFeature(std::string_view line, const LineShape &shape, std::string_vie
     if (j - i < 2 || j >= line.size())
         return false;
     size_t k = j;
-    while (k < line.size() && !isJavaSpace(line[k]))
+    while (k < line.size() && !isAsciiSpace(line[k]))
         ++k;
     size_t l = skipSpace(line, k);
     if (l - k < 2 || l >= line.size())
@@ -127,9 +127,9 @@ bool isCodeChar(char c) { return (c >= 'A' && c <= 'Z') || c == '^'; }
 std::string_view dropFirstFT(std::string_view s, std::string &scratch)
 {
     for (size_t j = 0; j + 2 < s.size(); ++j) {
-        if (s[j] == 'F' && s[j + 1] == 'T' && isJavaSpace(s[j + 2])) {
+        if (s[j] == 'F' && s[j + 1] == 'T' && isAsciiSpace(s[j + 2])) {
             size_t b = j;
-            while (b > 0 && isJavaSpace(s[b - 1]))
+            while (b > 0 && isAsciiSpace(s[b - 1]))
                 --b;
             const size_t e = skipSpace(s, j + 2);
             scratch.assign(s.substr(0, b));
@@ -166,7 +166,7 @@ QString removeAll(std::string_view line, std::string_view key)
     size_t i = 0;
     while (i < line.size()) {
         if (line.substr(i, key.size()) == key && i + key.size() < line.size() &&
-            isJavaSpace(line[i + key.size()])) {
+            isAsciiSpace(line[i + key.size()])) {
             i = skipSpace(line, i + key.size());
             continue;
         }
@@ -329,28 +329,21 @@ class AbstractEmblParser::ParseState {
 
     // After the last line: the scratch file is completed and kept, the
     // pending qualifier and the last feature are reported. A file that ends
-    // inside an entry is an error; what was complete before is kept, but a
-    // feature still open when the feature table was cut off is dropped.
+    // inside an entry is read as far as it goes, and what to tell about it
+    // is kept for the builder of the records.
     void finish()
     {
         finishDNA();
-        const bool cut = inEntry && p.hasFile();
-        if (cut && !entrySequence)
-            throw SourceReadError(endsInside().toStdString());
         if (qualifierPending)
             flushQualifier();
         if (parts > 0 && hasKey)
             p.endCDSRNA(key, areas);
-        if (cut)
-            throw SourceReadError(endsInside().toStdString());
+        if (inEntry && p.hasFile())
+            p.endWarning = p.sourceName() + QStringLiteral(" ends inside entry ") + entryName +
+                           QStringLiteral(" (no \"//\" after it): the entry is read as far as it goes");
     }
 
   private:
-    QString endsInside() const
-    {
-        return where() + QStringLiteral("ends inside entry ") + entryName;
-    }
-
     // "\s*OS\s+(.+)" while the organism has not been reported.
     bool organismLine(std::string_view line, const LineShape &shape)
     {
@@ -453,7 +446,7 @@ class AbstractEmblParser::ParseState {
             taxonomy.reserve(16);
             taxonomyPresent = true;
         }
-        taxonomy += javanum::javaTrim(toQString(line.substr(2)));
+        taxonomy += numtext::trimControl(toQString(line.substr(2)));
         if (line.back() != ';') {
             p.setTaxonomy(taxonomy.left(std::max<qsizetype>(0, taxonomy.size() - 1)));
             taxonomyPresent = false;
@@ -510,13 +503,11 @@ class AbstractEmblParser::ParseState {
                 inSequence = false;
         } else if (startsWith(l, "SQ")) {
             inSequence = true;
-            entrySequence = true;
         }
-        if (startsWith(l, "ID") && (l.size() == 2 || isJavaSpace(l[2]))) {
+        if (startsWith(l, "ID") && (l.size() == 2 || isAsciiSpace(l[2]))) {
             inEntry = true;
-            entrySequence = false;
             size_t b = skipSpace(l, 2), e = b;
-            while (e < l.size() && !isJavaSpace(l[e]) && l[e] != ';')
+            while (e < l.size() && !isAsciiSpace(l[e]) && l[e] != ';')
                 ++e;
             entryName = toQString(l.substr(b, e - b));
         } else if (startsWith(l, "//")) {
@@ -537,9 +528,14 @@ class AbstractEmblParser::ParseState {
     {
         if (!value.empty() && value.back() == '}' && value.find('{') != std::string::npos)
             value.resize(value.rfind('{'));
-        if (value.empty() && p.reportEmptyValues_)
-            console::out(QStringLiteral("Error in EMBL-file ! Line: ") +
-                         QString::number(qualifierLineNo));
+        if (value.empty() && p.reportEmptyValues_) {
+            const QString message =
+                QStringLiteral("Error in EMBL-file ! Line: ") + QString::number(qualifierLineNo);
+            if (p.lineMessages)
+                p.lineMessages(message);
+            else
+                console::out(message);
+        }
         // trimmed of the characters up to U+0020, which are single bytes
         size_t b = 0, e = value.size();
         while (b < e && static_cast<unsigned char>(value[b]) <= 0x20)
@@ -585,7 +581,6 @@ class AbstractEmblParser::ParseState {
     std::int64_t qualifierLineNo = 0; // the line of the pending qualifier
     bool inEntry = false;
     bool inSequence = false;
-    bool entrySequence = false; // the entry's sequence section has begun
     QString entryName;
     bool organismPresent = true;
     QString organism;
@@ -619,6 +614,7 @@ void AbstractEmblParser::startParsing()
     std::unique_ptr<LineReader> source = openSource();
     currentEntry = 0;
     currentForeign = false;
+    endWarning.clear();
     ParseState state(*this, *source);
     if (collectDNA_ && hasFile()) {
         releaseDNA();

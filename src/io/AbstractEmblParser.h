@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace pelnora {
@@ -36,6 +37,13 @@ class AbstractEmblParser : public FlatFileParser {
     // Reads the whole source once and reports through the callbacks. Throws
     // SourceReadError on input/output errors.
     void startParsing() override;
+    // After startParsing: when the file ended inside an entry (no "//"
+    // after it), what to tell about it, naming the file and the entry; the
+    // entry was read as far as it goes. Empty otherwise.
+    const QString &getEndWarning() const { return endWarning; }
+    // Where the line messages of the parse go ("Error in EMBL-file ! Line:
+    // <n>" for a qualifier without a value): standard output unless set.
+    void setLineMessages(std::function<void(const QString &)> sink) { lineMessages = std::move(sink); }
 
     // The DNA of the record's coding regions, concatenated in list order,
     // cut from the sequence section of the entry the record was read from;
@@ -93,6 +101,8 @@ class AbstractEmblParser : public FlatFileParser {
     QHash<const extProtein *, Origin> origins;
     int currentEntry = 0;
     bool currentForeign = false;
+    QString endWarning;
+    std::function<void(const QString &)> lineMessages;
 };
 
 } // namespace pelnora

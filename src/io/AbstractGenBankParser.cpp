@@ -10,14 +10,14 @@ namespace {
 
 size_t skipSpace(std::string_view s, size_t i = 0)
 {
-    while (i < s.size() && isJavaSpace(s[i]))
+    while (i < s.size() && isAsciiSpace(s[i]))
         ++i;
     return i;
 }
 
 size_t skipToken(std::string_view s, size_t i)
 {
-    while (i < s.size() && !isJavaSpace(s[i]) && s[i] != '/')
+    while (i < s.size() && !isAsciiSpace(s[i]) && s[i] != '/')
         ++i;
     return i;
 }
@@ -212,9 +212,9 @@ void AbstractGenBankParser::startParsing()
         // A keyword at the start of the line ("ORIGIN", "BASE COUNT",
         // "DEFINITION", "//" ...) never continues a qualifier or a location:
         // it is a header element of its own, like the keywords above.
-        if (!line.empty() && !isJavaSpace(line[0]) && (line[0] != '/' || startsWith(line, "//"))) {
+        if (!line.empty() && !isAsciiSpace(line[0]) && (line[0] != '/' || startsWith(line, "//"))) {
             size_t e = 0;
-            while (e < line.size() && !isJavaSpace(line[e]))
+            while (e < line.size() && !isAsciiSpace(line[e]))
                 ++e;
             beginFeature(line.substr(0, e), std::string_view());
             if (line.substr(0, e) == "ORIGIN")

@@ -13,7 +13,7 @@
 namespace pelnora {
 
 BinImport::BinImport(std::shared_ptr<QIODevice> stream, simpleMaster *master)
-    : master(master), stream(std::move(stream))
+    : master(master), masterSteps(master), stream(std::move(stream))
 {
 }
 
@@ -80,7 +80,7 @@ void BinImport::run()
         list.clear();
     }
     if (master)
-        onGuiThread([this] { master->fireImport(this); });
+        masterSteps.run([this] { master->fireImport(this); });
 }
 
 } // namespace pelnora

@@ -4,6 +4,7 @@
 // against the bytes left: a damaged or short file ends in an empty import,
 // never in a crash or a huge allocation.
 
+#include "base/GuiThread.h"
 #include "model/ProteinImport.h"
 
 #include <QThread>
@@ -37,6 +38,7 @@ class BinImport : public QThread, public ProteinImport {
 
   private:
     simpleMaster *master = nullptr;
+    GuiTarget masterSteps; // the hand-over goes with master
     std::shared_ptr<QIODevice> stream;
     std::vector<ProteinPtr> list;
     ProgressMonitor *monitor = nullptr;

@@ -1,6 +1,6 @@
 #include "io/CSVExport.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 namespace pelnora {
 
@@ -26,14 +26,14 @@ QStringList CSVExport::fields(const Protein &p)
     return {p.getAccNo(),
             p.getShortName(),
             p.getName(),
-            javanum::format(p.getIEP(), pattern),
-            javanum::format(p.getCleavedIEP(), pattern),
-            javanum::format(p.getMass(), pattern),
-            javanum::format(p.getCleavedMW(), pattern),
+            numtext::format(p.getIEP(), pattern),
+            numtext::format(p.getCleavedIEP(), pattern),
+            numtext::format(p.getMass(), pattern),
+            numtext::format(p.getCleavedMW(), pattern),
             QString::number(p.getCleavagePosition()),
-            javanum::floatToString(p.getCleavageProbability()),
+            numtext::floatToString(p.getCleavageProbability()),
             QString::number(p.getTMhelices()),
-            javanum::floatToString(p.getSignal()),
+            numtext::floatToString(p.getSignal()),
             p.getAAsequence()};
 }
 

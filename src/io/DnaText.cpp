@@ -15,7 +15,7 @@ struct KeepTable {
     constexpr KeepTable() : t()
     {
         for (int c = 0; c < 256; ++c)
-            t[c] = !(isJavaSpace(static_cast<char>(c)) || isDigit(static_cast<char>(c)));
+            t[c] = !(isAsciiSpace(static_cast<char>(c)) || isDigit(static_cast<char>(c)));
     }
 };
 constexpr KeepTable keep;

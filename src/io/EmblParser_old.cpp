@@ -1,10 +1,10 @@
 #include "io/EmblParser_old.h"
 
+#include "base/AtomicFile.h"
 #include "base/Console.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace pelnora {
@@ -172,10 +172,7 @@ bool EmblParser_old::writeFasta(const QString &target) const
         out += '>' + p->getShortName().toLocal8Bit() + '\n';
         out += p->getAAsequence().toLocal8Bit() + '\n';
     }
-    QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size())
-        return false;
-    return f.commit();
+    return writeFileAtomically(target, out);
 }
 
 } // namespace pelnora

@@ -104,6 +104,8 @@ void EmblProteinParser::start()
                 [this](int i) { proteins[std::size_t(i)]->recalculate(); });
     if (!read)
         return;
+    if (!getEndWarning().isEmpty())
+        warn(getEndWarning());
     for (const ProteinPtr &p : proteins) {
         auto *e = static_cast<extProtein *>(p.get());
         e->setDNASequence(getDNASequence(*e));

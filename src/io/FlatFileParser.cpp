@@ -1,5 +1,6 @@
 #include "io/FlatFileParser.h"
 
+#include "base/AtomicFile.h"
 #include "base/Console.h"
 #include "io/DnaText.h"
 #include "io/LineReader.h"
@@ -91,11 +92,13 @@ QString FlatFileParser::getRevComplement(const QString &dna) const
 
 void FlatFileParser::extractDNA(const QString &path)
 {
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw SourceReadError(openErrorDescription(path, out).toStdString());
-    extractDNAInto(out);
-    out.close();
+    AtomicFile out(path);
+    QString error;
+    if (!out.open(&error))
+        throw SourceReadError(error.toStdString());
+    extractDNAInto(*out.device());
+    if (!out.commit(&error))
+        throw SourceReadError(error.toStdString());
 }
 
 std::unique_ptr<QTemporaryFile> FlatFileParser::newScratchFile()

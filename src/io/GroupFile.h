@@ -3,13 +3,14 @@
 // object-serialization stream (magic 0xACED, version 5) holding two objects:
 //
 //   1. a string: the group's name;
-//   2. a java.util.ArrayList of the group's proteins in group order, each a
+//   2. a growable list (class "java.util.ArrayList") of the group's proteins
+//      in group order, each a
 //      pelnora.Protein or pelnora.extProtein object with every stored field
 //      of the record: texts, pI and MW values, cleavage site, coding-sequence
-//      position, helix count, data source, display flags, its colour (a
-//      java.awt.Color, or null for none) and its named signals (a
-//      java.util.Hashtable of java.lang.String to java.lang.Float, or null
-//      for none). An extProtein adds its coding regions (an ArrayList of
+//      position, helix count, data source, display flags, its colour (class
+//      "java.awt.Color", or null for none) and its named signals (a hash
+//      table, class "java.util.Hashtable", of texts to floats, or null for
+//      none). An extProtein adds its coding regions (an ArrayList of
 //      pelnora.CodingArea, or null for none), its coding DNA and its
 //      organism-group code.
 //

@@ -23,6 +23,8 @@ InputFile::Kind InputFile::kindOf(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     struct stat st{};
     if (::stat(name.constData(), &st) != 0) {
+        if (errno == ELOOP)
+            return Kind::LinkLoop;
         struct stat link{};
         if (errno == ENOENT && ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
             return Kind::BrokenLink;
@@ -75,6 +77,8 @@ QString InputFile::kindText(Kind kind)
         return QStringLiteral("no such file or directory");
     case Kind::BrokenLink:
         return QStringLiteral("a broken symbolic link");
+    case Kind::LinkLoop:
+        return QStringLiteral("a loop of symbolic links");
     case Kind::Device:
         return QStringLiteral("a device, not a file");
     case Kind::Other:
@@ -90,6 +94,10 @@ QString InputFile::problem(const QString &path)
         return QStringLiteral("a broken symbolic link to ") + QFileInfo(path).symLinkTarget();
     if (kind == Kind::Stream)
         return QString();
+    // A name given as text that is not UTF-8 text arrives with replacement
+    // characters and names no file.
+    if (kind == Kind::Missing && path.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("its name is not UTF-8 text");
     if (kind != Kind::Regular)
         return kindText(kind);
     QFile f(path);

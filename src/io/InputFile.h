@@ -15,7 +15,7 @@ namespace pelnora {
 
 class InputFile {
   public:
-    enum class Kind { Regular, Stream, Directory, Missing, BrokenLink, Device, Other };
+    enum class Kind { Regular, Stream, Directory, Missing, BrokenLink, LinkLoop, Device, Other };
 
     // The largest stream that is copied.
     static constexpr std::int64_t MAX_STREAM_SIZE = std::int64_t(8) << 30;
@@ -25,7 +25,9 @@ class InputFile {
     // not a regular file", ...
     static QString kindText(Kind kind);
     // Why path can not be read at all, or empty when it can: "no such file
-    // or directory", "a broken symbolic link to <target>", "a directory", "a
+    // or directory", "a broken symbolic link to <target>", "a loop of
+    // symbolic links", "its name is not UTF-8 text" (a missing path with
+    // replacement characters), "a directory", "a
     // device, not a file", "not a regular file" or "not readable (<reason>)".
     // Of a stream only its kind is judged: nothing is read from it here.
     static QString problem(const QString &path);

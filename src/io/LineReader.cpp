@@ -79,6 +79,14 @@ bool LineReader::readPiece(std::string_view &piece, bool &continues)
 {
     // A line of MAX_LINE_LENGTH bytes with its terminator is still one piece.
     constexpr size_t window = static_cast<size_t>(MAX_LINE_LENGTH) + 1;
+    if (atStart_) {
+        // A UTF-8 byte-order mark before the first line is not part of it.
+        atStart_ = false;
+        while (end_ - pos_ < 3 && fill()) {
+        }
+        if (end_ - pos_ >= 3 && std::memcmp(buf_.constData() + pos_, "\xEF\xBB\xBF", 3) == 0)
+            pos_ += 3;
+    }
     for (;;) {
         const char *base = buf_.constData();
         const char *p = base + pos_;
@@ -150,10 +158,10 @@ void LineReader::close()
 
 bool spaceThenRest(std::string_view rest, std::string_view *group)
 {
-    if (rest.empty() || !isJavaSpace(rest[0]))
+    if (rest.empty() || !isAsciiSpace(rest[0]))
         return false;
     size_t k = 1;
-    while (k < rest.size() && isJavaSpace(rest[k]))
+    while (k < rest.size() && isAsciiSpace(rest[k]))
         ++k;
     if (k < rest.size()) {
         *group = rest.substr(k);

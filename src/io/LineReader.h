@@ -4,6 +4,8 @@
 // line). Lines are byte views in the platform's encoding (UTF-8); a view is
 // valid until the next read.
 //
+// A UTF-8 byte-order mark at the start of the input is skipped.
+//
 // A line is kept in memory only up to MAX_LINE_LENGTH bytes: readLine refuses
 // a longer one, and readPiece hands it over in pieces (for sequence lines,
 // which the parsers stream), so that input without line ends (such as
@@ -68,6 +70,7 @@ class LineReader {
     bool eof_ = false;
     bool midLine_ = false; // the last piece did not end its line
     bool pieceStartsLine_ = true;
+    bool atStart_ = true; // nothing read yet (a byte-order mark is skipped)
     std::int64_t lineNo_ = 0;
     QByteArray buf_;
     qsizetype pos_ = 0; // start of the unread data in buf_
@@ -75,7 +78,7 @@ class LineReader {
 };
 
 // Small text helpers shared by the parsers (bytes are ASCII-tested).
-constexpr bool isJavaSpace(char c)
+constexpr bool isAsciiSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\x0B' || c == '\f' || c == '\r';
 }

@@ -1,6 +1,6 @@
 #include "io/PNRSave.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "model/CombiList.h"
 #include "model/ProteinGroup.h"
 #include "model/ProteinGroupElement.h"
@@ -100,7 +100,7 @@ IDSpot::IDSpot(const ProteinIndex &index, const Spot &s)
 
 Spot IDSpot::getSpot(const std::vector<ProteinPtr> &proteins) const
 {
-    return Spot(javanum::roundPixel(x), javanum::roundPixel(y), at(proteins, id));
+    return Spot(numtext::roundPixel(x), numtext::roundPixel(y), at(proteins, id));
 }
 
 PNRSave::PNRSave(std::vector<ProteinPtr> proteins, const std::vector<IDList> &groupList, IDList onGel)

@@ -4,6 +4,7 @@
 #include "base/BinaryIO.h"
 #include "base/Console.h"
 #include "base/GuiThread.h"
+#include "base/MemoryBudget.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "model/CombiList.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string>
 #include <zip.h>
 
 namespace pelnora {
@@ -36,6 +39,30 @@ constexpr qsizetype kSpotRecord = 8 + 8 + 4;
 constexpr zip_uint64_t kMaxEntrySize = zip_uint64_t(1) << 31;
 // Largest ratio of unpacked to packed size that deflate can reach, rounded up.
 constexpr zip_uint64_t kMaxInflation = 1100;
+// Memory one record takes once read, besides its texts: the record, its
+// allocation and its place in the list.
+constexpr std::uint64_t kRecordMemory = sizeof(Protein) + 64;
+
+// Not enough memory for what a project holds; load() names the file.
+class NotEnoughMemory : public ProjectFileError {
+  public:
+    using ProjectFileError::ProjectFileError;
+};
+
+std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
+
+// Refuses n records of the bytes left before any is read, when they would
+// need more memory than the process can have: the records, and their texts
+// at two bytes a character.
+void requireMemory(std::int32_t n, qint64 bytesLeft)
+{
+    const std::uint64_t need = static_cast<std::uint64_t>(n) * kRecordMemory +
+                               2 * static_cast<std::uint64_t>(std::max<qint64>(bytesLeft, 0));
+    const std::uint64_t have = memory::available();
+    if (need > have)
+        throw NotEnoughMemory(std::to_string(n) + " proteins need about " + megabytes(need) +
+                              ", " + megabytes(have) + " are available");
+}
 
 void writeProtein(DataWriter &out, const Protein &p)
 {
@@ -69,12 +96,17 @@ void writeProtein(DataWriter &out, const Protein &p)
     out.writeBool(p.isVisible());
 }
 
-ProteinPtr readProtein(DataReader &in)
+// A record; organism is the organism of the record before, whose text the
+// record shares when it has the same.
+ProteinPtr readProtein(DataReader &in, QString &organism)
 {
     auto p = std::make_shared<Protein>();
     p->setID(static_cast<std::int64_t>(in.readInt64()));
     p->setAccNo(in.readStr16());
-    p->setOrganism(in.readStr16());
+    QString o = in.readStr16();
+    if (o != organism)
+        organism = std::move(o);
+    p->setOrganism(organism);
     p->setDataSource(in.readInt16());
     p->setName(in.readStr16());
     p->setShortName(in.readStr16());
@@ -172,12 +204,14 @@ void decodeMain(DataReader &in, PNRSave &save, ProgressMonitor *monitor)
     const bool allVisible = in.readBool();
     const std::int32_t n = in.readInt32();
     in.requireCount(n, kMinProteinRecord);
+    requireMemory(n, in.remaining());
     if (monitor)
         monitor->setMaximum(n + 2);
     std::vector<ProteinPtr> proteins;
     proteins.reserve(static_cast<std::size_t>(n));
+    QString organism; // records of one organism share its text
     for (std::int32_t i = 0; i < n; ++i) {
-        proteins.push_back(readProtein(in));
+        proteins.push_back(readProtein(in, organism));
         if (monitor)
             monitor->setProgress(i);
     }
@@ -551,7 +585,9 @@ std::vector<std::pair<QString, QByteArray>> readArchive(const QString &file,
     return out;
 }
 
-PNRSave load(const QString &file, ProgressMonitor *monitor)
+namespace {
+
+PNRSave loadArchive(const QString &file, ProgressMonitor *monitor)
 {
     PNRSave save;
     bool haveMain = false;
@@ -584,6 +620,22 @@ PNRSave load(const QString &file, ProgressMonitor *monitor)
     if (monitor)
         monitor->setProgress(static_cast<int>(save.getAllProteins().size()) + 2);
     return save;
+}
+
+} // namespace
+
+PNRSave load(const QString &file, ProgressMonitor *monitor)
+{
+    // Running out of memory is an error of this file like any other: what
+    // was read so far is let go, and the caller keeps what it has.
+    try {
+        return loadArchive(file, monitor);
+    } catch (const NotEnoughMemory &e) {
+        throw ProjectFileError("not enough memory to open " + file.toStdString() + " (" +
+                               e.what() + ")");
+    } catch (const std::bad_alloc &) {
+        throw ProjectFileError("not enough memory to open " + file.toStdString());
+    }
 }
 
 } // namespace projectformat
@@ -648,8 +700,10 @@ void BinarySave::startExport(ProgressMonitor *m, const QString &f, GUIMaster *gm
     file = f;
     if (monitor)
         monitor->setMaximum(groupMembers + 10);
-    if (gm)
+    if (gm) {
         master = gm;
+        masterSteps = GuiTarget(gm);
+    }
     auto self = shared_from_this();
     auto *t = new FunctionThread([self] { self->run(); });
     QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
@@ -666,14 +720,20 @@ void BinarySave::run()
         console::out(QString::fromUtf8(e.what()));
         if (monitor)
             monitor->close();
-        onGuiThread([this] {
+        masterSteps.run([this] {
             Prompter::instance().message(master ? master->getFrame() : nullptr,
                                          QStringLiteral("Error writing File: ") + displayName(file),
                                          QStringLiteral("I/O-Error"), Prompter::Icon::Error);
         });
     }
     if (master)
-        onGuiThread([this] { master->lockGUI(false); });
+        masterSteps.run([this] { master->lockGUI(false); });
+}
+
+BinaryLoad::BinaryLoad(Saveable *savemaster, GUIMaster *master, const QString &file,
+                       ProgressMonitor *monitor)
+    : master(master), savemaster(savemaster), file(file), monitor(monitor), masterSteps(master)
+{
 }
 
 void BinaryLoad::start()
@@ -699,13 +759,13 @@ void BinaryLoad::run()
     if (!ok) {
         if (monitor)
             monitor->close();
-        onGuiThread([this] {
+        masterSteps.run([this] {
             Prompter::instance().message(master ? master->getFrame() : nullptr,
                                          QStringLiteral("Error reading File: ") + displayName(file),
                                          QStringLiteral("I/O-Error"), Prompter::Icon::Error);
         });
     } else {
-        onGuiThread([this] {
+        masterSteps.run([this] {
             if (const auto &t = save.getAminoAcidTable())
                 IEPMWCalculator::setpKsMW(*t);
             if (savemaster)
@@ -713,7 +773,7 @@ void BinaryLoad::run()
         });
     }
     if (master)
-        onGuiThread([this] { master->lockGUI(false); });
+        masterSteps.run([this] { master->lockGUI(false); });
 }
 
 } // namespace pelnora

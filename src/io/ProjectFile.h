@@ -6,6 +6,7 @@
 // worker thread and hands the snapshot to the GUI thread.
 
 #include "base/Error.h"
+#include "base/GuiThread.h"
 #include "io/PNRSave.h"
 
 #include <QByteArray>
@@ -47,10 +48,9 @@ QByteArray encodeSpots(const std::vector<IDSpot> &spots);
 std::vector<IDSpot> decodeSpots(const QByteArray &data);
 std::vector<IDSpot> decodeSpots(DataReader &in);
 // The deflate level of project files. For the 100 000-protein bench project
-// (bench/project.cpp, BM_SaveAtLevel) the whole save at level 1 takes half the
-// time of level 6 (about 270 ms against 540, of which 120 are the encoding;
-// the compression alone about a third) and the file is 4 % larger (1.98 MB
-// against 1.90).
+// (bench/project.cpp, BM_SaveAtLevel) the whole save at level 1 takes less
+// than half the time of level 6 (about 115 ms against 265, of which 45 are the
+// encoding) and the file is 4 % larger (1.98 MB against 1.90).
 constexpr int DEFLATE_LEVEL = 1;
 // The entries, in order, as the bytes of a deflated ZIP archive (deflate
 // level 1 to 9).
@@ -112,6 +112,7 @@ class BinarySave : public std::enable_shared_from_this<BinarySave> {
     QString file;
     ProgressMonitor *monitor = nullptr;
     GUIMaster *master = nullptr;
+    GuiTarget masterSteps; // the steps for master go with it
 };
 
 class BinaryLoad : public std::enable_shared_from_this<BinaryLoad> {
@@ -121,10 +122,7 @@ class BinaryLoad : public std::enable_shared_from_this<BinaryLoad> {
     BinaryLoad() = default;
     explicit BinaryLoad(const QString &file) : file(file) {}
     BinaryLoad(Saveable *savemaster, GUIMaster *master, const QString &file,
-               ProgressMonitor *monitor)
-        : master(master), savemaster(savemaster), file(file), monitor(monitor)
-    {
-    }
+               ProgressMonitor *monitor);
 
     // Starts run() on a new thread.
     void start();
@@ -142,6 +140,8 @@ class BinaryLoad : public std::enable_shared_from_this<BinaryLoad> {
     Saveable *savemaster = nullptr;
     QString file;
     ProgressMonitor *monitor = nullptr;
+    // The steps for master (and savemaster, which it owns) go with it.
+    GuiTarget masterSteps;
     PNRSave save;
 };
 

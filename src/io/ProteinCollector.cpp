@@ -18,6 +18,7 @@ bool ProteinCollector::parseReportingErrors(std::int64_t sourceLength, const QSt
     if (monitor)
         monitor->setMaximum(monitorMaximum);
     readError.clear();
+    readWarning.clear();
     try {
         parse();
     } catch (const SourceReadError &e) {
@@ -35,6 +36,13 @@ bool ProteinCollector::parseReportingErrors(std::int64_t sourceLength, const QSt
         return false;
     }
     return true;
+}
+
+void ProteinCollector::warn(const QString &warning)
+{
+    readWarning = warning;
+    if (printReadErrors)
+        console::err(QStringLiteral("Warning: ") + warning);
 }
 
 void ProteinCollector::countFeature()

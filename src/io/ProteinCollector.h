@@ -27,8 +27,12 @@ class ProteinCollector {
     std::vector<ProteinPtr> takeList() { return std::exchange(proteins, {}); }
     // The description of the read error that ended the last parse, or empty.
     const QString &getReadError() const { return readError; }
+    // What the last parse read only in part without failing (a file that
+    // ends inside an entry), or empty.
+    const QString &getReadWarning() const { return readWarning; }
     // With off, a read error without an acceptor is only kept for
-    // getReadError, not printed (for a caller that reports it itself).
+    // getReadError, and a warning for getReadWarning, not printed (for a
+    // caller that reports them itself).
     void setPrintReadErrors(bool on) { printReadErrors = on; }
 
   protected:
@@ -47,6 +51,9 @@ class ProteinCollector {
     void countFeature();
     // Closes the monitor and hands a new list of the records to the acceptor.
     void handOver();
+    // Keeps a warning of the parse and prints it on standard error as
+    // "Warning: " and the text (unless printing is off).
+    void warn(const QString &warning);
 
     ProgressMonitor *monitor = nullptr;
     ImportAcceptor *acceptor = nullptr;
@@ -56,6 +63,7 @@ class ProteinCollector {
 
   private:
     QString readError;
+    QString readWarning;
     bool printReadErrors = true;
     int progress = 0;
     int monitorMaximum = 0; // the maximum given to the monitor

@@ -1,11 +1,18 @@
 #include "io/ProteinGelSettings.h"
 
-#include "base/JavaNum.h"
+#include "base/AtomicFile.h"
+#include "base/NumberText.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelnora {
 
@@ -25,7 +32,7 @@ bool parseBool(const QString &s, const char *name)
 float parseFloatAttr(const QString &s, const char *name)
 {
     float v = 0;
-    if (!javanum::parseFloat(s, &v))
+    if (!numtext::parseFloat(s, &v))
         throw SettingsFileError(std::string("invalid number in attribute ") + name);
     return v;
 }
@@ -33,7 +40,7 @@ float parseFloatAttr(const QString &s, const char *name)
 double parseDoubleAttr(const QString &s, const char *name)
 {
     double v = 0;
-    if (!javanum::parseDouble(s, &v))
+    if (!numtext::parseDouble(s, &v))
         throw SettingsFileError(std::string("invalid number in attribute ") + name);
     return v;
 }
@@ -41,7 +48,7 @@ double parseDoubleAttr(const QString &s, const char *name)
 int parseIntAttr(const QString &s, const char *name)
 {
     int v = 0;
-    if (!javanum::parseInt(s.trimmed(), &v))
+    if (!numtext::parseInt(s.trimmed(), &v))
         throw SettingsFileError(std::string("invalid integer in attribute ") + name);
     return v;
 }
@@ -105,19 +112,19 @@ QByteArray ProteinGelSettings::toXML() const
         const GelSetting &g = *gelsetting;
         xml.writeStartElement(QStringLiteral("gelsetting"));
         xml.writeAttribute(QStringLiteral("AAStatus"), boolText(g.getAAStatus()));
-        xml.writeAttribute(QStringLiteral("width"), javanum::doubleToString(g.getWidth()));
-        xml.writeAttribute(QStringLiteral("height"), javanum::doubleToString(g.getHeight()));
-        xml.writeAttribute(QStringLiteral("ph1"), javanum::floatToString(g.getpH1()));
-        xml.writeAttribute(QStringLiteral("ph2"), javanum::floatToString(g.getpH2()));
+        xml.writeAttribute(QStringLiteral("width"), numtext::doubleToString(g.getWidth()));
+        xml.writeAttribute(QStringLiteral("height"), numtext::doubleToString(g.getHeight()));
+        xml.writeAttribute(QStringLiteral("ph1"), numtext::floatToString(g.getpH1()));
+        xml.writeAttribute(QStringLiteral("ph2"), numtext::floatToString(g.getpH2()));
         xml.writeAttribute(QStringLiteral("color-signal-status"), boolText(g.getColorSignalStatus()));
-        xml.writeAttribute(QStringLiteral("MW2"), javanum::floatToString(g.getMW2()));
-        xml.writeAttribute(QStringLiteral("MW1"), javanum::floatToString(g.getMW1()));
-        xml.writeAttribute(QStringLiteral("min"), javanum::floatToString(g.getMin()));
+        xml.writeAttribute(QStringLiteral("MW2"), numtext::floatToString(g.getMW2()));
+        xml.writeAttribute(QStringLiteral("MW1"), numtext::floatToString(g.getMW1()));
+        xml.writeAttribute(QStringLiteral("min"), numtext::floatToString(g.getMin()));
         xml.writeAttribute(QStringLiteral("gel-color"), QString::number(g.getGelColor()));
         xml.writeAttribute(QStringLiteral("spot-size"), QString::number(g.getSpotSize()));
         xml.writeAttribute(QStringLiteral("spot-color"), QString::number(g.getSpotColor()));
-        xml.writeAttribute(QStringLiteral("correction"), javanum::floatToString(g.getCorrection()));
-        xml.writeAttribute(QStringLiteral("max"), javanum::floatToString(g.getMax()));
+        xml.writeAttribute(QStringLiteral("correction"), numtext::floatToString(g.getCorrection()));
+        xml.writeAttribute(QStringLiteral("max"), numtext::floatToString(g.getMax()));
         xml.writeAttribute(QStringLiteral("color-membrane-status"),
                            boolText(g.getColorMembraneStatus()));
         xml.writeAttribute(QStringLiteral("max-colors"), QString::number(g.getMaxColors()));
@@ -161,27 +168,36 @@ ProteinGelSettings ProteinGelSettings::fromXML(const QByteArray &text)
 
 ProteinGelSettings ProteinGelSettings::readXML(const QString &file)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        throw SettingsFileError(file.toStdString() + ": " + in.errorString().toStdString());
-    return fromXML(in.readAll());
+    const std::string name = file.toStdString();
+    // Opened without waiting for a writer (a FIFO), then judged by what was
+    // opened: only a regular file of a settings file's size is read.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw SettingsFileError(name + ": " + std::strerror(errno));
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw SettingsFileError(name + ": not a regular file");
+    }
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw SettingsFileError(name + ": " + in.errorString().toStdString());
+    }
+    const QByteArray data = in.read(MAX_FILE_SIZE + 1);
+    if (data.size() > MAX_FILE_SIZE)
+        throw SettingsFileError(name + ": larger than " + std::to_string(MAX_FILE_SIZE) +
+                                " bytes, not a settings file");
+    if (in.error() != QFileDevice::NoError)
+        throw SettingsFileError(name + ": " + in.errorString().toStdString());
+    return fromXML(data);
 }
 
 bool ProteinGelSettings::writeXML(const QString &file) const
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw SettingsFileError(file.toStdString() + ": " + out.errorString().toStdString());
-    const QByteArray data = toXML();
-    // A failed write can surface only in the flush, which commit() does not
-    // report; check it before the file is replaced.
-    if (out.write(data) != data.size() || !out.flush() || out.error() != QFileDevice::NoError) {
-        const std::string why = out.errorString().toStdString();
-        out.cancelWriting();
-        throw SettingsFileError(file.toStdString() + ": " + why);
-    }
-    if (!out.commit())
-        throw SettingsFileError(file.toStdString() + ": " + out.errorString().toStdString());
+    QString error;
+    if (!writeFileAtomically(file, toXML(), &error))
+        throw SettingsFileError(error.toStdString());
     return true;
 }
 

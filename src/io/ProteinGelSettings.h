@@ -20,6 +20,8 @@ class SettingsFileError : public Error {
 class ProteinGelSettings {
   public:
     static inline const QString config_file = QStringLiteral("pnr.conf");
+    // The largest settings file that is read.
+    static constexpr qint64 MAX_FILE_SIZE = qint64(1) << 20;
 
     ProteinGelSettings() = default;
     ProteinGelSettings(const QString &rcin, const QString &rcout, const GelSetting &gelsetting)
@@ -38,7 +40,9 @@ class ProteinGelSettings {
     void setLaf(const QString &s) { laf = s; }
 
     // Reads "pnr.conf" (or the given file); throws SettingsFileError when
-    // the file is missing or is not a settings document.
+    // the file is missing, is no regular file (a FIFO, a device, a folder,
+    // or a link to one), is larger than MAX_FILE_SIZE or is not a settings
+    // document.
     static ProteinGelSettings readXML(const QString &file = config_file);
     // Writes this record, replacing the file; throws SettingsFileError.
     bool writeXML(const QString &file = config_file) const;

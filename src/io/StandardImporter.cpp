@@ -68,23 +68,94 @@ StandardImporter::~StandardImporter()
     waitForThread(this);
 }
 
-int StandardImporter::checkType(LineReader &reader)
+namespace {
+
+// Whether a line's bytes are such as text has: UTF-8 without control bytes
+// other than tab, vertical tab and form feed. When cut is set the line goes
+// on after these bytes, so a character may be cut at their end.
+bool isTextLine(std::string_view line, bool cut)
 {
+    const auto *p = reinterpret_cast<const unsigned char *>(line.data());
+    const std::size_t n = line.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t' && c != '\v' && c != '\f') || c == 0x7F)
+                return false;
+            ++i;
+            continue;
+        }
+        // The length of the sequence a lead byte starts, and the least value
+        // its second byte may have and the most (no overlong forms, no
+        // surrogates, nothing beyond U+10FFFF).
+        std::size_t len = 0;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        for (std::size_t k = 1; k < len; ++k) {
+            if (i + k >= n)
+                return cut; // the rest of the character is in the next piece
+            const unsigned b = p[i + k];
+            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
+                return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+} // namespace
+
+int StandardImporter::checkType(LineReader &reader, const std::function<void(const QString &)> &say)
+{
+    const auto print = [&say](const char *word) {
+        if (say)
+            say(QString::fromLatin1(word));
+        else
+            console::out(QString::fromLatin1(word));
+    };
     int result = -1;
     std::string_view line;
+    bool continues = false;
     try {
-        for (int n = 0; n < 20 && reader.readLine(line); ++n) {
+        // Each line is judged by its first piece; the rest of a long line
+        // is passed over.
+        int lines = 0;
+        while (reader.readPiece(line, continues)) {
+            if (!reader.pieceStartsLine())
+                continue;
+            if (++lines > 20)
+                break;
+            if (!isTextLine(line, continues)) {
+                result = -1;
+                break;
+            }
             if (startsWith(line, "LOCUS") || startsWith(line, "ACCESSION") ||
                 startsWith(line, "SOURCE")) {
                 result = GENBANK;
-                say("GENBANK-File");
+                print("GENBANK-File");
             } else if (startsWith(line, "ID ") || startsWith(line, "AC ") ||
                        startsWith(line, "DE ")) {
                 result = EMBL;
-                say("EMBL-File");
+                print("EMBL-File");
             } else if (startsWith(line, ">")) {
                 result = FASTA;
-                say("FASTA-File");
+                print("FASTA-File");
             }
         }
     } catch (...) {
@@ -134,6 +205,7 @@ int StandardImporter::getFileType(const QFileInfo &f)
 
 void StandardImporter::stopAll()
 {
+    stopped = true;
     QMutexLocker lock(&fpLock);
     if (fp)
         fp->stopPrediction();
@@ -234,6 +306,7 @@ void StandardImporter::predict()
                 pelnoracodon::GlobalCAICalculation cai(regions);
                 cai.getGCAI(spp == EUKARYA ? 1 : 2);
             }
+            noCodonDna = regions.isEmpty();
         }
     } catch (const std::exception &e) {
         console::err(QString::fromUtf8(e.what()));
@@ -272,8 +345,22 @@ void StandardImporter::run()
         monitor->close();
     if (proteins.empty())
         return;
+    noCodonDna = false;
     predict();
     deliver();
+    // Codon usage was asked for, but no record brought the DNA it needs
+    // (GenBank records never do): said once, after the proteins are in.
+    if (noCodonDna && !stopped) {
+        ImportAcceptor *a = acceptor;
+        onGuiThread([a] {
+            Prompter::instance().message(
+                a ? a->getComponent() : nullptr,
+                QStringLiteral("No codon usage was calculated: none of the imported records "
+                               "carries its DNA sequence (GenBank files are not supported "
+                               "for codon usage)."),
+                QStringLiteral("Codon Usage"), Prompter::Icon::Information);
+        });
+    }
 }
 
 } // namespace pelnora

@@ -16,6 +16,8 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,8 +76,14 @@ class StandardImporter : public QThread, public ProteinImport {
     // The import (see the class comment).
     void run() override;
 
-    // Format of a text from its first 20 lines; closes the reader.
-    static int checkType(LineReader &reader);
+    // Format of a text from its first 20 lines; closes the reader. Of a
+    // line longer than the reader keeps in one piece only the start is
+    // judged. A text whose first lines hold bytes that no sequence file has
+    // (NUL and other control bytes, bytes that are not UTF-8) is unknown
+    // (-1): an image or other binary file. say receives each printed word
+    // ("EMBL-File", ...); without it they go to standard output.
+    static int checkType(LineReader &reader,
+                         const std::function<void(const QString &)> &say = {});
     // Format of a text; -1 when unknown.
     static int getFileType(const QString &text);
     // Format of a file (3 for a project archive); -1 when unknown or on error.
@@ -102,6 +110,8 @@ class StandardImporter : public QThread, public ProteinImport {
     int spp = NO_SIGNAL_PEPTIDE_PREDICTION;
     bool TMHprediction = false;
     bool codonbias = false;
+    bool noCodonDna = false; // codon usage asked for, no record with DNA
+    std::atomic<bool> stopped{false};
     ProgressMonitor *monitor = nullptr;
     ProgressBar *progressBar = nullptr;
     // The predictor of the running import; guarded for stopAll.

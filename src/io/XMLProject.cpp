@@ -3,10 +3,11 @@
 #include "base/BinaryIO.h"
 #include "base/Console.h"
 #include "base/GuiThread.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/ProgressMonitor.h"
 #include "io/ProjectFile.h"
 #include "model/CombiList.h"
+#include "model/Masters.h"
 #include "model/ProteinGroup.h"
 #include "model/ProteinGroupElement.h"
 
@@ -47,21 +48,21 @@ class Attributes {
     float real(const char *name) const
     {
         float v = 0.0f;
-        if (!javanum::parseFloat(text(name), &v))
+        if (!numtext::parseFloat(text(name), &v))
             throw FormatError(std::string("not a number: ") + name);
         return v;
     }
     double real64(const char *name) const
     {
         double v = 0.0;
-        if (!javanum::parseDouble(text(name), &v))
+        if (!numtext::parseDouble(text(name), &v))
             throw FormatError(std::string("not a number: ") + name);
         return v;
     }
     int integer(const char *name) const
     {
         int v = 0;
-        if (!javanum::parseInt(text(name), &v))
+        if (!numtext::parseInt(text(name), &v))
             throw FormatError(std::string("not an integer: ") + name);
         return v;
     }
@@ -93,7 +94,7 @@ std::vector<std::int32_t> parsePositions(const QString &text, std::size_t protei
     for (const QString &part : text.split(QRegularExpression(QStringLiteral("\\s+")),
                                           Qt::SkipEmptyParts)) {
         int v = 0;
-        if (!javanum::parseInt(part, &v))
+        if (!numtext::parseInt(part, &v))
             throw FormatError("not a protein position: " + part.toStdString());
         if (v < 0 || static_cast<std::size_t>(v) >= proteins)
             throw UnknownIdError(v);
@@ -124,14 +125,14 @@ void writeProtein(QXmlStreamWriter &w, const Protein &p)
     w.writeAttribute(QStringLiteral("name"), p.getName());
     w.writeAttribute(QStringLiteral("short-name"), storedShortName(p));
     w.writeAttribute(QStringLiteral("locus-tag"), p.getLocusTag());
-    w.writeAttribute(QStringLiteral("iep"), javanum::floatToString(p.getIEP()));
-    w.writeAttribute(QStringLiteral("mass"), javanum::floatToString(p.getMass()));
-    w.writeAttribute(QStringLiteral("ciep"), javanum::floatToString(p.getCleavedIEP()));
-    w.writeAttribute(QStringLiteral("cmass"), javanum::floatToString(p.getCleavedMW()));
+    w.writeAttribute(QStringLiteral("iep"), numtext::floatToString(p.getIEP()));
+    w.writeAttribute(QStringLiteral("mass"), numtext::floatToString(p.getMass()));
+    w.writeAttribute(QStringLiteral("ciep"), numtext::floatToString(p.getCleavedIEP()));
+    w.writeAttribute(QStringLiteral("cmass"), numtext::floatToString(p.getCleavedMW()));
     w.writeAttribute(QStringLiteral("cleavage-position"),
                      QString::number(p.getCleavagePosition()));
     w.writeAttribute(QStringLiteral("cleavage-probability"),
-                     javanum::floatToString(p.getCleavageProbability()));
+                     numtext::floatToString(p.getCleavageProbability()));
     w.writeAttribute(QStringLiteral("cleaved"), boolText(p.isCleaved()));
     w.writeAttribute(QStringLiteral("tm-helices"), QString::number(p.getTMhelices()));
     w.writeAttribute(QStringLiteral("start-cds"), QString::number(p.getStartCDS()));
@@ -150,7 +151,7 @@ void writeProtein(QXmlStreamWriter &w, const Protein &p)
             continue;
         w.writeStartElement(QStringLiteral("signal"));
         w.writeAttribute(QStringLiteral("key"), key);
-        w.writeAttribute(QStringLiteral("value"), javanum::floatToString(v));
+        w.writeAttribute(QStringLiteral("value"), numtext::floatToString(v));
         w.writeEndElement();
     }
     w.writeEndElement();
@@ -219,7 +220,7 @@ QByteArray encode(const PNRSave &save)
         w.writeAttribute(QStringLiteral("name"), g.getGroupName());
         w.writeAttribute(QStringLiteral("color"), QString::number(g.getGroupColorRGB()));
         w.writeAttribute(QStringLiteral("transparency"),
-                         javanum::floatToString(g.getGroupTransparency()));
+                         numtext::floatToString(g.getGroupTransparency()));
         w.writeAttribute(QStringLiteral("visible"), boolText(g.isVisible()));
         w.writeCharacters(positionsText(g.getExpProteins()));
         w.writeEndElement();
@@ -229,8 +230,8 @@ QByteArray encode(const PNRSave &save)
     for (const IDSpot &s : save.getSpots()) {
         w.writeStartElement(QStringLiteral("spot"));
         w.writeAttribute(QStringLiteral("protein"), QString::number(s.getProteinID()));
-        w.writeAttribute(QStringLiteral("x"), javanum::doubleToString(s.getX()));
-        w.writeAttribute(QStringLiteral("y"), javanum::doubleToString(s.getY()));
+        w.writeAttribute(QStringLiteral("x"), numtext::doubleToString(s.getX()));
+        w.writeAttribute(QStringLiteral("y"), numtext::doubleToString(s.getY()));
         w.writeEndElement();
     }
     if (const auto &g = save.getGelSetting()) {
@@ -365,6 +366,7 @@ void XMLLoad::startImport(const QString &f, Saveable *s, GUIMaster *m)
 {
     saveMaster = s;
     master = m;
+    masterSteps = GuiTarget(m);
     startImport(f);
 }
 
@@ -400,7 +402,7 @@ void XMLLoad::run()
         console::out(QStringLiteral("Error reading XML project: ") + QString::fromLocal8Bit(e.what()));
     }
     if (ok && saveMaster)
-        onGuiThread([this] { saveMaster->setSave(save); });
+        masterSteps.run([this] { saveMaster->setSave(save); });
 }
 
 } // namespace pelnora

@@ -17,6 +17,7 @@
 // in the protein list. Numbers use the shortest text that reads back exactly.
 // The binary project file (ProjectFile.h) is the form the program writes.
 
+#include "base/GuiThread.h"
 #include "io/PNRSave.h"
 
 #include <QByteArray>
@@ -87,6 +88,7 @@ class XMLLoad : public QThread {
   private:
     Saveable *saveMaster = nullptr;
     GUIMaster *master = nullptr;
+    GuiTarget masterSteps; // the hand-over goes with the window that asked
     QString file;
     PNRSave save;
     bool ok = false;

@@ -1,7 +1,7 @@
 #include "model/ArrayDataMatcher.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/ProgressMonitor.h"
 
 #include <QLocale>
@@ -198,7 +198,7 @@ bool parseArraySignal(const QString &text, float *value)
     QString t = text;
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     float v = 0.0f;
-    if (!javanum::parseFloat(t, &v) || !std::isfinite(v))
+    if (!numtext::parseFloat(t, &v) || !std::isfinite(v))
         return false;
     *value = v;
     return true;

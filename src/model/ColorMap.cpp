@@ -1,6 +1,6 @@
 #include "model/ColorMap.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <QPainter>
 #include <cmath>
@@ -70,7 +70,7 @@ ColorMap::ColorMap(const QString &letters, int colourCount)
             int rgb[3];
             for (int c = 0; c < 3; ++c)
                 rgb[c] =
-                    javanum::toInt(static_cast<float>(from[c]) + static_cast<float>(k) * step[c]);
+                    numtext::toInt(static_cast<float>(from[c]) + static_cast<float>(k) * step[c]);
             table[static_cast<std::size_t>(start + k)] = QColor(rgb[0], rgb[1], rgb[2]);
         }
     }
@@ -110,7 +110,7 @@ QColor ColorMap::getColor(float value) const
         return table.front();
     const float scaled = (value - min) * static_cast<float>(max_colors) / std::fabs(max - min);
     // Rounding can carry a value just below max onto the table size.
-    return getColorElement(javanum::toInt(scaled));
+    return getColorElement(numtext::toInt(scaled));
 }
 
 void ColorMap::displaySpectrum(QPainter &g, int x, int y, int width, int height) const

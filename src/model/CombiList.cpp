@@ -1,7 +1,7 @@
 #include "model/CombiList.h"
 
 #include "base/GuiThread.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>
@@ -510,7 +510,7 @@ ProteinPtr CombiList::getProtein(const QString &text, int field, bool exact) con
 {
     if (field < NAME || field > ALL)
         return nullptr;
-    const QString wanted = exact ? text : javanum::javaTrim(text).toUpper();
+    const QString wanted = exact ? text : numtext::trimControl(text).toUpper();
     auto same = [&](const QString &candidate) {
         return exact ? candidate == wanted : candidate.toUpper() == wanted;
     };

@@ -1,7 +1,7 @@
 #include "model/GelSetting.h"
 
 #include "base/BinaryIO.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "model/GelDefaults.h"
 
 #include <cmath>
@@ -65,14 +65,14 @@ GelSetting GelSetting::getDefaultGelSetting()
 void GelSetting::setWidth(double w)
 {
     QSize s = getSize();
-    s.setWidth(javanum::toInt(std::ceil(w)));
+    s.setWidth(numtext::toInt(std::ceil(w)));
     size = s;
 }
 
 void GelSetting::setHeight(double h)
 {
     QSize s = getSize();
-    s.setHeight(javanum::toInt(std::ceil(h)));
+    s.setHeight(numtext::toInt(std::ceil(h)));
     size = s;
 }
 

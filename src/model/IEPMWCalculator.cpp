@@ -1,7 +1,7 @@
 #include "model/IEPMWCalculator.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <QReadLocker>
 #include <QReadWriteLock>
@@ -258,7 +258,7 @@ float piWith(const Letters &table, const std::array<int, 26> &counts, std::uint6
         }
         if (i > 1000) {
             console::err(QStringLiteral("1000 iterations exceeded!\n tcharge=") +
-                         javanum::floatToString(q));
+                         numtext::floatToString(q));
             break;
         }
         ++i;
@@ -382,11 +382,11 @@ bool IEPMWCalculator::setpKsMW(const TextTable &cells)
     for (const auto &cell : cells) {
         float mass = 0, pK = 0;
         int type = 0;
-        if (!javanum::parseFloat(cell[0], &mass) || !std::isfinite(mass))
+        if (!numtext::parseFloat(cell[0], &mass) || !std::isfinite(mass))
             return false;
-        if (!javanum::parseFloat(cell[1], &pK) || !std::isfinite(pK))
+        if (!numtext::parseFloat(cell[1], &pK) || !std::isfinite(pK))
             return false;
-        if (!javanum::parseInt(cell[2].trimmed(), &type) || type < 0 || type > 2)
+        if (!numtext::parseInt(cell[2].trimmed(), &type) || type < 0 || type > 2)
             return false;
         parsed.push_back({mass, pK, static_cast<float>(type)});
     }

@@ -21,13 +21,13 @@ std::uint64_t appliedVersion = 0;
 } // namespace
 
 IEPMWRecalculator::IEPMWRecalculator(simpleMaster *master, QObject *parent)
-    : QThread(parent), master_(master)
+    : QThread(parent), master_(master), masterSteps_(master)
 {
 }
 
 IEPMWRecalculator::IEPMWRecalculator(simpleMaster *master, ProgressMonitor *monitor,
                                      QObject *parent)
-    : QThread(parent), master_(master), monitor_(monitor)
+    : QThread(parent), master_(master), masterSteps_(master), monitor_(monitor)
 {
 }
 
@@ -40,7 +40,7 @@ void IEPMWRecalculator::run()
     std::vector<ProteinPtr> proteins = callOnGuiThread([&] {
         table = IEPMWCalculator::currentTable();
         std::vector<ProteinPtr> v;
-        if (auto *list = master_->getAllProteins()) {
+        if (auto *list = masterSteps_.gone() ? nullptr : master_->getAllProteins()) {
             v.reserve(list->size());
             for (int i = 0; i < list->size(); ++i)
                 v.push_back(list->get(i));
@@ -85,7 +85,8 @@ void IEPMWRecalculator::run()
                 p.setCleavedMW(values[i].mature.mass);
             }
         }
-        master_->gelRepaint();
+        if (!masterSteps_.gone())
+            master_->gelRepaint();
     });
 }
 

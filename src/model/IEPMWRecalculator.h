@@ -3,6 +3,8 @@
 // mature form after a cleavage site) after the amino-acid table of
 // IEPMWCalculator has changed, and repaints the gel.
 
+#include "base/GuiThread.h"
+
 #include <QThread>
 
 namespace pelnora {
@@ -27,6 +29,7 @@ class IEPMWRecalculator : public QThread {
 
   private:
     simpleMaster *master_;
+    GuiTarget masterSteps_; // whether master_ is still there, on the GUI thread
     ProgressMonitor *monitor_ = nullptr;
     ProgressBar *pbar_ = nullptr;
 };

@@ -272,28 +272,47 @@ bool Protein::isCleaved() const { return cdata && ciep != -1.0f && cmass != -1.0
 
 void Protein::setSignal(const QString &key, float value)
 {
-    signal.insert(key, value);
+    if (key == QLatin1String("CAI")) {
+        cai = value;
+    } else {
+        if (!namedSignals)
+            namedSignals = std::make_unique<QHash<QString, float>>();
+        namedSignals->insert(key, value);
+    }
     widenKeyRange(key, value);
 }
 
 void Protein::setSignal(float value)
 {
-    signal.insert(QStringLiteral("CAI"), value);
+    cai = value;
     widenCaiRange(value);
 }
 
 void Protein::addToSignalRanges() const
 {
-    for (auto it = signal.cbegin(); it != signal.cend(); ++it) {
-        if (it.key() == QLatin1String("CAI"))
-            widenCaiRange(it.value());
-        else
-            widenKeyRange(it.key(), it.value());
-    }
+    widenCaiRange(cai);
+    if (!namedSignals)
+        return;
+    for (auto it = namedSignals->cbegin(); it != namedSignals->cend(); ++it)
+        widenKeyRange(it.key(), it.value());
 }
 
-float Protein::getSignal(const QString &key) const { return signal.value(key, -1.0f); }
-float Protein::getSignal() const { return getSignal(QStringLiteral("CAI")); }
+float Protein::getSignal(const QString &key) const
+{
+    if (key == QLatin1String("CAI"))
+        return cai;
+    return namedSignals ? namedSignals->value(key, -1.0f) : -1.0f;
+}
+
+float Protein::getSignal() const { return cai; }
+
+QHash<QString, float> Protein::getSignalTable() const
+{
+    QHash<QString, float> table = namedSignals ? *namedSignals : QHash<QString, float>();
+    if (cai != -1.0f)
+        table.insert(QStringLiteral("CAI"), cai);
+    return table;
+}
 
 int Protein::compareTo(const Protein &other) const
 {

@@ -101,8 +101,8 @@ class Protein {
     virtual int getStartCDS() const { return startCDS; }
     virtual float getSignal(const QString &key) const;
     virtual float getSignal() const;
-    // Every named signal of this record ("CAI" included).
-    const QHash<QString, float> &getSignalTable() const { return signal; }
+    // Every named signal of this record ("CAI" included when it has one).
+    QHash<QString, float> getSignalTable() const;
     // The short name as stored (getShortName stands in for a missing one).
     const QString &getStoredShortName() const { return shortname; }
     // Whether the mature values are to be used when they exist.
@@ -172,7 +172,10 @@ class Protein {
     int stopCDS = 0;
     bool iscomplement = false;
     QString locusTag;
-    QHash<QString, float> signal;
+    // The "CAI" signal (-1 when none), and the other named signals, whose
+    // table exists only once a record has one: most records never do.
+    float cai = -1.0f;
+    std::unique_ptr<QHash<QString, float>> namedSignals;
     std::int16_t tmhelices = -1;
     std::int16_t dataSource = 0;
     bool paintText_ = false;

@@ -1,6 +1,6 @@
 #include "model/Spot.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 namespace pelnora {
 
@@ -8,7 +8,7 @@ Spot::Spot(int x, int y, ProteinPtr p) : QPoint(x, y), protein(std::move(p)) {}
 
 QPoint Spot::getTransformedPoint(const QTransform &matrix) const {
     const QPointF q = matrix.map(QPointF(x(), y()));
-    return QPoint(javanum::roundPixel(q.x()), javanum::roundPixel(q.y()));
+    return QPoint(numtext::roundPixel(q.x()), numtext::roundPixel(q.y()));
 }
 
 } // namespace pelnora

@@ -1,7 +1,7 @@
 #include "model/Vantel.h"
 
 #include "base/AtomicFile.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "model/IEPMWCalculator.h"
 
 #include <QTextStream>
@@ -19,8 +19,8 @@ namespace
 void appendLine(QString &out, qsizetype removed, const QString &rest)
 {
     const IEPMWCalculator::PiMass v = IEPMWCalculator::calcPiMass(rest);
-    out += QString::number(removed) + u',' + javanum::floatToString(v.pi) + u',' +
-           javanum::floatToString(v.mass) + u',' + rest + u'\n';
+    out += QString::number(removed) + u',' + numtext::floatToString(v.pi) + u',' +
+           numtext::floatToString(v.mass) + u',' + rest + u'\n';
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "predict/DynamicProgrammingMatrix.h"
 
 #include "base/Console.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <QTextStream>
 #include <algorithm>
@@ -1273,9 +1273,9 @@ void DynamicProgrammingMatrix::developerMain(QTextStream &out)
     dp.setBGProbs(QStringLiteral("ACGT"));
     for (const char *t : {"ACG", "AACG", "ACGT", "TTTT"}) {
         const QString s = QString::fromLatin1(t);
-        out << "FWScore: " << javanum::doubleToString(dp.getForwardScore(s)) << "\n";
-        out << "BWScore: " << javanum::doubleToString(dp.getBackwardScore(s)) << "\n";
-        out << "Viterbi: " << javanum::doubleToString(dp.getViterbiScore(s)) << " "
+        out << "FWScore: " << numtext::doubleToString(dp.getForwardScore(s)) << "\n";
+        out << "BWScore: " << numtext::doubleToString(dp.getBackwardScore(s)) << "\n";
+        out << "Viterbi: " << numtext::doubleToString(dp.getViterbiScore(s)) << " "
             << dp.getViterbiPath(s) << "\n";
     }
     out.flush();

@@ -124,10 +124,4 @@ class FeaturePredictor : public QThread {
     std::atomic<bool> stop{false};
 };
 
-// An empty class of the prediction code; nothing uses it.
-class HMM {
-  public:
-    HMM() = default;
-};
-
 } // namespace pelnora

@@ -1,6 +1,6 @@
 #include "predict/GlobalCAICalculation.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +69,7 @@ int GlobalCAICalculation::getProgressStatus() const
     if (p <= 1.0)
         return 99;
     const double done = std::log2(100.0 / p) / std::log2(100.0);
-    return std::clamp(javanum::toInt(done * 99.0), 0, 99);
+    return std::clamp(numtext::toInt(done * 99.0), 0, 99);
 }
 
 GlobalCAICalculation::Gene GlobalCAICalculation::encode(const CodingRegionAdapter &adapter)
@@ -236,7 +236,7 @@ QHash<QString, double> GlobalCAICalculation::getGCAI(int type)
     // Fill-up to N / 100 genes with the next-best genes of the last ranking.
     // With an empty last set this is 0 / 0, which counts as 0.
     const double s = static_cast<double>(current.size());
-    const int m = javanum::toInt(s / percent.load());
+    const int m = numtext::toInt(s / percent.load());
     while (static_cast<qsizetype>(current.size()) < m && current.size() < previousSorted.size())
         current.push_back(previousSorted[current.size()]);
 
@@ -295,7 +295,7 @@ GlobalCAICalculation::getOnePercent(const QList<CodingRegionAdapter> &previousSo
     // computes it; s / p is N / 100 (0 / 0 for an empty set, counting as 0).
     const double s = static_cast<double>(reference.size());
     const double p = s / static_cast<double>(CodingRegions.size()) * 100.0;
-    const int m = javanum::toInt(s / p);
+    const int m = numtext::toInt(s / p);
     while (reference.size() < m && reference.size() < previousSorted.size())
         reference.append(previousSorted[reference.size()]);
     return reference;

@@ -1,7 +1,8 @@
 #include "predict/SearchMatrix.h"
 
+#include "base/AtomicFile.h"
 #include "base/Error.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "predict/ObjectStream.h"
 
 #include <QFile>
@@ -371,11 +372,11 @@ void SearchMatrix::writeMatrix(const QString &file)
     }
     out += '\t';
     for (int i = 0; i < xdim; ++i)
-        out += javanum::doubleToString(getInformation(i)).toLocal8Bit() + '\t';
+        out += numtext::doubleToString(getInformation(i)).toLocal8Bit() + '\t';
     out += '\n';
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out) != out.size())
-        throw Error("cannot write " + file.toStdString());
+    QString error;
+    if (!writeFileAtomically(file, out, &error))
+        throw Error("cannot write " + error.toStdString());
 }
 
 // ---------------------------------------------------------------- model file
@@ -498,7 +499,11 @@ SearchMatrix SearchMatrix::load(const QString &path)
     const QByteArray data = f.read(maxSize + 1);
     if (data.size() > maxSize)
         throw FormatError(path.toStdString() + " is too large for a matrix");
-    return fromStream(data);
+    try {
+        return fromStream(data);
+    } catch (const FormatError &e) {
+        throw FormatError(path.toStdString() + ": " + e.what());
+    }
 }
 
 } // namespace pelnora

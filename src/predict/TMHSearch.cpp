@@ -561,7 +561,11 @@ TMHSearch TMHSearch::load(const QString &path)
     if (f.size() > maxBytes)
         throw FormatError(("File too large: " + path).toStdString());
     const QByteArray data = f.readAll();
-    return fromStream(data);
+    try {
+        return fromStream(data);
+    } catch (const FormatError &e) {
+        throw FormatError((path + QStringLiteral(": ")).toStdString() + e.what());
+    }
 }
 
 } // namespace pelnora::phmm

@@ -3,7 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/Console.h"
 #include "base/FileLock.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "model/GelDefaults.h"
 #include "render/ColorBarPainter.h"
 #include "render/GelPainter.h"
@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace pelnora {
@@ -118,7 +119,7 @@ int EMBL2Kavodra::main(const QStringList &args, const Printer &out, const Printe
     QStringList files; // input, image, log
     bool bad = false;
     const auto number = [&](qsizetype i, float *v) {
-        if (i >= args.size() || !javanum::parseFloat(args[i], v))
+        if (i >= args.size() || !numtext::parseFloat(args[i], v))
             bad = true;
     };
     for (qsizetype i = 0; i < args.size() && !bad; ++i) {
@@ -256,20 +257,27 @@ void EMBL2Kavodra::fail(const QString &text)
 bool EMBL2Kavodra::loadPrevious(const QString &pnr)
 {
     out(QStringLiteral("Trying to load: %1\n").arg(pnr));
+    // Whether anything is in the project's place (a file, or a link even to
+    // nothing) is known before the load, which may fail for any reason, lack
+    // of memory included.
+    struct stat st{};
+    const bool present = ::lstat(QFile::encodeName(pnr).constData(), &st) == 0;
+    QString reason;
     try {
         BinaryLoad loader(pnr);
         loader.loadData();
         proteins->addAll(loader.getSave().getAllProteins());
+        return true;
     } catch (const std::exception &e) {
-        out(QStringLiteral("Unable to load previous PNR-file:\n\n") +
-            QString::fromLocal8Bit(e.what()) + QLatin1Char('\n'));
-        if (QFileInfo::exists(pnr)) {
-            // The earlier proteins would be lost if the run went on.
-            fail(QStringLiteral("The earlier project %1 exists but can not be loaded; nothing "
-                                "was written !\n")
-                     .arg(pnr));
-            return false;
-        }
+        reason = QString::fromLocal8Bit(e.what());
+    }
+    out(QStringLiteral("Unable to load previous PNR-file:\n\n") + reason + QLatin1Char('\n'));
+    if (present) {
+        // The earlier proteins would be lost if the run went on.
+        fail(QStringLiteral("The earlier project %1 exists but can not be loaded; nothing "
+                            "was written !\n")
+                 .arg(pnr));
+        return false;
     }
     return true;
 }

@@ -5,7 +5,8 @@
 #include "base/Console.h"
 #include "base/Error.h"
 #include "base/FileLock.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
+#include "base/OwnFiles.h"
 #include "base/Parallel.h"
 #include "io/EmblProteinParser.h"
 #include "io/FASTAProteinParser.h"
@@ -23,12 +24,22 @@
 #include <QHash>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 #include <zip.h>
 
 namespace pelnora {
@@ -38,11 +49,6 @@ namespace generator {
 namespace {
 
 std::atomic<int> configuredWorkers{0};
-
-bool startsWith(std::string_view line, std::string_view key)
-{
-    return line.substr(0, key.size()) == key;
-}
 
 } // namespace
 
@@ -112,24 +118,7 @@ int detectFileType(const QString &path, Console &console)
     }
     try {
         LineReader reader(path);
-        int result = -1;
-        std::string_view line;
-        for (int n = 0; n < 20 && reader.readLine(line); ++n) {
-            if (startsWith(line, "LOCUS") || startsWith(line, "ACCESSION") ||
-                startsWith(line, "SOURCE")) {
-                result = StandardImporter::GENBANK;
-                console.out(QStringLiteral("GENBANK-File"));
-            } else if (startsWith(line, "ID ") || startsWith(line, "AC ") ||
-                       startsWith(line, "DE ")) {
-                result = StandardImporter::EMBL;
-                console.out(QStringLiteral("EMBL-File"));
-            } else if (startsWith(line, ">")) {
-                result = StandardImporter::FASTA;
-                console.out(QStringLiteral("FASTA-File"));
-            }
-        }
-        reader.close();
-        return result;
+        return StandardImporter::checkType(reader, [&console](const QString &word) { console.out(word); });
     } catch (const std::exception &) {
         return -1;
     }
@@ -145,9 +134,13 @@ Parsed parseFile(const QString &file, const QString &name, const std::optional<Q
         EmblProteinParser parser{QFileInfo(file)};
         parser.setSourceName(name);
         parser.setPrintReadErrors(false);
+        // With the file's other lines, in their order.
+        parser.setLineMessages([&console](const QString &line) { console.out(line); });
         parser.start();
         result.proteins = parser.getList();
         result.readError = parser.getReadError();
+        if (!parser.getReadWarning().isEmpty())
+            console.err(QStringLiteral("Warning: ") + parser.getReadWarning());
     } else if (type == StandardImporter::FASTA) {
         FASTAProteinParser parser{QFileInfo(file)};
         parser.setSourceName(name);
@@ -163,7 +156,7 @@ Parsed parseFile(const QString &file, const QString &name, const std::optional<Q
         console.err(QStringLiteral("Can not read ") + name + QStringLiteral(": ") +
                     result.unreadable);
     if (result.proteins && !result.proteins->empty() && matrices)
-        PNRExport::predictSignalPeptides(*result.proteins, *matrices, group, console);
+        result.modelFailed = !PNRExport::predictSignalPeptides(*result.proteins, *matrices, group, console);
     return result;
 }
 
@@ -247,19 +240,178 @@ bool ask(Console &console, const QString &question, bool *failed)
     return false;
 }
 
-// Removes every entry of the folder it can; the rest stays without message.
-void clearFolder(const QString &path)
+// The entries of the folder, each with why it can not be deleted (empty
+// when it can): a folder that is not empty is never deleted, and nothing
+// in a folder that is not writable.
+std::vector<std::pair<QFileInfo, QString>> entriesToDelete(const QString &path)
 {
-    QDir dir(path);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo &e : entries) {
-        if (e.isDir() && !e.isSymLink())
-            dir.rmdir(e.fileName());
-        else
-            QFile::remove(e.filePath());
+    const QDir dir(path);
+    const bool writable = ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
+    const int denied = errno;
+    std::vector<std::pair<QFileInfo, QString>> out;
+    for (const QFileInfo &e :
+         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        QString why;
+        if (!writable)
+            why = QString::fromLocal8Bit(std::strerror(denied));
+        else if (e.isDir() && !e.isSymLink() &&
+                 !QDir(e.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                             QDir::System))
+            why = QString::fromLocal8Bit(std::strerror(ENOTEMPTY));
+        out.emplace_back(e, why);
     }
+    return out;
 }
+
+// Tells every entry of the folder that can not be deleted ("Can not delete
+// <path>: <reason>"); true when there is none.
+bool checkDeletable(const QString &path, Console &console)
+{
+    bool ok = true;
+    for (const auto &[e, why] : entriesToDelete(path)) {
+        if (!why.isEmpty()) {
+            console.err(QStringLiteral("Can not delete %1: %2").arg(e.filePath(), why));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// Deletes every entry of the folder (files, links and empty folders); the
+// reason of the first that stays, or empty.
+QString deleteEntries(const QString &path)
+{
+    QString failure;
+    for (const auto &[e, why] : entriesToDelete(path)) {
+        const QByteArray name = QFile::encodeName(e.filePath());
+        const bool removed = e.isDir() && !e.isSymLink() ? ::rmdir(name.constData()) == 0
+                                                         : ::unlink(name.constData()) == 0;
+        if (!removed && failure.isEmpty())
+            failure = e.filePath() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return failure;
+}
+
+// A console that shows the paths of the new folder as those of the output
+// folder, where the files will be: the texts name the files as they end up.
+class ShownAs : public Console {
+  public:
+    ShownAs(Console &inner, const QString &from, const QString &to) : inner(inner), from(from), to(to) {}
+    void out(const QString &line) override { inner.out(QString(line).replace(from, to)); }
+    void err(const QString &line) override { inner.err(QString(line).replace(from, to)); }
+    ReadResult readLine(QString *line) override { return inner.readLine(line); }
+
+  private:
+    Console &inner;
+    const QString from, to;
+};
+
+// The new folder of a batch run beside the output folder
+// (".<name>.new-XXXXXX"), with the output folder's permissions. swapIn
+// exchanges the two folders in one step and removes the earlier set; a run
+// that ends without it removes the new folder and what was written there.
+class Staging {
+  public:
+    explicit Staging(const QString &outDir) : outDir(QFileInfo(outDir).absoluteFilePath()) {}
+    ~Staging()
+    {
+        if (!dir.isEmpty()) {
+            deleteEntries(dir);
+            ::rmdir(QFile::encodeName(dir).constData());
+        }
+        if (held >= 0)
+            ::close(held);
+    }
+    Staging(const Staging &) = delete;
+    Staging &operator=(const Staging &) = delete;
+
+    bool make(Console &console)
+    {
+        const QFileInfo out(outDir);
+        const QByteArray prefix = "." + ownfiles::fittedName(QFile::encodeName(out.fileName()), 12) + ".new-";
+        removeStale(QFile::encodeName(out.absolutePath()), prefix);
+        QByteArray pattern = QFile::encodeName(out.absolutePath()) + "/" + prefix + "XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            console.err(QStringLiteral("IOException: can not make a folder beside %1: %2")
+                            .arg(outDir, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+        dir = QFile::decodeName(pattern);
+        // Held while this run writes, so that no later run takes it for the
+        // folder of a run that ended half way.
+        held = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (held >= 0)
+            ::flock(held, LOCK_EX | LOCK_NB);
+        struct stat st{};
+        if (::stat(QFile::encodeName(outDir).constData(), &st) == 0)
+            ::chmod(pattern.constData(), st.st_mode & 07777);
+        return true;
+    }
+
+    const QString &path() const { return dir; }
+
+    bool swapIn(Console &console)
+    {
+        const QByteArray from = QFile::encodeName(dir), to = QFile::encodeName(outDir);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
+            // A file system without the exchange: the earlier set goes, the
+            // complete new one is moved in file by file.
+            const QString failure = deleteEntries(outDir);
+            if (!failure.isEmpty()) {
+                console.err(QStringLiteral("IOException: ") + failure);
+                return false;
+            }
+            for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                const QByteArray a = QFile::encodeName(childPath(dir, name));
+                const QByteArray b = QFile::encodeName(childPath(outDir, name));
+                if (::rename(a.constData(), b.constData()) != 0) {
+                    console.err(QStringLiteral("IOException: %1: %2")
+                                    .arg(childPath(outDir, name), QString::fromLocal8Bit(std::strerror(errno))));
+                    return false;
+                }
+            }
+        }
+        // The new folder's name now holds the earlier set; the destructor
+        // removes it.
+        const QString failure = deleteEntries(dir);
+        if (!failure.isEmpty())
+            console.err(QStringLiteral("IOException: ") + failure);
+        return true;
+    }
+
+  private:
+    // New folders of this output folder left by runs that ended half way
+    // (a signal, a crash): nobody holds them and they did not change for a
+    // minute. They hold only files of ours.
+    static void removeStale(const QByteArray &parent, const QByteArray &prefix)
+    {
+        DIR *d = ::opendir(parent.constData());
+        if (!d)
+            return;
+        while (const dirent *e = ::readdir(d)) {
+            const QByteArray name(e->d_name);
+            if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
+                continue;
+            const QByteArray path = parent + '/' + name;
+            const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat st{};
+            if (::fstat(fd, &st) == 0 && st.st_mtime + 60 <= ::time(nullptr) &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                const QString folder = QFile::decodeName(path);
+                deleteEntries(folder);
+                ::rmdir(path.constData());
+            }
+            ::close(fd);
+        }
+        ::closedir(d);
+    }
+
+    const QString outDir;
+    QString dir;
+    int held = -1;
+};
 
 // One parsed and predicted input file of a batch.
 struct FileResult {
@@ -267,34 +419,42 @@ struct FileResult {
     std::optional<std::vector<ProteinPtr>> proteins;
     bool said = false;   // why there are no proteins is told already
     bool failed = false; // the file could not be read (whole)
+    bool modelFailed = false; // a model of the folder given with "-sp" could not be used
 };
 
-FileResult processFile(const QString &path, const std::optional<QString> &matrices, int group,
-                       const QString &helixModel)
+// Reads the file at path; messages name it name (the path unless a name
+// that is not UTF-8 text is read through an open descriptor).
+FileResult processFile(const QString &path, const QString &name,
+                       const std::optional<QString> &matrices, int group, const QString &helixModel)
 {
     FileResult r;
     // Only regular files are read: a FIFO without a writer would block the
     // batch, a device would never end.
     const InputFile::Kind kind = InputFile::kindOf(path);
     const QString problem = InputFile::problem(path);
-    if (kind != InputFile::Kind::Regular && kind != InputFile::Kind::BrokenLink) {
-        r.console.out(QStringLiteral("Skipping ") + path + QStringLiteral(": ") +
+    if (kind != InputFile::Kind::Regular && kind != InputFile::Kind::BrokenLink &&
+        kind != InputFile::Kind::LinkLoop) {
+        r.console.out(QStringLiteral("Skipping ") + name + QStringLiteral(": ") +
                       InputFile::kindText(kind));
         r.said = true;
         return r;
     }
     if (!problem.isEmpty()) {
-        r.console.err(QStringLiteral("Can not read ") + path + QStringLiteral(": ") + problem);
+        r.console.err(QStringLiteral("Can not read ") + name + QStringLiteral(": ") + problem);
         r.said = r.failed = true;
         return r;
     }
     try {
-        generator::Parsed parsed = generator::parseFile(path, path, matrices, group, r.console);
+        generator::Parsed parsed = generator::parseFile(path, name, matrices, group, r.console);
         r.proteins = std::move(parsed.proteins);
         if (!parsed.readError.isEmpty() || !parsed.unreadable.isEmpty())
             r.said = r.failed = true;
-        if (r.proteins && !r.proteins->empty() && !helixModel.isEmpty())
-            PNRExport::predictMembraneHelices(*r.proteins, helixModel, r.console);
+        r.modelFailed = parsed.modelFailed;
+        // The helix model of a folder given with "-sp" must be there; the
+        // one of the working folder is used when there is one.
+        if (r.proteins && !r.proteins->empty() && !helixModel.isEmpty() &&
+            !PNRExport::predictMembraneHelices(*r.proteins, helixModel, r.console) && matrices)
+            r.modelFailed = true;
     } catch (const std::exception &e) {
         r.console.err(what(e));
         r.proteins.reset();
@@ -307,9 +467,9 @@ FileResult processFile(const QString &path, const std::optional<QString> &matric
 // that finished proteomes do not pile up in memory.
 class ParallelFiles {
   public:
-    ParallelFiles(const QStringList &paths, const std::optional<QString> &matrices, int group,
-                  const QString &helixModel)
-        : paths(paths), matrices(matrices), group(group), helixModel(helixModel),
+    ParallelFiles(const QStringList &paths, const QStringList &names,
+                  const std::optional<QString> &matrices, int group, const QString &helixModel)
+        : paths(paths), names(names), matrices(matrices), group(group), helixModel(helixModel),
           results(std::size_t(paths.size())), done(std::size_t(paths.size()), false)
     {
         const int n = std::min<int>(generator::workerCount(), std::max<int>(1, int(paths.size())));
@@ -354,7 +514,7 @@ class ParallelFiles {
                     return;
                 i = next++;
             }
-            FileResult r = processFile(paths[i], matrices, group, helixModel);
+            FileResult r = processFile(paths[i], names[i], matrices, group, helixModel);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 results[std::size_t(i)] = std::move(r);
@@ -365,6 +525,7 @@ class ParallelFiles {
     }
 
     const QStringList paths;
+    const QStringList names;
     const std::optional<QString> matrices;
     const int group;
     const QString helixModel;
@@ -407,32 +568,90 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
                  QStringLiteral("Directory %1 is not empty !\nDelete all files ?").arg(outDir),
                  &failed))
             return failed ? 1 : 0;
-        clearFolder(outDir);
+        // Everything must go when the new set comes in: an entry that would
+        // stay is told now, before anything is written.
+        if (!checkDeletable(outDir, console))
+            return 1;
     }
 
-    const QStringList names =
-        QDir(input).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                  QDir::System,
-                              QDir::Name);
-    QStringList paths;
-    for (const QString &n : names)
-        paths << childPath(input, n);
+    // The run is written into a new folder beside the output folder, which
+    // takes the output folder's place only once every file is complete: a
+    // run that fails leaves the earlier set as it was.
+    Staging staging(outDir);
+    if (!staging.make(console))
+        return 1;
+    const QString stageDir = staging.path();
+    ShownAs shown(console, stageDir, outDir);
+
+    bool unread = false;
+    // The folder is listed by the bytes of its names, in the order of their
+    // texts. A name that is not UTF-8 text has no text that names the file
+    // (the folder listing of Qt leaves it out): such a file is opened by
+    // its bytes and read through the descriptor, named by its text (with
+    // replacement characters) in messages.
+    struct Entry {
+        QString text;
+        QByteArray raw;
+    };
+    std::vector<Entry> listed;
+    const QByteArray inputBytes = QFile::encodeName(input);
+    if (DIR *dir = ::opendir(inputBytes.constData())) {
+        while (const dirent *e = ::readdir(dir)) {
+            const QByteArray raw(e->d_name);
+            if (raw != "." && raw != "..")
+                listed.push_back({QFile::decodeName(raw), raw});
+        }
+        ::closedir(dir);
+    }
+    std::sort(listed.begin(), listed.end(), [](const Entry &x, const Entry &y) {
+        const int c = x.text.compare(y.text);
+        return c != 0 ? c < 0 : x.raw < y.raw;
+    });
+    std::vector<int> descriptors;
+    struct CloseAll {
+        std::vector<int> &fds;
+        ~CloseAll()
+        {
+            for (int fd : fds)
+                ::close(fd);
+        }
+    } closeAll{descriptors};
+    QStringList paths, names;
+    for (const Entry &e : listed) {
+        const QString path = childPath(input, e.text);
+        if (QFile::encodeName(e.text) == e.raw) {
+            paths << path;
+            names << path;
+            continue;
+        }
+        const int fd = ::open((inputBytes + '/' + e.raw).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            console.err(QStringLiteral("Can not read %1: %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            unread = true;
+            continue;
+        }
+        descriptors.push_back(fd);
+        paths << QStringLiteral("/proc/self/fd/%1").arg(fd);
+        names << path;
+    }
 
     // "mapping.txt" is written whole at the end, like every file here,
     // through the atomic writer.
     QByteArray mapping;
-    bool unread = false;
+    bool modelsFailed = false;
     QHash<QString, QString> table;
     std::vector<std::pair<objstream::NodePtr, objstream::NodePtr>> entries;
     try {
-        ParallelFiles tasks(paths, matrices, group, helixModel);
+        ParallelFiles tasks(paths, names, matrices, group, helixModel);
         for (int i = 0; i < int(paths.size()); ++i) {
             FileResult r = tasks.take(i);
             r.console.replay(console);
             unread = unread || r.failed;
+            modelsFailed = modelsFailed || r.modelFailed;
             if (!r.proteins || r.proteins->empty()) {
                 if (!r.said)
-                    console.out(noProteins(paths[i]));
+                    console.out(noProteins(names[i]));
                 continue;
             }
             const QString organism = r.proteins->front()->getOrganism();
@@ -441,7 +660,7 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
             if (known != table.constEnd()) {
                 fileName = *known;
             } else {
-                fileName = QStringLiteral("PNR") + javanum::format(i, QStringLiteral("0000")) +
+                fileName = QStringLiteral("PNR") + numtext::format(i, QStringLiteral("0000")) +
                            QStringLiteral(".pnr");
                 table.insert(organism, fileName);
                 entries.emplace_back(objstream::Node::makeString(organism),
@@ -449,25 +668,28 @@ int runBatch(const QString &input, const QString &output, const std::optional<QS
                 mapping += (organism + QStringLiteral("\t\t\t") + fileName + QLatin1Char('\n'))
                                .toLocal8Bit();
             }
-            const QString target = childPath(outDir, fileName);
+            const QString target = childPath(stageDir, fileName);
             if (QFileInfo::exists(target))
-                PNRExport::append2File(target, *r.proteins, &console);
+                PNRExport::append2File(target, *r.proteins, &shown);
             else
-                PNRExport::write2File(target, std::move(*r.proteins), organism, &console);
+                PNRExport::write2File(target, std::move(*r.proteins), organism, &shown);
         }
         QString error;
-        if (!writeFileAtomically(childPath(outDir, QStringLiteral("mapping.txt")), mapping, &error))
+        if (!writeFileAtomically(childPath(stageDir, QStringLiteral("mapping.txt")), mapping, &error))
             throw Error(error);
         const QByteArray obj = objstream::writeStream(objstream::makeHashtable(entries));
-        if (!writeFileAtomically(childPath(outDir, QStringLiteral("mapping.obj")), obj, &error))
+        if (!writeFileAtomically(childPath(stageDir, QStringLiteral("mapping.obj")), obj, &error))
             throw Error(error);
     } catch (const std::exception &e) {
-        console.err(QStringLiteral("IOException: ") + what(e));
+        shown.err(QStringLiteral("IOException: ") + what(e));
         return 1;
     }
-    // Files that could not be read are told above; the batch went on, but
-    // the run did not read all its input.
-    return unread ? 1 : 0;
+    if (!staging.swapIn(console))
+        return 1;
+    // Files that could not be read, and models asked for that could not be
+    // used, are told above; the batch went on and wrote what it could, but
+    // the run did not do all it was asked.
+    return unread || modelsFailed ? 1 : 0;
 }
 
 const SearchMatrix *matrixFor(int code, const SearchMatrix &gramp, const SearchMatrix &gramn,
@@ -508,6 +730,10 @@ int PNRExport::main(const QStringList &args, Console &console)
 
     const QFileInfo in(input);
     const InputFile::Kind kind = InputFile::kindOf(input);
+    if (kind == InputFile::Kind::Missing && input.contains(QChar::ReplacementCharacter)) {
+        console.err(QStringLiteral("Can not read input: %1 (%2) !").arg(input, InputFile::problem(input)));
+        return 1;
+    }
     if (kind == InputFile::Kind::Missing) {
         // A missing file beside an existing output file is no folder.
         const QFileInfo out(output);
@@ -584,15 +810,16 @@ int PNRExport::generatePNRData(const QString &input, const QString &output,
             console.out(noProteins(input));
             return 1;
         }
-        if (!helixModel.isEmpty())
-            predictMembraneHelices(*list, helixModel, console);
+        bool modelFailed = parsed.modelFailed;
+        if (!helixModel.isEmpty() && !predictMembraneHelices(*list, helixModel, console) && matrices)
+            modelFailed = true;
         try {
             write2File(output, std::move(*list), QStringLiteral("unknown organism"), &console);
         } catch (const std::exception &e) {
             console.err(QStringLiteral("IOException: ") + what(e));
             return 1;
         }
-        return 0;
+        return modelFailed ? 1 : 0;
     }
     console.err(QStringLiteral("Can not write proteome files from %1 to %2: the input and the "
                                "output must both be directories, or the input a file and the "

@@ -67,6 +67,7 @@ struct Parsed {
     std::optional<std::vector<ProteinPtr>> proteins; // none for another type
     QString readError;  // the error that ended the parse (what was complete is kept)
     QString unreadable; // why a file of unknown type holds no readable text
+    bool modelFailed = false; // a signal-peptide matrix could not be loaded or used
 };
 
 // Parses an EMBL or FASTA file (messages name it name) and predicts the

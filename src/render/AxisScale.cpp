@@ -1,6 +1,6 @@
 #include "render/AxisScale.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -75,12 +75,12 @@ int AxisScale::getPosition(float value) const
         const double lnMax = std::log(static_cast<double>(max_value));
         const double lnMin = std::log(static_cast<double>(min_value));
         const double lnValue = std::log(static_cast<double>(value));
-        return javanum::roundPixel((lnMax - lnValue) * length / (lnMax - lnMin));
+        return numtext::roundPixel((lnMax - lnValue) * length / (lnMax - lnMin));
     }
     const float r = (max_value - value) / (max_value - min_value);
     if (r >= 0.0f)
-        return javanum::roundPixel(static_cast<double>(r * static_cast<float>(length)));
-    return javanum::roundPixel(static_cast<double>((1.0f + r) * static_cast<float>(length)));
+        return numtext::roundPixel(static_cast<double>(r * static_cast<float>(length)));
+    return numtext::roundPixel(static_cast<double>((1.0f + r) * static_cast<float>(length)));
 }
 
 float AxisScale::getValue(int position) const
@@ -96,15 +96,15 @@ float AxisScale::getValue(int position) const
 
 QString AxisScale::getLabel(float value) const
 {
-    return javanum::format(value, numberformat);
+    return numtext::format(value, numberformat);
 }
 
 int AxisScale::calculateMinDistance(float min, float max, const AxisMetrics &metrics) const
 {
     if (orientation == VERTICAL)
         return metrics.height + 5;
-    return std::max(metrics.textWidth(javanum::format(min, numberformat)),
-                    metrics.textWidth(javanum::format(max, numberformat)));
+    return std::max(metrics.textWidth(numtext::format(min, numberformat)),
+                    metrics.textWidth(numtext::format(max, numberformat)));
 }
 
 int AxisScale::calculateMinDistance(float min, float max) const
@@ -139,7 +139,7 @@ void AxisScale::autoTick()
     // A negative span (axis starting at its smaller value) has no logarithm;
     // its exponent converts to 0 and the spacing starts at 1.
     const double exponent = std::floor(std::log10(static_cast<double>(max - v)) + 0.5);
-    float tick = static_cast<float>(std::pow(10.0, static_cast<double>(javanum::toLong(exponent))));
+    float tick = static_cast<float>(std::pow(10.0, static_cast<double>(numtext::toLong(exponent))));
 
     if (orientation == HORIZONTAL) {
         auto probe = [&](float t) { return max > min ? max - t : max + t; };
@@ -167,8 +167,8 @@ void AxisScale::autoTick()
         return;
 
     MainTick = tick;
-    left_label_value = static_cast<float>(javanum::toInt(static_cast<double>(max) / tick)) * tick;
-    right_label_value = static_cast<float>(javanum::toInt(static_cast<double>(min) / tick)) * tick;
+    left_label_value = static_cast<float>(numtext::toInt(static_cast<double>(max) / tick)) * tick;
+    right_label_value = static_cast<float>(numtext::toInt(static_cast<double>(min) / tick)) * tick;
 }
 
 std::vector<AxisTick> AxisScale::computeTicks(const AxisMetrics &metrics) const
@@ -262,7 +262,7 @@ void AxisScale::paintAxis(QPainter &g, const QRect &target)
 
 QString kDaAxisScale::kDaLabel(float value)
 {
-    return javanum::format(value / 1000.0f, QStringLiteral("0.00"));
+    return numtext::format(value / 1000.0f, QStringLiteral("0.00"));
 }
 
 } // namespace pelnora

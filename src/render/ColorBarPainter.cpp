@@ -1,6 +1,6 @@
 #include "render/ColorBarPainter.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -14,7 +14,7 @@ int colorBarRowIndex(int r, int height, int entries)
     if (height <= 0 || entries <= 0)
         return 0;
     const float rowsPerColour = static_cast<float>(height) / static_cast<float>(entries);
-    const int i = javanum::toInt(static_cast<float>(r) / rowsPerColour);
+    const int i = numtext::toInt(static_cast<float>(r) / rowsPerColour);
     return std::clamp(i, 0, entries - 1);
 }
 
@@ -22,8 +22,8 @@ void paintColorBar(QPainter &g, const QRect &target, const ColorMap *map)
 {
     if (!map)
         return;
-    const QString maxLabel = javanum::format(map->getMax(), QStringLiteral("0.00"));
-    const QString minLabel = javanum::format(map->getMin(), QStringLiteral("0.00"));
+    const QString maxLabel = numtext::format(map->getMax(), QStringLiteral("0.00"));
+    const QString minLabel = numtext::format(map->getMin(), QStringLiteral("0.00"));
     const QFontMetrics fm(g.font(), g.device());
     const int tw = fm.horizontalAdvance(map->getMin() < map->getMax() ? maxLabel : minLabel);
     const int x0 = target.left() + tw + 5;

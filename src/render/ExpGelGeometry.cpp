@@ -1,6 +1,6 @@
 #include "render/ExpGelGeometry.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 #include <climits>
@@ -80,20 +80,20 @@ QRect zoomInRect(const QPoint &p, const QSize &view)
 {
     const float px = static_cast<float>(p.x());
     const float py = static_cast<float>(p.y());
-    return QRect(std::max(0, javanum::toInt(px - px / ZOOM_STEP)),
-                 std::max(0, javanum::toInt(py - py / ZOOM_STEP)),
-                 javanum::toInt(static_cast<float>(view.width()) / ZOOM_STEP),
-                 javanum::toInt(static_cast<float>(view.height()) / ZOOM_STEP));
+    return QRect(std::max(0, numtext::toInt(px - px / ZOOM_STEP)),
+                 std::max(0, numtext::toInt(py - py / ZOOM_STEP)),
+                 numtext::toInt(static_cast<float>(view.width()) / ZOOM_STEP),
+                 numtext::toInt(static_cast<float>(view.height()) / ZOOM_STEP));
 }
 
 QRect zoomOutRect(const QPoint &p, const QSize &view)
 {
     const float px = static_cast<float>(p.x());
     const float py = static_cast<float>(p.y());
-    return QRect(std::max(0, javanum::toInt(px - ZOOM_STEP * px)),
-                 std::max(0, javanum::toInt(py - ZOOM_STEP * py)),
-                 javanum::toInt(ZOOM_STEP * static_cast<float>(view.width())),
-                 javanum::toInt(ZOOM_STEP * static_cast<float>(view.height())));
+    return QRect(std::max(0, numtext::toInt(px - ZOOM_STEP * px)),
+                 std::max(0, numtext::toInt(py - ZOOM_STEP * py)),
+                 numtext::toInt(ZOOM_STEP * static_cast<float>(view.width())),
+                 numtext::toInt(ZOOM_STEP * static_cast<float>(view.height())));
 }
 
 QRect dragRectangle(const QPoint &origin, const QPoint &pointer)
@@ -135,8 +135,8 @@ QColor SelectionCircle::colour() const
 QPoint SelectionCircle::labelPosition() const
 {
     const double d = radius * 0.707107;
-    return QPoint(javanum::roundPixel(centre.x() + d + 5.0),
-                  javanum::roundPixel(centre.y() - d - 5.0));
+    return QPoint(numtext::roundPixel(centre.x() + d + 5.0),
+                  numtext::roundPixel(centre.y() - d - 5.0));
 }
 
 SelectionCircle selectionCircle(const QPoint &p, int r, const QPointF &image, double mag,

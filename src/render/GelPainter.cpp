@@ -1,6 +1,6 @@
 #include "render/GelPainter.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "render/SpotPaint.h"
 
 #include <QPainter>
@@ -338,7 +338,7 @@ std::optional<QPoint> placeSpot(GelRange &range, PositionCalculator &calc, const
     if (!b.contains(iep, mw))
         return std::nullopt;
     const QPoint pos = calc.getPosition(iep, lnf(mw));
-    const int y = javanum::toInt(static_cast<float>(pos.y()) * correction);
+    const int y = numtext::toInt(static_cast<float>(pos.y()) * correction);
     return range.transformSpot(pos.x(), y);
 }
 
@@ -370,7 +370,7 @@ const GelPainter::Stamp *GelPainter::stamp(const QColor &color, float opacity, i
         return lastStamp;
     lastRgba = rgba;
     lastOpacity = opacity;
-    const int alpha = javanum::toInt(color.alphaF() * opacity * 255.0f + 0.5f);
+    const int alpha = numtext::toInt(color.alphaF() * opacity * 255.0f + 0.5f);
     const QColor c = radius < 0 ? QColor(color.red(), color.green(), color.blue(), alpha)
                                 : QColor(0, 0, 0, alpha);
     const StampKey key{c.rgba(), size, radius, aa};
@@ -455,18 +455,18 @@ void GelPainter::paintSpotsTo(Sink &sink, GelRange &range, const std::vector<Pro
         // undefined value) keeps the size of the rules below.
         const float cai = p.getSignal();
         if (caiSizing && cai != -1.0f && !std::isnan(cai)) {
-            const int d = javanum::roundPixel(static_cast<double>(
+            const int d = numtext::roundPixel(static_cast<double>(
                 static_cast<float>(look.spot_size) * signalVisualisationFactor(p, look)));
             put(pos, d, spotColor(p, look), opacity, look.specialSpots ? d : -1);
         } else if (look.enableE1 || look.enableE2) {
             if (look.enableE1) {
-                const int d = javanum::roundPixel(static_cast<double>(
+                const int d = numtext::roundPixel(static_cast<double>(
                     static_cast<float>(look.spot_size) *
                     signalVisualisationFactor(QStringLiteral("Array Experiment 1"), p, look)));
                 put(pos, d, look.spotcolor_e1, clampOpacity(look.transparency_e1), -1);
             }
             if (look.enableE2) {
-                const int d = javanum::roundPixel(static_cast<double>(
+                const int d = numtext::roundPixel(static_cast<double>(
                     static_cast<float>(look.spot_size) *
                     signalVisualisationFactor(QStringLiteral("Array Experiment 2"), p, look)));
                 put(pos, d, look.spotcolor_e2, clampOpacity(look.transparency_e2), -1);

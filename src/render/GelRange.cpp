@@ -1,6 +1,6 @@
 #include "render/GelRange.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "model/GelDefaults.h"
 
 #include <cmath>
@@ -94,7 +94,7 @@ float GelRange::getMass(int y)
 
 float GelRange::getValue(double y)
 {
-    return getMass(javanum::roundPixel(y)) / 1000.0f;
+    return getMass(numtext::roundPixel(y)) / 1000.0f;
 }
 
 void GelRange::addPositionCalculator(std::shared_ptr<PositionCalculator> c)

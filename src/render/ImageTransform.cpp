@@ -1,6 +1,6 @@
 #include "render/ImageTransform.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 namespace pelnora
 {
@@ -10,7 +10,7 @@ namespace
 
 QPoint rounded(const QPointF &p)
 {
-    return QPoint(javanum::roundPixel(p.x()), javanum::roundPixel(p.y()));
+    return QPoint(numtext::roundPixel(p.x()), numtext::roundPixel(p.y()));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "render/PositionCalculator.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <cmath>
 
@@ -42,8 +42,8 @@ QPoint defaultPositionCalculator::getPosition(float pH, float lnMW)
 {
     const float x = pH * slopex + interceptx;
     const float y = lnMW * slopey + intercepty;
-    return QPoint(javanum::roundPixel(static_cast<double>(x)),
-                  javanum::roundPixel(static_cast<double>(y)));
+    return QPoint(numtext::roundPixel(static_cast<double>(x)),
+                  numtext::roundPixel(static_cast<double>(y)));
 }
 
 float defaultPositionCalculator::getpH(int x)

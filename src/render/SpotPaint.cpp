@@ -1,6 +1,6 @@
 #include "render/SpotPaint.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@ int SpotPaintContext::alphaAt(int px, int py) const
     if (d == 0.0)
         d = 1.0;
     const double r = std::min(d / radius, 1.0);
-    return std::clamp(javanum::toInt((1.0 - r) * 255.0), 0, 255);
+    return std::clamp(numtext::toInt((1.0 - r) * 255.0), 0, 255);
 }
 
 QImage SpotPaintContext::getRaster(int x, int y, int w, int h) const

@@ -1,6 +1,6 @@
 #include "render/expCalculator.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "calibration/Functions.h"
 
 #include <cmath>
@@ -60,7 +60,7 @@ QPoint expCalculator::getPosition(float pH, float lnMW)
     const float mass = static_cast<float>(std::exp(static_cast<double>(lnMW)));
     const double x = forward(pi.method, pi.coeff, static_cast<double>(pH));
     const double y = forward(mw.method, mw.coeff, static_cast<double>(mass));
-    return QPoint(javanum::roundPixel(x), javanum::roundPixel(y));
+    return QPoint(numtext::roundPixel(x), numtext::roundPixel(y));
 }
 
 } // namespace pelnora

@@ -1,6 +1,6 @@
 #include "service/XMLMapping.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -48,7 +48,7 @@ bool setSequence(Protein &p, const QString &v, const ReadContext &)
 bool setSignal(Protein &p, const QString &v, const ReadContext &c)
 {
     float f = 0.0f;
-    if (!javanum::parseFloat(v, &f))
+    if (!numtext::parseFloat(v, &f))
         return false;
     if (c.deferredSignals)
         c.deferredSignals->push_back({&p, f});
@@ -59,7 +59,7 @@ bool setSignal(Protein &p, const QString &v, const ReadContext &c)
 bool setDataSource(Protein &p, const QString &v, const ReadContext &)
 {
     int n = 0;
-    if (!javanum::parseInt(v, &n) || n < std::numeric_limits<std::int16_t>::min() ||
+    if (!numtext::parseInt(v, &n) || n < std::numeric_limits<std::int16_t>::min() ||
         n > std::numeric_limits<std::int16_t>::max())
         return false;
     p.setDataSource(static_cast<std::int16_t>(n));
@@ -79,7 +79,7 @@ XMLMapping makeMapping()
         {"AAsequence", Node::Element, "AAsequence",
          [](const Protein &p) { return p.getAAsequence(); }, setSequence},
         {"Signal", Node::Attribute, "signal",
-         [](const Protein &p) { return javanum::floatToString(p.getSignal()); }, setSignal},
+         [](const Protein &p) { return numtext::floatToString(p.getSignal()); }, setSignal},
         {"DataSource", Node::Attribute, "DataSource",
          [](const Protein &p) { return QString::number(p.getDataSource()); }, setDataSource},
     };
@@ -311,7 +311,7 @@ class Reader
             const QXmlStreamAttributes attributes = r.attributes();
             int count = 0;
             if (!attributes.hasAttribute(m.organismValue) ||
-                !javanum::parseInt(attributes.value(m.organismValue).toString(), &count))
+                !numtext::parseInt(attributes.value(m.organismValue).toString(), &count))
                 fail(QStringLiteral("\"%1\" without a number \"%2\"")
                          .arg(m.organismEntry, m.organismValue));
             QString name;
@@ -333,7 +333,7 @@ class Reader
         const QXmlStreamAttributes attributes = r.attributes();
         if (attributes.hasAttribute(QLatin1String("job"))) {
             int job = 0;
-            if (!javanum::parseInt(attributes.value(QLatin1String("job")).toString(), &job))
+            if (!numtext::parseInt(attributes.value(QLatin1String("job")).toString(), &job))
                 fail(QStringLiteral("job is not a number"));
             q.setJob(job);
         }

@@ -790,6 +790,12 @@ TEST_F(MenusTest, OpeningAFileThatCannotBeReadKeepsTheProject)
 {
     const QString png = dir.filePath("picture.png");
     ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(png));
+    // A gel picture whose comment holds a line that starts like a FASTA header.
+    const QString gelPicture = dir.filePath("gel.png");
+    QImage gel(16, 16, QImage::Format_RGB32);
+    gel.fill(Qt::gray);
+    gel.setText("Comment", "gel of run 4\n>spot 1 at pH 5\n");
+    ASSERT_TRUE(gel.save(gelPicture));
     auto write = [&](const char *name, const QByteArray &content) {
         QFile f(dir.filePath(QLatin1String(name)));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -809,6 +815,7 @@ TEST_F(MenusTest, OpeningAFileThatCannotBeReadKeepsTheProject)
         bool project;
     } cases[] = {
         {"picture", png, false},
+        {"picture with a line like a FASTA header", gelPicture, false},
         {"empty file", write("empty.txt", ""), false},
         {"text of no known kind", write("notes.dat", "just some notes\nwithout any header\n"),
          false},

@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace pelnora;
 
@@ -216,4 +219,80 @@ TEST(AtomicFile, PrepareThenCommitReplacesOnlyAtCommit)
     }
     EXPECT_EQ(readFile(path), QByteArray("new"));
     EXPECT_TRUE(strayFiles(dir, {QStringLiteral("out.txt")}).isEmpty());
+}
+
+namespace
+{
+
+// One call of the sync hook: what the descriptor was and what the target
+// held at that moment.
+struct SyncCall {
+    bool folder = false;
+    qint64 size = 0;       // bytes of the synced file
+    QByteArray targetThen; // the target's content when it was synced
+};
+
+} // namespace
+
+// The new content is synced to disk before it replaces the target, and the
+// folder after the rename: a crash at any moment leaves the old file or the
+// whole new one. A sync that fails keeps the old file.
+TEST(AtomicFile, SyncsTheContentBeforeTheRenameAndTheFolderAfter)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("data.bin");
+    writePlain(target, "old");
+    std::vector<SyncCall> calls;
+    AtomicFile::setSyncForTesting([&](int fd) {
+        struct stat st{};
+        ::fstat(fd, &st);
+        calls.push_back({S_ISDIR(st.st_mode), static_cast<qint64>(st.st_size), readFile(target)});
+        return ::fsync(fd);
+    });
+    const QByteArray content(100000, 'n');
+    QString error;
+    const bool written = writeFileAtomically(target, content, &error);
+    AtomicFile::setSyncForTesting({});
+    ASSERT_TRUE(written) << error.toStdString();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(calls[0].folder);
+    EXPECT_EQ(calls[0].size, content.size());
+    EXPECT_EQ(calls[0].targetThen, "old");
+    EXPECT_TRUE(calls[1].folder);
+    EXPECT_EQ(calls[1].targetThen, content);
+
+    AtomicFile::setSyncForTesting([](int) {
+        errno = EIO;
+        return -1;
+    });
+    const bool failed = !writeFileAtomically(target, QByteArray("lost"), &error);
+    AtomicFile::setSyncForTesting({});
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(error, target + ": " + QString::fromLocal8Bit(std::strerror(EIO)));
+    EXPECT_EQ(readFile(target), content);
+    EXPECT_TRUE(strayFiles(dir, {"data.bin"}).isEmpty());
+}
+
+// Only a regular file is replaced: a FIFO in the target's place, a link to
+// one, or a folder is refused and stays what it is. (No device is used here:
+// a faulty writer would replace it for the whole machine.)
+TEST(AtomicFile, OnlyARegularFileIsReplaced)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const QString folder = dir.filePath("folder");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    for (const QString &target : {fifo, link, folder}) {
+        QString error;
+        EXPECT_FALSE(writeFileAtomically(target, QByteArray("new"), &error)) << target.toStdString();
+        EXPECT_EQ(error, target + ": not a regular file");
+    }
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), fifo);
+    EXPECT_TRUE(strayFiles(dir, {"log", "link"}).isEmpty());
 }

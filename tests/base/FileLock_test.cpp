@@ -1,8 +1,11 @@
+#include "base/AtomicFile.h"
 #include "base/FileLock.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -91,4 +94,55 @@ TEST(FolderLock, SecondHolderIsRefused)
     FolderLock missing;
     EXPECT_FALSE(missing.tryLock(dir.filePath(QStringLiteral("none"))));
     EXPECT_FALSE(missing.isBusy());
+}
+
+// Every path to one file takes one lock: the lock file lies beside the file
+// that a write reaches, however many links lead there (also to a file that
+// does not exist yet), so that runs given different paths take turns.
+TEST(FileLock, EveryPathToAFileTakesOneLock)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("logs"));
+    const QString real = dir.filePath("logs/stats.log");
+    QFile(real).open(QIODevice::WriteOnly);
+    // Relative links, one behind the other, from another folder.
+    ASSERT_TRUE(QFile::link("logs/stats.log", dir.filePath("second")));
+    ASSERT_TRUE(QFile::link("second", dir.filePath("first")));
+    ASSERT_TRUE(QFile::link("logs/new.log", dir.filePath("to-new")));
+    ASSERT_TRUE(QFile::link("to-new", dir.filePath("to-to-new")));
+    EXPECT_EQ(FileLock::lockFileFor(dir.filePath("first")), dir.filePath("logs/.stats.log.lock"));
+    EXPECT_EQ(FileLock::lockFileFor(dir.filePath("second")), dir.filePath("logs/.stats.log.lock"));
+    EXPECT_EQ(FileLock::lockFileFor(dir.filePath("to-to-new")), dir.filePath("logs/.new.log.lock"));
+
+    FileLock held;
+    ASSERT_TRUE(held.lock(FileLock::lockFileFor(real), FileLock::Mode::Try));
+    FileLock other;
+    EXPECT_FALSE(other.lock(FileLock::lockFileFor(dir.filePath("first")), FileLock::Mode::Try));
+    EXPECT_TRUE(other.isBusy());
+    // A write through the links reaches the file and leaves the links.
+    ASSERT_TRUE(writeFileAtomically(dir.filePath("to-to-new"), QByteArray("line\n")));
+    EXPECT_EQ(QFileInfo(dir.filePath("to-new")).symLinkTarget(), dir.filePath("logs/new.log"));
+    QFile written(dir.filePath("logs/new.log"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "line\n");
+}
+
+// A link in the lock file's place is never followed: nothing is made or
+// changed where it points, and the lock fails with the reason. Links in a
+// loop are named as such.
+TEST(FileLock, LinksInTheLockFilesPlaceAreNotFollowed)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("victim");
+    ASSERT_TRUE(QFile::link(victim, dir.filePath(".data.lock")));
+    FileLock lock;
+    QString error;
+    EXPECT_FALSE(lock.lock(FileLock::lockFileFor(dir.filePath("data")), FileLock::Mode::Try, &error));
+    EXPECT_TRUE(error.startsWith(dir.filePath(".data.lock") + ": ")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(victim));
+
+    ASSERT_TRUE(QFile::link(dir.filePath("loop-b"), dir.filePath("loop-a")));
+    ASSERT_TRUE(QFile::link(dir.filePath("loop-a"), dir.filePath("loop-b")));
+    EXPECT_FALSE(writeFileAtomically(dir.filePath("loop-a"), QByteArray("x"), &error));
+    EXPECT_EQ(error, dir.filePath("loop-a") + ": " + QString::fromLocal8Bit(std::strerror(ELOOP)));
 }

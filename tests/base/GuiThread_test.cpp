@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -137,6 +138,88 @@ TEST(GuiThread, ExceptionsOfABlockingStepReachTheWorker)
     worker.start();
     waitForThread(&worker);
     EXPECT_EQ(caught, "no such file");
+}
+
+namespace {
+
+// A main window as a worker's steps see it: an interface besides QObject.
+struct Window : QObject {
+    virtual ~Window() = default;
+    virtual void unlock() { ++unlocked; }
+    int unlocked = 0;
+};
+struct Interface {
+    virtual ~Interface() = default;
+};
+struct WindowWithInterface : Window, Interface {
+};
+struct PlainStandIn : Interface {
+};
+
+} // namespace
+
+TEST(GuiThread, AStepNeverOutlivesItsTarget)
+{
+    // A worker hands over the last step for a window, then the window is
+    // gone before the GUI thread serves its events: the step is dropped,
+    // the waiting worker goes on, and a later event loop runs nothing of it.
+    const struct {
+        const char *what;
+        bool destroyFirst;
+        int runs;
+    } cases[] = {{"target lives", false, 1}, {"target gone first", true, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *w = new WindowWithInterface;
+        Interface *asSeen = w;
+        const GuiTarget target(asSeen);
+        std::atomic<bool> handedOver{false};
+        int runs = 0;
+        FunctionThread worker([&] {
+            handedOver = true;
+            target.run([&] {
+                ++runs;
+                w->unlock();
+            });
+        });
+        worker.start();
+        while (!handedOver)
+            QThread::msleep(1);
+        QThread::msleep(20); // the step is in the queue
+        if (c.destroyFirst)
+            delete w;
+        waitForThread(&worker);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(target.gone(), c.destroyFirst);
+        if (!c.destroyFirst) {
+            EXPECT_EQ(w->unlocked, 1);
+            delete w;
+        }
+    }
+
+    // Queued steps too, and a target pointer made null before the hand-over.
+    auto *w = new Window;
+    const QPointer<const QObject> guard(w);
+    int runs = 0;
+    FunctionThread worker([&] {
+        onGuiThread(guard, [&] { ++runs; }, Wait::Queued);
+        onGuiThread(QPointer<const QObject>(), [&] { ++runs; });
+    });
+    worker.start();
+    worker.wait();
+    delete w;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0);
+
+    // A stand-in that is no QObject is not watched: its steps run.
+    PlainStandIn plain;
+    const GuiTarget unwatched(static_cast<Interface *>(&plain));
+    FunctionThread other([&] { unwatched.run([&] { ++runs; }); });
+    other.start();
+    waitForThread(&other);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(unwatched.gone());
 }
 
 TEST(Prompter, ScriptedAnswersAndRecords)

@@ -3,7 +3,7 @@
 
 #include "DevPrograms.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "io/ProteinGelSettings.h"
 #include "model/GelSetting.h"
 #include "model/IEPMWCalculator.h"
@@ -190,8 +190,8 @@ TEST(DevPrograms, GenBankParserPrintsTheProteinsAndDnaOfTheRecord)
     const QString file = writeFile(dir, QStringLiteral("test.gbk"), genBankFile());
     const QString line =
         QStringLiteral("genB\t12345\t") +
-        javanum::floatToString(IEPMWCalculator::calcPi(QStringLiteral("MKVLA"))) + u'\t' +
-        javanum::floatToString(IEPMWCalculator::calcMass(QStringLiteral("MKVLA"))) + u'\n';
+        numtext::floatToString(IEPMWCalculator::calcPi(QStringLiteral("MKVLA"))) + u'\t' +
+        numtext::floatToString(IEPMWCalculator::calcMass(QStringLiteral("MKVLA"))) + u'\n';
     Output o = run(QStringLiteral("GenBankProteinParser"), {file});
     EXPECT_EQ(o.status, 0) << o.err.toStdString();
     EXPECT_EQ(o.out, line + QStringLiteral("Proteins: 1\n"));

@@ -151,6 +151,14 @@ TEST_F(ArrayImportTest, PastedRowsMatchAndStayAcrossSwitchesAndCancel)
     keys.sort();
     EXPECT_EQ(keys, (QStringList{"Array Experiment 1", "Array Experiment 2"}));
     EXPECT_FALSE(WatchedProtein::offGui);
+    // One box once both are done names the row that found no protein; the
+    // empty row of experiment 2 is no data.
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(prompter->shown[0].title, "Array-Data Import");
+    EXPECT_EQ(prompter->shown[0].text,
+              "Array Experiment 1: 2 of 3 rows were used.\nNo protein found for: yaaX");
+    EXPECT_EQ(prompter->shown[0].icon, Prompter::Icon::Warning);
+    EXPECT_EQ(prompter->shown[0].parent, &master.frame);
 }
 
 TEST_F(ArrayImportTest, OnlyExperimentsWhoseTableWasShownAreImported)
@@ -164,6 +172,7 @@ TEST_F(ArrayImportTest, OnlyExperimentsWhoseTableWasShownAreImported)
     EXPECT_EQ(finished[0][1].toInt(), 1);
     EXPECT_EQ(finished[0][2].toInt(), 0);
     EXPECT_FLOAT_EQ(p->getSignal(QStringLiteral("Array Experiment 1")), 7.0f);
+    EXPECT_TRUE(prompter->shown.isEmpty()) << "every row was used";
 }
 
 TEST_F(ArrayImportTest, BadRowsAreSkippedAndTheWorkerGoesOn)
@@ -180,6 +189,29 @@ TEST_F(ArrayImportTest, BadRowsAreSkippedAndTheWorkerGoesOn)
     EXPECT_EQ(finished[0][2].toInt(), 2);
     EXPECT_FLOAT_EQ(a->getSignal(QStringLiteral("Array Experiment 1")), 4.0f);
     EXPECT_FLOAT_EQ(b->getSignal(QStringLiteral("Array Experiment 1")), 2.0f);
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(prompter->shown[0].text,
+              "Array Experiment 1: 2 of 4 rows were used.\nNot readable: b0001, row 2");
+}
+
+TEST_F(ArrayImportTest, BothExperimentsAreReportedInOneBox)
+{
+    add("b0001", "thrL", "leader");
+    ArrayDataImportDialog d(QStringLiteral("Array-Data Import"), true, &master);
+    d.cb_experiment->setCurrentIndex(1);
+    d.cb_experiment_actionPerformed();
+    fill(d.getModel1(), {{"b0001", "1"}, {"nothing", "2"}});
+    fill(d.getModel2(), {{"b0001", "x"}, {"none", "2"}});
+    importAndWait(d, 2);
+    ASSERT_EQ(prompter->shown.size(), 1);
+    const QString text = prompter->shown[0].text;
+    EXPECT_TRUE(text.contains("Array Experiment 1: 1 of 2 rows were used.\n"
+                              "No protein found for: nothing"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Array Experiment 2: 0 of 2 rows were used.\n"
+                              "No protein found for: none\nNot readable: b0001"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("\n\n"));
 }
 
 TEST_F(ArrayImportTest, ProteinsLoadedAfterOkAreNotCandidates)

@@ -308,3 +308,26 @@ TEST_F(CodonTest, ApplyWithSpotSizeAndWithColourRange)
     ASSERT_EQ(prompter->shown.size(), 1);
     EXPECT_EQ(prompter->shown[0].title, "Error");
 }
+
+TEST_F(CodonTest, CountFollowsANewProteome)
+{
+    // Another proteome is loaded while the dialog is closed, or while the
+    // tab shows: the count is that of the proteins now loaded.
+    load({0.2f, 0.6f, 0.7f});
+    CodonUsagePanel panel(&master);
+    ASSERT_EQ(panel.l_count->text(), "2 proteins with CAI above 0.5");
+
+    master.all.clearList();
+    load({0.9f, 0.8f, 0.7f, 0.6f});
+    panel.show();
+    EXPECT_EQ(panel.l_count->text(), "4 proteins with CAI above 0.5");
+
+    master.all.clearList();
+    load({0.9f});
+    master.all.update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.l_count->text(), "1 proteins with CAI above 0.5");
+    panel.rb_below->click();
+    EXPECT_EQ(panel.l_count->text(), "0 proteins with CAI below 0.5");
+    panel.hide();
+}

@@ -207,6 +207,38 @@ TEST_F(ExportDialogTest, MillimetresAtAResolutionGiveThePixelSize)
     EXPECT_EQ(host.bar.getPreferredSize().width(), 60);
 }
 
+TEST_F(ExportDialogTest, TheFileCarriesTheResolutionItWasMadeAt)
+{
+    // A picture made for 300 dpi says so, so that it prints 100 mm wide;
+    // one sized in pixels says the screen's 96 dpi.
+    const struct {
+        const char *type, *ext, *unit, *dpi;
+        int expected;
+    } cases[] = {{"Png", ".png", "mm", "300", 300},
+                 {"Jpg", ".jpg", "mm", "300", 300},
+                 {"Png", ".png", "mm", "600", 600},
+                 {"Png", ".png", "Pixel ", "", 96},
+                 {"Jpg", ".jpg", "Pixel ", "", 96}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.unit + " " + c.dpi);
+        QPointer<Export_Dialog> d = open();
+        setType(d, QLatin1String(c.type));
+        setUnit(d, QLatin1String(c.unit));
+        d->gel_x->setText(QStringLiteral("20"));
+        d->gel_y->setText(QStringLiteral("10"));
+        d->resolution->setText(QLatin1String(c.dpi));
+        d->path->setText(file(QStringLiteral("dpi")));
+        d->Export_Button_actionPerformed();
+        EXPECT_TRUE(prompter->shown.isEmpty());
+        const QImage image(file(QStringLiteral("dpi") + QLatin1String(c.ext)));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(qRound(image.dotsPerMeterX() * 0.0254), c.expected);
+        EXPECT_EQ(qRound(image.dotsPerMeterY() * 0.0254), c.expected);
+        deleteClosed();
+        QFile::remove(file(QStringLiteral("dpi") + QLatin1String(c.ext)));
+    }
+}
+
 TEST_F(ExportDialogTest, EachFormatWritesExactlyOneStreamOfItsKind)
 {
     struct Case {

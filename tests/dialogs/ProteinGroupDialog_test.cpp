@@ -255,6 +255,68 @@ TEST_F(GroupWindowTest, ProteinOperationsNeedARightClickOrAViewSwitch)
     EXPECT_FALSE(echo->color.isValid());
 }
 
+TEST_F(GroupWindowTest, RightClickSelectsTheRowUnderThePointerUnlessSeveralAreSelected)
+{
+    // In both views: with nothing or one row selected, the right-clicked row
+    // becomes the selection, so Info from the pop-up opens that protein.
+    const struct {
+        const char *what;
+        bool table;
+        QList<int> before;
+        int clicked; // view row
+        std::vector<int> after; // positions in the group
+    } cases[] = {{"list, nothing selected", false, {}, 2, {2}},
+                 {"list, another row selected", false, {0}, 3, {3}},
+                 {"list, two rows selected", false, {0, 1}, 3, {0, 1}},
+                 {"table sorted by pI, nothing selected", true, {}, 1, {4}},
+                 {"table, two rows selected", true, {0, 2}, 4, {2, 3}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProteinGroupDialog *w = open();
+        QAbstractItemView *view = w->proteinList;
+        if (c.table) {
+            w->Menu_View_Table_actionPerformed();
+            w->sorter->setSortingStatus(3, TableSorter::ASCENDING);
+            view = w->table;
+        }
+        w->show();
+        select(view, c.before);
+        const QPoint at = view->visualRect(view->model()->index(c.clicked, 1)).center();
+        QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        EXPECT_TRUE(w->popup->isVisible());
+        w->popup->hide();
+        EXPECT_EQ(w->getSelectedPositions(), c.after);
+        const int infos = master.added.size();
+        findAction(w->popup, "Info")->trigger();
+        ASSERT_EQ(master.added.size(), infos + 1);
+        auto *info = qobject_cast<ProteinInfoDialog *>(master.added.back());
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->getProtein(), last->get(c.after.front()));
+        delete window.data();
+        master.added.clear();
+    }
+}
+
+TEST_F(GroupWindowTest, DeletingTheGroupTheWindowIsNamedAfterDropsTheName)
+{
+    const struct {
+        const char *title;
+        const char *after;
+    } cases[] = {{"last", "Protein Group Window"}, {"Protein Group Window", "Protein Group Window"},
+                 {"first", "first"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        master.groups.clearList();
+        master.groups.addAll({all, first, last});
+        ProteinGroupDialog *w = open(c.title);
+        ASSERT_EQ(w->getCurrentGroup(), last);
+        w->Menu_Delete_actionPerformed();
+        EXPECT_EQ(w->getCurrentGroup(), all);
+        EXPECT_EQ(w->windowTitle(), c.after);
+        delete window.data();
+    }
+}
+
 TEST_F(GroupWindowTest, RemoveTakesExactlyTheSelectedProteinsFromThisGroupOnly)
 {
     ProteinGroupDialog *w = open();

@@ -1,4 +1,4 @@
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/BrowserControl.h"
 #include "dialogs/DialogRegistry.h"
@@ -184,8 +184,8 @@ TEST_F(InfoDialogTest, RecalculateStoresOrOnlyShowsTheEditedSequence)
     auto p = std::make_shared<Protein>("protein", "MKKLL", 1.0f, 2000.0f);
     const QString edited = QStringLiteral("DDEE KKR\nWW\tY \n");
     const auto expect = IEPMWCalculator::calcPiMass(QStringLiteral("ddeekkrwwy"));
-    const QString pi = javanum::format(expect.pi, "0.00");
-    const QString mw = javanum::format(expect.mass / 1000.0f, "0.00");
+    const QString pi = numtext::format(expect.pi, "0.00");
+    const QString mw = numtext::format(expect.mass / 1000.0f, "0.00");
     ASSERT_NE(pi, "1.00");
 
     struct Case {

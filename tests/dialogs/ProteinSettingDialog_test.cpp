@@ -12,10 +12,13 @@
 #include "gel/ColorBar.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "SettingsStub.h"
@@ -79,6 +82,20 @@ TEST_F(SettingsTest, DialogHasFiveTabsAndThreeButtons)
     EXPECT_FALSE(d.b_ok->icon().isNull());
     EXPECT_FALSE(d.b_cancel->icon().isNull());
     EXPECT_TRUE(d.b_apply->icon().isNull());
+}
+
+TEST_F(SettingsTest, OpensWideEnoughForEveryTabTitle)
+{
+    ProteinSettingDialog d(QStringLiteral("Protein Settings"), false, &master);
+    d.show();
+    QCoreApplication::processEvents();
+    QTabBar *bar = d.jTabbedPane1->tabBar();
+    EXPECT_GE(bar->width(), bar->sizeHint().width()) << "no title behind the scroll arrows";
+    const QRect last = bar->tabRect(bar->count() - 1);
+    EXPECT_LE(last.right(), bar->width());
+    for (QToolButton *arrow : bar->findChildren<QToolButton *>())
+        EXPECT_FALSE(arrow->isVisible());
+    d.hide();
 }
 
 TEST_F(SettingsTest, ActivePanelByCode)

@@ -354,3 +354,36 @@ TEST_F(TableEditorTest, ShowingTheTabAgainShowsATableReplacedWhileItWasHidden)
         e->hide();
     }
 }
+
+TEST_F(TableEditorTest, CancelPutsBackTheTableInUse)
+{
+    // A bad cell, its error box, then Cancel: the cells show the table the
+    // calculator uses, and later Applies work again.
+    ScopedScriptedPrompter prompter;
+    auto e = makeEditor();
+    setCell(*e, GLYCIN, 1, "70.5");
+    e->Apply();
+    waitForWorkers();
+    ASSERT_EQ(IEPMWCalculator::row('g')[0], 70.5f);
+    const IEPMWCalculator::Table inUse = IEPMWCalculator::getpKsMW();
+
+    setCell(*e, LYSIN, 2, "abc");
+    setCell(*e, 0, 1, "1.0");
+    e->Apply();
+    ASSERT_EQ(prompter->shown.size(), 1);
+    e->Cancel();
+    EXPECT_EQ(cell(*e, LYSIN, 2), "10.53");
+    EXPECT_EQ(cell(*e, 0, 1), "89.0834");
+    EXPECT_EQ(cell(*e, GLYCIN, 1), "70.5");
+    EXPECT_EQ(IEPMWCalculator::getpKsMW(), inUse);
+
+    e->Apply();
+    waitForWorkers();
+    EXPECT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(IEPMWCalculator::getpKsMW(), inUse);
+    setCell(*e, LYSIN, 2, "10.0");
+    e->Apply();
+    waitForWorkers();
+    EXPECT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(IEPMWCalculator::row('k')[1], 10.0f);
+}

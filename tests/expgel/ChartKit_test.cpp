@@ -1,7 +1,7 @@
 // The small scatter-chart kit: plot area mapping and painting, the axes, the
 // vertical text icon, the chart panel and the PNG export of the test window.
 #include "base/AtomicFile.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "expgel/VTextIcon.h"
 #include "expgel/chartArea.h"
 #include "expgel/chartPanel.h"
@@ -137,10 +137,10 @@ TEST(ChartKit, PanelHandsTheRangeToItsAxes)
     for (const AxisTick &t : yticks)
         EXPECT_NEAR(t.position, area->getPoint(r.xmin, t.value).y(), 1) << t.value;
     for (const AxisTick &t : xticks)
-        EXPECT_EQ(t.label, javanum::format(t.value, "0.00"));
+        EXPECT_EQ(t.label, numtext::format(t.value, "0.00"));
     panel.setNumberFormatX("0.0");
     for (const AxisTick &t : panel.getXAxis()->computeTicks(m))
-        EXPECT_EQ(t.label, javanum::format(t.value, "0.0"));
+        EXPECT_EQ(t.label, numtext::format(t.value, "0.0"));
 }
 
 TEST(ChartKit, AxisTicksLieOnTheDrawnSide)

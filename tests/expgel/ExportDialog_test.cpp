@@ -108,7 +108,9 @@ TEST(OverlayExport, MillimetresAtAResolutionAreComputedInSixtyFourBits)
     EXPECT_EQ(f.dialog.getResX(), 1181);
     EXPECT_EQ(f.dialog.getResY(), 591);
     EXPECT_EQ(f.dialog.getDpi(), 300);
-    EXPECT_EQ(QImage(base + QStringLiteral(".png")).size(), QSize(1181, 591));
+    const QImage written(base + QStringLiteral(".png"));
+    EXPECT_EQ(written.size(), QSize(1181, 591));
+    EXPECT_EQ(qRound(written.dotsPerMeterX() * 0.0254), 300) << "the file says its resolution";
     EXPECT_EQ(f.dialog.result(), QDialog::Accepted);
 }
 

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -141,7 +142,14 @@ TEST(SpotImport, EveryMatchGetsALandmarkAtTheRoundedPositionWithItsConsoleLines)
     }
     // Every hit joins the group, a protein twice when hit twice.
     EXPECT_EQ(f.group->size(), 4);
-    EXPECT_TRUE(f.prompter->shown.isEmpty());
+    // The row that found nothing is named in one box once the dialog closed;
+    // the blank row is no data.
+    ASSERT_EQ(f.prompter->shown.size(), 1);
+    EXPECT_EQ(f.prompter->shown[0].title, QStringLiteral("Spot-Import"));
+    EXPECT_EQ(f.prompter->shown[0].text,
+              QStringLiteral("3 of 4 rows were used.\nNo protein found for: unknown"));
+    EXPECT_EQ(f.prompter->shown[0].icon, Prompter::Icon::Warning);
+    EXPECT_EQ(f.prompter->shown[0].parent, &f.owner);
     EXPECT_EQ(f.dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(f.dialog.cursor().shape() == Qt::WaitCursor);
 }
@@ -161,6 +169,11 @@ TEST(SpotImport, ProcessingLineEveryFiftyRows)
     EXPECT_NE(out.find("Nomatch found for:id99\nProcessing: 100\n"), std::string::npos);
     EXPECT_EQ(out.find("Processing: 1\n"), std::string::npos);
     EXPECT_EQ(f.bean.getLandmarks().size(), 1);
+    // The box names the first few only.
+    ASSERT_EQ(f.prompter->shown.size(), 1);
+    EXPECT_EQ(f.prompter->shown[0].text,
+              QStringLiteral("1 of 101 rows were used.\n"
+                             "No protein found for: id0, id1, id2, id3, id4 and 95 more"));
 }
 
 TEST(SpotImport, UnreadableRowsAreReportedTogetherAndNothingIsImported)
@@ -220,4 +233,21 @@ TEST(SpotImport, PastedRowsArriveAndOnlyAPlainRightClickOpensTheMenu)
     f.dialog.jButton2->click();
     EXPECT_EQ(f.dialog.result(), QDialog::Rejected);
     EXPECT_TRUE(f.bean.getLandmarks().isEmpty());
+}
+
+TEST(SpotImport, OpensWideEnoughForItsColumns)
+{
+    ImportFixture f;
+    f.dialog.show();
+    QCoreApplication::processEvents();
+    QTableView *t = f.dialog.jTable1;
+    QHeaderView *h = t->horizontalHeader();
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << "the title fits";
+        EXPECT_LE(h->sectionViewportPosition(c) + h->sectionSize(c), t->viewport()->width())
+            << "the column is in view";
+    }
+    EXPECT_FALSE(t->horizontalScrollBar()->isVisible());
+    f.dialog.hide();
 }

@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -528,6 +529,28 @@ TEST(ExpGelFrame, ExportGetsThePhAndMwAtTheViewsEdges)
             EXPECT_LT(d->getMw1(), d->getMw2());
         });
     ASSERT_TRUE(shown);
+}
+
+TEST(ExpGelFrame, ReopenedLandmarksShowTheirFitInTheRegressionTab)
+{
+    // A project with landmarks: the regression tab and the status bar tell
+    // the same, and too few landmarks leave both as they were.
+    const struct {
+        const char *what;
+        int landmarks;
+        bool charts;
+    } cases[] = {{"five landmarks", 5, true}, {"one landmark", 1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameFixture f;
+        RegressionPanel *reg = f.frame->getRegressionPanel();
+        ASSERT_EQ(reg->getShownComponent(), static_cast<QWidget *>(reg->start_label));
+        f.frame->getExpGelPanel()->setSpots(fiveLandmarks().mid(0, c.landmarks));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reg->isCalculating(); }, 20000));
+        QApplication::processEvents();
+        EXPECT_EQ(reg->getPiChart() != nullptr, c.charts);
+        EXPECT_EQ(reg->getShownComponent() != static_cast<QWidget *>(reg->start_label), c.charts);
+    }
 }
 
 TEST(ExpGelFrame, TwoWindowsNeverShareATransform)

@@ -1,6 +1,6 @@
 #include "ExpGelTestSupport.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "model/ProteinGroup.h"
 #include "model/ProteinGroupElement.h"
@@ -277,19 +277,30 @@ TEST(expGelPanelEvents, PointerReadOutsInEveryMode)
     QLineEdit pH;
     QLineEdit mw;
     f.events.setpHMWOutput(&pH, &mw);
+    // Before a calibration there is nothing to show.
+    pH.setText("old");
+    mw.setText("old");
     f.move(QPoint(260, 300));
-    EXPECT_EQ(pH.text(), "NaN");
-    EXPECT_EQ(mw.text(), "NaN");
+    EXPECT_EQ(pH.text(), "");
+    EXPECT_EQ(mw.text(), "");
 
     f.view.setSpots(fiveLandmarks());
     for (int mode = 0; mode <= 5; ++mode) {
         f.events.setMode(mode);
         pH.clear();
         f.move(QPoint(260, 300));
-        EXPECT_EQ(pH.text(), javanum::format(f.view.getpH(260), "0.00")) << mode;
-        EXPECT_EQ(mw.text(), javanum::format(f.view.getMW(300) / 1000.0, "0.00")) << mode;
+        EXPECT_EQ(pH.text(), numtext::format(f.view.getpH(260), "0.00")) << mode;
+        EXPECT_EQ(mw.text(), numtext::format(f.view.getMW(300) / 1000.0, "0.00")) << mode;
     }
     EXPECT_NEAR(pH.text().toDouble(), 5.0, 0.1);
+
+    // A polynomial pI model has no inverse: the pH shows nothing, the MW
+    // still shows.
+    f.bean.setPiMethod("polynomial");
+    f.bean.setPiCoefficients({10, 50});
+    f.move(QPoint(260, 300));
+    EXPECT_EQ(pH.text(), "");
+    EXPECT_EQ(mw.text(), numtext::format(f.view.getMW(300) / 1000.0, "0.00"));
 }
 
 TEST(expGelPanelEvents, CursorsByMode)

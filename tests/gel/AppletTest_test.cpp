@@ -7,6 +7,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using pelnora::applet::test;
+using pelnora::applet::testFrame;
+
 TEST(AppletTest, MainShowsAnEmptyStandalonePanelInItsFrame)
 {
     QPointer<QWidget> frame = test::main();

@@ -1,6 +1,6 @@
 #include "GelTestSupport.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "gel/GelPanel.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
@@ -206,14 +206,14 @@ TEST_F(PanelTest, ReadOutShowsPHAndMWUnderTheMouse)
     EXPECT_TRUE(ph.text().isEmpty()) << "no fields yet";
     events.setpHMWOutput(&ph, &mw);
     events.mouseMoved(event(QPoint(300, 0)));
-    EXPECT_EQ(ph.text(), javanum::format(6.5, QStringLiteral("0.00")));
-    EXPECT_EQ(mw.text(), javanum::format(300.0, QStringLiteral("0.00")));
+    EXPECT_EQ(ph.text(), numtext::format(6.5, QStringLiteral("0.00")));
+    EXPECT_EQ(mw.text(), numtext::format(300.0, QStringLiteral("0.00")));
     events.mouseMoved(event(QPoint(0, 400)));
-    EXPECT_EQ(ph.text(), javanum::format(3.0, QStringLiteral("0.00")));
-    EXPECT_EQ(mw.text(), javanum::format(2.0, QStringLiteral("0.00")));
+    EXPECT_EQ(ph.text(), numtext::format(3.0, QStringLiteral("0.00")));
+    EXPECT_EQ(mw.text(), numtext::format(2.0, QStringLiteral("0.00")));
     // Events of other components are ignored.
     events.mouseMoved(GelMouseEvent{panel.get(), QPoint(600, 0)});
-    EXPECT_EQ(ph.text(), javanum::format(3.0, QStringLiteral("0.00")));
+    EXPECT_EQ(ph.text(), numtext::format(3.0, QStringLiteral("0.00")));
 }
 
 TEST_F(PanelTest, EachModeShowsItsCursor)
@@ -442,23 +442,60 @@ TEST_F(PanelTest, ZoomDragSetsBothRangesFromTheCorners)
     EXPECT_NEAR(g->getPh2(), 8.25f, 1e-4f);
 }
 
-TEST_F(PanelTest, ZoomDragUpwardsReversesTheMWAxisAndKeepsTheSpots)
+TEST_F(PanelTest, RectangleDragsInEveryDirectionMeanTheSameRectangle)
 {
-    standardRange();
-    auto p = protein("A", 6.5f, 24495.0f);
-    master.setVisible({p});
-    events.setMDMode(GelPanelEvents::ZOOM);
-    drag(QPoint(100, 350), QPoint(500, 50));
-    EXPECT_GT(g->getMass(400), g->getMass(0)) << "the MW axis runs upwards now";
+    // Corners (150, 100) and (450, 300), dragged from each of the four.
+    const QPoint tl(150, 100), br(450, 300), tr(450, 100), bl(150, 300);
+    const struct {
+        const char *what;
+        QPoint from, to;
+    } cases[] = {{"down and right", tl, br},
+                 {"up and left", br, tl},
+                 {"down and left", tr, bl},
+                 {"up and right", bl, tr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        standardRange();
+        const float top = g->getMass(100);
+        const float bottom = g->getMass(300);
+        events.setMDMode(GelPanelEvents::ZOOM);
+        events.mouseDragged(event(c.from));
+        events.mouseDragged(event(c.to));
+        EXPECT_TRUE(g->hasRubberBand()) << "the band shows while dragging";
+        events.mouseReleased(event(c.to));
+        EXPECT_NEAR(g->getMass(0), top, top * 1e-4f);
+        EXPECT_NEAR(g->getMass(400), bottom, bottom * 1e-4f);
+        EXPECT_NEAR(g->getPh1(), 4.75f, 1e-4f);
+        EXPECT_NEAR(g->getPh2(), 8.25f, 1e-4f);
 
-    QImage img(g->size(), QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&img);
-        g->paintComponent(painter);
+        standardRange();
+        auto inside = protein("inside", g->getPh(300), g->getMass(200));
+        auto outside = protein("outside", g->getPh(500), g->getMass(200));
+        master.setVisible({inside, outside});
+        master.groupImports = 0;
+        events.setMDMode(GelPanelEvents::SELECT);
+        events.mouseDragged(event(c.from));
+        events.mouseDragged(event(c.to));
+        EXPECT_TRUE(g->hasRubberBand());
+        events.mouseReleased(event(c.to));
+        EXPECT_EQ(master.groupImports, 1);
+        EXPECT_EQ(events.getList(), (std::vector<ProteinPtr>{inside}));
+        EXPECT_EQ(g->getPh1(), 3.0f) << "selection does not zoom";
     }
-    const QPoint c = at(6.5f, 24495.0f);
-    EXPECT_EQ(img.pixel(c), qRgb(0, 0, 0)) << "the spot is still drawn";
-    EXPECT_EQ(g->getSelectedProteins(c.x() - 3, c.y() - 3, c.x() + 3, c.y() + 3).size(), 1u);
+
+    // A reversed pH axis stays reversed: the left edge keeps the left pH.
+    standardRange();
+    panel->setPhMW(10.0f, 3.0f, 300000.0f, 2000.0f);
+    const float left = g->getPh(150), right = g->getPh(450);
+    events.setMDMode(GelPanelEvents::ZOOM);
+    drag(br, tl);
+    EXPECT_NEAR(g->getPh1(), left, 1e-4f);
+    EXPECT_NEAR(g->getPh2(), right, 1e-4f);
+    // Small drags in any direction do nothing.
+    standardRange();
+    drag(QPoint(100, 100), QPoint(99, 99));
+    EXPECT_EQ(g->getPh1(), 3.0f);
+    EXPECT_FALSE(events.isDragging());
 }
 
 TEST_F(PanelTest, RectangleSelectionBecomesAnImport)
@@ -659,8 +696,8 @@ TEST_F(PanelTest, RubberBandLabelsAndCount)
     for (const auto &r : device.engine.runs)
         texts << r.text;
     EXPECT_EQ(texts, (QStringList{QStringLiteral("300 kDa"), QStringLiteral("2 kDa"),
-                                  javanum::format(3.7, QStringLiteral("0.0")),
-                                  javanum::format(6.5, QStringLiteral("0.0")),
+                                  numtext::format(3.7, QStringLiteral("0.0")),
+                                  numtext::format(6.5, QStringLiteral("0.0")),
                                   QStringLiteral("2 spots")}));
     // The MW labels end left of the band, the pH labels sit above its top edge.
     ASSERT_EQ(device.engine.runs.size(), 5u);

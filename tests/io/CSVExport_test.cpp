@@ -25,6 +25,7 @@ QByteArray readAll(const QString &path)
 
 class CSVExportTest : public ::testing::Test {
   protected:
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
     QTemporaryDir dir;
     QObject component;

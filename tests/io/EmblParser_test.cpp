@@ -555,48 +555,73 @@ TEST(EmblParser, MissingFileIsReported)
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("IOException: ", 0), 0u);
 }
 
-// A file cut off inside an entry says so, with the file and the entry, and
-// keeps what was complete: a feature still open where the feature table was
-// cut may have lost its end and is dropped.
-TEST(EmblParser, FileEndingInsideAnEntryIsReported)
+// A file that ends inside an entry (no "//" after it) is read as far as it
+// goes: the pending qualifier and the last feature are completed, every
+// record keeps the DNA that was read, and one warning names the file and
+// the entry. A position beyond the DNA that was read is told as always.
+TEST(EmblParser, FileEndingInsideAnEntryIsReadAsFarAsItGoes)
 {
     const QString first = cds("1..9", "first", "MKV");
     const QString second = cds("11..19", "second", "MAL");
     const QString complete = header() + first + second + "XX\n" + sequenceSection(kDna);
+    const QString noEnd = complete.left(complete.lastIndexOf("//"));
+    const QString secondEntry = header().replace("TEST01", "TEST02") + second + sequenceSection(kDna);
+    const QString dnaLine = sequenceSection(kDna).section('\n', 1, 1);
     const struct {
         const char *what;
         QString text;
         QStringList names;
-        bool reported;
+        QString lastSequence;
+        QStringList dna;
+        const char *entry; // named in the warning; null: no warning
+        bool outside;      // a position beyond the DNA read is told
     } cases[] = {
-        {"complete", complete, {"first", "second"}, false},
-        {"cut inside the feature table", header() + first + second, {"first"}, true},
-        {"cut inside a translation", header() + first + second.left(second.size() - 8),
-         {"first"}, true},
-        {"cut inside the sequence", complete.left(complete.indexOf("//")), {"first", "second"},
-         true},
-        {"second entry cut", complete + header().replace("TEST01", "TEST02") + first,
-         {"first", "second"}, true},
+        {"complete", complete, {"first", "second"}, "mal", {"ATGGCGTAA", "CCGGGTTTA"}, nullptr, false},
+        {"no \"//\" at the end", noEnd, {"first", "second"}, "mal", {"ATGGCGTAA", "CCGGGTTTA"},
+         "TEST01", false},
+        {"second entry without \"//\"", complete + secondEntry.left(secondEntry.lastIndexOf("//")),
+         {"first", "second", "second"}, "mal", {"ATGGCGTAA", "CCGGGTTTA", "CCGGGTTTA"}, "TEST02", false},
+        {"cut inside the sequence", noEnd.left(noEnd.indexOf(dnaLine) + 20),
+         {"first", "second"}, "mal", {"ATGGCGTAA", ""}, "TEST01", true},
+        {"cut inside the feature table", header() + first + second, {"first", "second"}, "mal",
+         {"", ""}, "TEST01", true},
+        {"cut inside a translation", header() + first + second.left(second.size() - 3),
+         {"first", "second"}, "ma", {"", ""}, "TEST01", true},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
         const QString path = writeFile(dir, "cut.embl", c.text.toUtf8());
         EmblProteinParser p{QFileInfo(path)};
         testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
         p.start();
+        testing::internal::GetCapturedStdout();
         const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
         EXPECT_EQ(namesOf(p.getList()), c.names) << c.what;
-        const QString entry = QString(c.what) == "second entry cut" ? "TEST02" : "TEST01";
-        if (c.reported) {
-            EXPECT_TRUE(err.contains(path + ": ends inside entry " + entry)) << c.what << ": "
-                                                                             << err.toStdString();
-            EXPECT_FALSE(p.getReadError().isEmpty()) << c.what;
-        } else {
-            EXPECT_TRUE(err.isEmpty()) << c.what << ": " << err.toStdString();
-            EXPECT_TRUE(p.getReadError().isEmpty());
+        EXPECT_TRUE(p.getReadError().isEmpty()) << c.what;
+        ASSERT_EQ(p.getList().size(), static_cast<std::size_t>(c.dna.size())) << c.what;
+        EXPECT_EQ(p.getList().back()->getAAsequence(), c.lastSequence) << c.what;
+        for (qsizetype i = 0; i < c.dna.size(); ++i)
+            EXPECT_EQ(ext(p.getList()[static_cast<std::size_t>(i)]).getDNASequence(), c.dna[i])
+                << c.what << " " << i;
+        const QString warning = c.entry ? path + " ends inside entry " + c.entry +
+                                              " (no \"//\" after it): the entry is read as far as it goes"
+                                        : QString();
+        EXPECT_EQ(p.getReadWarning(), warning) << c.what;
+        EXPECT_EQ(err.count("Warning: "), c.entry ? 1 : 0) << c.what << ": " << err.toStdString();
+        if (c.entry) {
+            EXPECT_TRUE(err.contains("Warning: " + warning + "\n")) << c.what << ": " << err.toStdString();
         }
-        EXPECT_FALSE(err.contains("is outside the sequence")) << c.what;
+        EXPECT_EQ(err.contains("is outside the sequence"), c.outside) << c.what << ": " << err.toStdString();
     }
+    // A caller that reports itself gets the warning without a print.
+    const QString path = writeFile(dir, "cut.embl", noEnd.toUtf8());
+    EmblProteinParser quiet{QFileInfo(path)};
+    quiet.setPrintReadErrors(false);
+    testing::internal::CaptureStderr();
+    quiet.start();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(quiet.getReadWarning().isEmpty());
 }
 
 // Positions that do not fit 32 bits stop the import with the file, the line

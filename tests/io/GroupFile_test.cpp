@@ -93,7 +93,7 @@ TEST(GroupFile, KeepsEveryStoredFieldAndTheOrder)
 TEST(GroupFile, AnEmptyGroupIsANameAndAnEmptyPlatformList)
 {
     // The bytes the platform writes for the text "g" followed by a new
-    // empty java.util.ArrayList.
+    // empty growable list (class "java.util.ArrayList").
     const QByteArray expected = hex("ACED0005"
                                     "740001"
                                     "67"
@@ -258,7 +258,8 @@ TEST(GroupFile, DamagedTruncatedAndForeignStreamsAreRefusedWithTheReason)
         {"no stream", QByteArray("group g\nompA\n"), "bad magic"},
         {"mapping table", objstream::writeStream(table), "group name"},
         {"name then table", stream({objstream::Node::makeString("g"), table}),
-         "expected an object of class java.util.ArrayList"},
+         "expected an object of class "
+         "java.util.ArrayList"},
         {"text element",
          stream({objstream::Node::makeString("g"), listOf(objstream::Node::makeString("ompA"))}),
          "not a protein"},

@@ -1,6 +1,7 @@
 #include "base/AtomicFile.h"
 #include "base/BinaryIO.h"
 #include "base/GuiThread.h"
+#include "base/MemoryBudget.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "io/ProjectFile.h"
@@ -12,9 +13,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include "common/FileSizeLimit.h"
 #include "common/StubMaster.h"
 #include <QBuffer>
@@ -309,6 +314,61 @@ TEST_F(ProjectFileTest, ReadsAHandBuiltMainEntry)
     EXPECT_EQ(s.getGroups()[0].getGroupColorRGB(), static_cast<std::int32_t>(0xFF0000FFu));
     EXPECT_EQ(s.getProteinsOnGel().getExpProteins(), std::vector<std::int32_t>{0});
     EXPECT_EQ(*s.getGelSetting(), GelSetting::getInstance());
+}
+
+namespace {
+
+// A main window that can be closed while its project worker still runs; what
+// it is asked goes to a log that outlives it.
+class ClosableMaster : public QObject, public FakeMaster {
+  public:
+    explicit ClosableMaster(QStringList *log) : log(log) {}
+    void setSave(const PNRSave &) override { *log << "setSave"; }
+    void lockGUI(bool on) override { *log << (on ? "lock" : "unlock"); }
+    QStringList *log;
+};
+
+} // namespace
+
+TEST_F(ProjectFileTest, AProjectWorkerNeverCallsAWindowThatIsGone)
+{
+    Project p;
+    BinarySave saver(p.groups, *p.all, p.visible, nullptr, QImage(), GelSetting::getInstance());
+    saver.write(path("ok.pnr"));
+    const struct {
+        const char *what;
+        const char *file;
+        bool save;
+    } cases[] = {{"load", "ok.pnr", false},
+                 {"load of a damaged file", "missing.pnr", false},
+                 {"save", "again.pnr", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedScriptedPrompter prompter;
+        QStringList log;
+        auto *window = new ClosableMaster(&log);
+        std::unique_ptr<FunctionThread> t;
+        if (c.save) {
+            auto writer = std::make_shared<BinarySave>(p.groups, *p.all, p.visible, nullptr,
+                                                       QImage(), GelSetting::getInstance());
+            // startExport runs on a thread of its own; this one stands in.
+            writer->startExport(nullptr, path(c.file), window);
+        } else {
+            auto loader = std::make_shared<BinaryLoad>(window, window, path(c.file), nullptr);
+            t = std::make_unique<FunctionThread>([loader] { loader->run(); });
+            t->start();
+        }
+        // The worker hands over its steps; the window closes before the
+        // GUI thread serves them, and later event loops run none of them.
+        QThread::msleep(200);
+        delete window;
+        if (t)
+            waitForThread(t.get());
+        for (QDeadlineTimer d(100); !d.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(log.isEmpty()) << log.join(',').toStdString();
+        EXPECT_TRUE(prompter->shown.isEmpty());
+    }
 }
 
 TEST_F(ProjectFileTest, DamagedFilesAreErrorsNeverCrashes)
@@ -787,4 +847,185 @@ TEST_F(ProjectFileTest, FullDiskKeepsTheOldProject)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.pnr"});
+}
+
+namespace {
+
+// Bytes of an empty protein record: numbers and empty texts, all zero.
+constexpr quint32 kEmptyRecord = 44;
+
+// "PNR.bin" of n empty protein records and nothing else, deflated the way a
+// bomb is: the zeros of the records as repeated blocks of a MiB, so that
+// even a 2 GiB entry takes only about 2 MB.
+RawEntry emptyRecords(quint32 n)
+{
+    DataWriter head;
+    head.writeInt8(1);
+    for (int i = 0; i < 60; ++i)
+        head.writeFloat(1.0f);
+    head.writeBool(true);
+    head.writeInt32(static_cast<std::int32_t>(n));
+    DataWriter tail;
+    tail.writeInt32(0); // no groups
+    tail.writeInt32(0); // nothing on the gel
+    GelSetting::getInstance().writeSettings(tail);
+    const QByteArray h = head.take(), t = tail.take();
+    const auto crcOf = [](const QByteArray &b) {
+        return crc32(0, reinterpret_cast<const Bytef *>(b.constData()), static_cast<uInt>(b.size()));
+    };
+    const quint64 zeroBytes = quint64(n) * kEmptyRecord;
+    const QByteArray mib(1 << 20, '\0');
+    const QByteArray mibBlock = deflateRaw(mib, Z_FULL_FLUSH);
+    const QByteArray rest(static_cast<qsizetype>(zeroBytes % (1 << 20)), '\0');
+    RawEntry e{"PNR.bin", deflateRaw(h, Z_FULL_FLUSH), 0, 0};
+    uLong crc = crcOf(h);
+    for (quint64 i = 0; i < zeroBytes >> 20; ++i) {
+        e.deflated += mibBlock;
+        crc = crc32_combine(crc, crcOf(mib), 1 << 20);
+    }
+    e.deflated += deflateRaw(rest, Z_FULL_FLUSH) + deflateRaw(t);
+    crc = crc32_combine(crc, crcOf(rest), static_cast<z_off_t>(rest.size()));
+    crc = crc32_combine(crc, crcOf(t), static_cast<z_off_t>(t.size()));
+    e.crc = static_cast<quint32>(crc);
+    e.size = static_cast<quint32>(h.size() + zeroBytes + t.size());
+    return e;
+}
+
+long vmSizeBytes()
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ')[0].toLong() * 1024;
+    return -1;
+}
+
+// Runs body in a child process whose address space may grow by at most
+// extra bytes: body's status, or 128 + the signal that ended it.
+int inChildWithMemory(long extra, const std::function<int()> &body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        rlimit lim{};
+        lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(vmSizeBytes() + extra);
+        setrlimit(RLIMIT_AS, &lim);
+        int status = 99;
+        try {
+            status = body();
+        } catch (...) {
+            status = 98;
+        }
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Restores measuring the memory when a test ends.
+struct ScopedMemoryBudget {
+    explicit ScopedMemoryBudget(std::optional<std::uint64_t> bytes) { memory::setAvailableForTesting(bytes); }
+    ~ScopedMemoryBudget() { memory::setAvailableForTesting(std::nullopt); }
+};
+
+} // namespace
+
+// Opening a project never ends the program: what would need more memory than
+// the process has is refused before it is read, running out of memory while
+// reading is an error like any other, and an honest large project opens in a
+// few hundred bytes a protein. The memory cases run in a child process with
+// a limited address space, so that nothing here can take the machine's memory.
+TEST_F(ProjectFileTest, LackOfMemoryIsALoadErrorAndLargeProjectsOpen)
+{
+#ifdef PELNORA_SANITIZED
+    GTEST_SKIP() << "the sanitizers need an unlimited address space";
+#else
+    if (memory::available() < (std::uint64_t(1) << 30))
+        GTEST_SKIP() << "less than 1 GB of memory is free";
+    const auto write = [&](const char *name, const RawEntry &e) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(zipOf({e}));
+        return path(name);
+    };
+    const QString million = write("million.pnr", emptyRecords(1000000));
+    // The largest entry a project may have: 2 GiB of empty records in about 2 MB.
+    const QString largest = write("largest.pnr", emptyRecords(((1u << 31) - 4096) / kEmptyRecord));
+    EXPECT_LT(QFileInfo(largest).size(), 3 << 20);
+
+    // What a child reports: 0 when the load did what the case wants.
+    enum { Loaded = 0, NotLoaded = 1, WrongError = 2, WrongCount = 3 };
+    const auto loadIn = [](const QString &file, std::size_t count, const char *message) {
+        return [file, count, message] {
+            try {
+                const PNRSave s = projectformat::load(file);
+                return s.getAllProteins().size() == count ? int(Loaded) : int(WrongCount);
+            } catch (const ProjectFileError &e) {
+                if (!message)
+                    std::fprintf(stderr, "%s\n", e.what());
+                return message && QString(e.what()).startsWith(message) ? int(NotLoaded)
+                                                                       : int(WrongError);
+            }
+        };
+    };
+    const std::uint64_t plenty = std::uint64_t(1) << 40;
+    const struct {
+        const char *what;
+        QString file;
+        long extraMemory;
+        std::optional<std::uint64_t> budget; // none: measured
+        const char *message;                 // null: the project opens
+        int expected;
+    } cases[] = {
+        {"a million records in 700 MB", million, 700l << 20, std::nullopt, nullptr, Loaded},
+        {"a million records in 100 MB, refused before reading", million, 100l << 20, std::nullopt,
+         "not enough memory to open ", NotLoaded},
+        {"a million records in 150 MB with the limit unseen: memory runs out while reading",
+         million, 150l << 20, plenty, "not enough memory to open ", NotLoaded},
+        {"the largest entry on a machine of 1 GB", largest, 2000l << 20, std::uint64_t(1) << 30,
+         "not enough memory to open ", NotLoaded},
+    };
+    for (const auto &c : cases) {
+        ScopedMemoryBudget budget(c.budget);
+        const int status = inChildWithMemory(c.extraMemory, loadIn(c.file, 1000000, c.message));
+        EXPECT_EQ(status, c.expected) << c.what;
+    }
+    // The message says why, with the file.
+    ScopedMemoryBudget budget(std::uint64_t(64) << 20);
+    try {
+        projectformat::load(largest);
+        ADD_FAILURE() << "the largest entry cannot be read in 64 MB";
+    } catch (const ProjectFileError &e) {
+        const QString m = e.what();
+        EXPECT_TRUE(m.startsWith("not enough memory to open " + largest + " (")) << e.what();
+        EXPECT_TRUE(m.contains(" proteins need about ")) << e.what();
+    }
+#endif
+}
+
+// In the program the refused project is an unreadable file: the box, no
+// hand-over, the lock released.
+TEST_F(ProjectFileTest, TooLargeForTheMemoryShowsTheErrorBox)
+{
+    ScopedMemoryBudget budget(std::uint64_t(16) << 20);
+    QFile f(path("big.pnr"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(zipOf({emptyRecords(100000)}));
+    f.close();
+    ScopedScriptedPrompter prompter;
+    FakeMaster master;
+    RecordingProgressMonitor monitor;
+    auto loader = std::make_shared<BinaryLoad>(&master, &master, path("big.pnr"), &monitor);
+    FunctionThread t([loader] { loader->run(); });
+    testing::internal::CaptureStderr();
+    runToEnd(t);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(master.calls, QStringList{"unlock"});
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(prompter->shown[0].text, "Error reading File: big.pnr");
+    EXPECT_NE(err.find("not enough memory to open " + path("big.pnr").toStdString()), std::string::npos) << err;
 }

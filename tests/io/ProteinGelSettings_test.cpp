@@ -1,15 +1,21 @@
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "io/ProteinGelSettings.h"
 
 #include <QFile>
 #include "common/FileSizeLimit.h"
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelnora;
 
 namespace {
-QString javaFloat(float v) { return javanum::floatToString(v); }
+QString floatText(float v) { return numtext::floatToString(v); }
 } // namespace
 
 TEST(ProteinGelSettings, WritesTheDocumentInItsFixedForm)
@@ -35,11 +41,11 @@ TEST(ProteinGelSettings, WritesTheDocumentInItsFixedForm)
                   .arg("12.0")
                   .arg("300000.0")
                   .arg("2000.0")
-                  .arg(javaFloat(g.getMin()))
+                  .arg(floatText(g.getMin()))
                   .arg(g.getSpotSize())
                   .arg(g.getSpotColor())
-                  .arg(javaFloat(g.getCorrection()))
-                  .arg(javaFloat(g.getMax()))
+                  .arg(floatText(g.getCorrection()))
+                  .arg(floatText(g.getMax()))
                   .arg(g.getMaxColors())
                   .arg(g.getColorString())
                   .toStdString());
@@ -54,14 +60,14 @@ TEST(ProteinGelSettings, RoundTripThroughTheFile)
     g.setGelColor(-5);
     g.setpH1(3.3f);
     ProteinGelSettings s("", "/out", g);
-    s.setLaf("javax.swing.plaf.metal.MetalLookAndFeel");
+    s.setLaf("org.example.UnknownStyle");
     EXPECT_TRUE(s.writeXML(file));
     const ProteinGelSettings r = ProteinGelSettings::readXML(file);
     ASSERT_TRUE(r.getGelsetting().has_value());
     EXPECT_EQ(*r.getGelsetting(), g); // the colouring flags come back as stored
     EXPECT_EQ(r.getRcin(), std::optional<QString>(""));
     EXPECT_EQ(r.getRcout(), std::optional<QString>("/out"));
-    EXPECT_EQ(r.getLaf(), std::optional<QString>("javax.swing.plaf.metal.MetalLookAndFeel"));
+    EXPECT_EQ(r.getLaf(), std::optional<QString>("org.example.UnknownStyle"));
 }
 
 TEST(ProteinGelSettings, MissingOrBrokenFilesAreErrors)
@@ -109,4 +115,54 @@ TEST(ProteinGelSettings, AFailedWriteKeepsTheOldFile)
     QFile after(file);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), old);
+}
+
+// Only a regular file of a settings file's size is read: a link to a
+// device (such as /dev/zero, which never ends), a FIFO without a writer, a
+// folder or an oversized file is an error at once (the program then starts
+// with its defaults).
+TEST(ProteinGelSettings, OnlyARegularFileOfSettingsSizeIsRead)
+{
+    QTemporaryDir dir;
+    // /dev/null, which a faulty reader reads safely: it ends at once.
+    const QString device = dir.filePath("device.conf");
+    ASSERT_TRUE(QFile::link("/dev/null", device));
+    const QString fifo = dir.filePath("fifo.conf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString big = dir.filePath("big.conf");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray doc = ProteinGelSettings("", "", GelSetting::getInstance()).toXML();
+        f.write(doc.left(doc.indexOf("<rcin>") + 6) + QByteArray(ProteinGelSettings::MAX_FILE_SIZE, 'x') +
+                doc.mid(doc.indexOf("</rcin>")));
+    }
+    const struct {
+        const char *what;
+        QString file;
+        std::string message;
+    } cases[] = {
+        {"link to a device", device, device.toStdString() + ": not a regular file"},
+        {"FIFO", fifo, fifo.toStdString() + ": not a regular file"},
+        {"folder", dir.path(), dir.path().toStdString() + ": not a regular file"},
+        {"oversized", big, big.toStdString() + ": larger than 1048576 bytes, not a settings file"},
+    };
+    for (const auto &c : cases) {
+        auto read = std::async(std::launch::async, [&] {
+            try {
+                ProteinGelSettings::readXML(c.file);
+                return std::string("read");
+            } catch (const SettingsFileError &e) {
+                return std::string(e.what());
+            }
+        });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << c.what << " blocks the start";
+            // Lets a reader waiting for a writer go on.
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        EXPECT_EQ(read.get(), c.message) << c.what;
+    }
 }

@@ -220,3 +220,25 @@ TYPED_TEST(SequenceFormat, ImporterDetectsAndDelivers)
         EXPECT_EQ(a->list->getElementAt(1), QStringLiteral("second protein"));
     }
 }
+
+// A UTF-8 byte-order mark before the first line is not part of it: a file
+// or text that starts with one gives the records and the type it gives
+// without it.
+TYPED_TEST(SequenceFormat, ByteOrderMarkBeforeTheFirstLineIsSkipped)
+{
+    QTemporaryDir dir;
+    for (const QString &text : {TypeParam::text(this->recs), TypeParam::text({this->recs[0]})}) {
+        const QString path = writeFile(dir, "bom.txt", "\xEF\xBB\xBF" + text.toUtf8());
+        const QString marked = QChar(0xFEFF) + text;
+        const auto plain = this->parseText(text);
+        ASSERT_FALSE(plain.empty());
+        for (const auto &list : {TypeParam::parse(QFileInfo(path), nullptr), this->parseText(marked)}) {
+            EXPECT_EQ(namesOf(list), namesOf(plain));
+            EXPECT_EQ(sequencesOf(list), sequencesOf(plain));
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(StandardImporter::getFileType(QFileInfo(path)), TypeParam::type);
+        EXPECT_EQ(StandardImporter::getFileType(marked), TypeParam::type);
+        testing::internal::GetCapturedStdout();
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
+#include "io/EMBLAnalyzer.h"
 #include "io/LineReader.h"
 #include "io/PNRFileFilter.h"
 #include "io/ProteomeFile.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -136,6 +138,82 @@ TEST(StandardImporter, FileTypeOfArchivesAndFiles)
     }
 }
 
+// A file whose first lines hold bytes that no sequence file has is of no
+// known type, whatever its lines start with: an image taken for a sequence
+// file by mistake is never read as one. Tabs, form feeds and UTF-8 text are
+// text.
+TEST(StandardImporter, BinaryFilesAreOfNoKnownType)
+{
+    QTemporaryDir dir;
+    // A gel picture whose comment has a line that starts like a FASTA header.
+    QImage gel(16, 16, QImage::Format_RGB32);
+    gel.fill(Qt::gray);
+    gel.setText("Comment", "gel of run 4\n>spot 1 at pH 5\n");
+    const QString png = dir.filePath("gel.png");
+    ASSERT_TRUE(gel.save(png));
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        int type;
+    } cases[] = {
+        {"a NUL byte", QByteArrayLiteral(">protein\nMKV\0LA\n"), -1},
+        {"a control byte", ">protein\x01\nMKVLA\n", -1},
+        {"a delete byte", ">protein\nMKV\x7fLA\n", -1},
+        {"a byte that is not UTF-8", ">prot\xe9ine\nMKVLA\n", -1},
+        {"an overlong form", ">prot\xc0\xafine\nMKVLA\n", -1},
+        {"a cut character", ">protein \xe2\x9c\nMKVLA\n", -1},
+        {"binary after the header", ">protein\n\x89\x02\x80\n>second\n", -1},
+        {"tab and form feed", ">protein\tone\f\nMKVLA\n", StandardImporter::FASTA},
+        {"UTF-8 text", ">prot\xc3\xa9ine \xe2\x9c\x93 \xf0\x9f\xa7\xac\nMKVLA\n", StandardImporter::FASTA},
+        {"EMBL, binary after twenty lines", "ID   x\n" + QByteArray(19, '\n') + QByteArrayLiteral("\0\x01\n"), StandardImporter::EMBL},
+    };
+    for (const auto &c : cases) {
+        const TypeAndOutput r = detectFile(writeFile(dir, "input", c.bytes));
+        EXPECT_EQ(r.type, c.type) << c.what;
+    }
+    const TypeAndOutput picture = detectFile(png);
+    EXPECT_EQ(picture.type, -1);
+    EXPECT_EQ(picture.printed, "");
+}
+
+// A line longer than the reader keeps in one piece is judged by its start,
+// the rest passed over: the file is detected as one with short lines.
+TEST(StandardImporter, LongLinesAreJudgedByTheirStart)
+{
+    QTemporaryDir dir;
+    const QByteArray longSequence(3 * LineReader::MAX_LINE_LENGTH + 17, 'A');
+    // A long line of text whose piece ends inside a character.
+    QByteArray longText(LineReader::MAX_LINE_LENGTH - 1, 'a');
+    longText += "\xc3\xa9 and more";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        int type;
+        std::string printed;
+    } cases[] = {
+        {"a long sequence line", ">first\n" + longSequence + "\n>second\nMKV\n", StandardImporter::FASTA,
+         "FASTA-File\nFASTA-File\n"},
+        {"a long header", ">" + longSequence + "\nMKV\n", StandardImporter::FASTA, "FASTA-File\n"},
+        {"a long line first", longSequence + "\nID   x\n", StandardImporter::EMBL, "EMBL-File\n"},
+        {"a long line that starts like a header", "ID   x\n>" + longSequence + "\n", StandardImporter::FASTA,
+         "EMBL-File\nFASTA-File\n"},
+        {"a character across the piece", ">x\n" + longText + "\n", StandardImporter::FASTA, "FASTA-File\n"},
+        {"twenty lines, long ones among them",
+         [&] {
+             QByteArray b;
+             for (int i = 0; i < 20; ++i)
+                 b += (i % 2 ? longSequence : QByteArray("plain")) + "\n";
+             return b + ">too late\n";
+         }(),
+         -1, ""},
+    };
+    for (const auto &c : cases) {
+        const TypeAndOutput r = detectFile(writeFile(dir, "input", c.bytes));
+        EXPECT_EQ(r.type, c.type) << c.what;
+        EXPECT_EQ(r.printed, c.printed) << c.what;
+    }
+}
+
 TEST(StandardImporter, NothingHandedOverForUnknownOrEmptyResults)
 {
     QTemporaryDir dir;
@@ -176,12 +254,14 @@ TEST(StandardImporter, CodonUsageOnlyForRecordsWithDna)
         const char *file;
         int withCai;
         int without;
+        bool told; // that no codon usage could be calculated
     } cases[] = {
-        {"embl/inv.dat", 22, 2},        // two CDS lie partly in other entries
-        {"genbank/NC_005816.gb", 0, 10}, // GenBank records carry no DNA
-        {"fasta/NC_005816.faa", 0, 10},
+        {"embl/inv.dat", 22, 2, false},        // two CDS lie partly in other entries
+        {"genbank/NC_005816.gb", 0, 10, true}, // GenBank records carry no DNA
+        {"fasta/NC_005816.faa", 0, 10, true},
     };
     for (const auto &c : cases) {
+        ScopedScriptedPrompter prompter;
         RecordingAcceptor acceptor;
         testing::internal::CaptureStdout();
         StandardImporter importer(&acceptor, QFileInfo(dataFile(c.file)));
@@ -194,7 +274,65 @@ TEST(StandardImporter, CodonUsageOnlyForRecordsWithDna)
             (p->getSignal() == -1.0f ? without : withCai)++;
         EXPECT_EQ(withCai, c.withCai) << c.file;
         EXPECT_EQ(without, c.without) << c.file;
+        // Said once, after the proteins were handed over.
+        ASSERT_EQ(prompter->shown.size(), c.told ? 1 : 0) << c.file;
+        if (c.told) {
+            EXPECT_EQ(prompter->shown[0].title, "Codon Usage");
+            EXPECT_TRUE(prompter->shown[0].text.startsWith("No codon usage was calculated"));
+            EXPECT_EQ(prompter->shown[0].icon, Prompter::Icon::Information);
+        }
     }
+    // Without the option nothing is said.
+    ScopedScriptedPrompter prompter;
+    RecordingAcceptor acceptor;
+    testing::internal::CaptureStdout();
+    StandardImporter importer(&acceptor, QFileInfo(dataFile("genbank/NC_005816.gb")));
+    importer.run();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(prompter->shown.isEmpty());
+}
+
+// An annotated genome whose last entry has no "//" imports as the whole
+// file does: every record with its DNA and so its codon adaptation index,
+// no error box, and one warning on standard error that names the file and
+// the entry. The pre-scan counts it whole as well.
+TEST(StandardImporter, GenomeWithoutItsLastEndLineImportsWhole)
+{
+    QTemporaryDir dir;
+    QFile whole(dataFile("embl/AE017046.embl"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QByteArray text = whole.readAll();
+    ASSERT_TRUE(text.endsWith("//\n"));
+    text.chop(3);
+    const QString open = writeFile(dir, "open.embl", text);
+    ScopedScriptedPrompter prompter;
+    std::vector<float> cai[2];
+    std::string err[2];
+    const QString files[2] = {dataFile("embl/AE017046.embl"), open};
+    for (int i = 0; i < 2; ++i) {
+        RecordingAcceptor acceptor;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EMBLAnalyzer analyzer{QFileInfo(files[i])};
+        EXPECT_EQ(analyzer.getProteinCount(), 10) << i;
+        StandardImporter importer(&acceptor, QFileInfo(files[i]));
+        importer.calculateCodonBias(true);
+        importer.run();
+        err[i] = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(acceptor.list) << i;
+        EXPECT_TRUE(importer.getReadError().isEmpty()) << i;
+        for (const auto &p : importer.getList()) {
+            EXPECT_FALSE(dynamic_cast<const extProtein &>(*p).getDNASequence().isEmpty());
+            cai[i].push_back(p->getSignal());
+        }
+    }
+    EXPECT_EQ(cai[1], cai[0]);
+    EXPECT_EQ(cai[0].size(), 10u);
+    EXPECT_TRUE(prompter->shown.isEmpty());
+    EXPECT_EQ(err[0], "");
+    EXPECT_EQ(err[1], "Warning: " + open.toStdString() +
+                          " ends inside entry AE017046 (no \"//\" after it): the entry is read as far as it goes\n");
 }
 
 TEST(StandardImporter, PositionsUpdatedWithoutAnyPrediction)

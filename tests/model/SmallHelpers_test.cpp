@@ -3,7 +3,7 @@
 // the FASTA error type and the truncation table program.
 
 #include "base/AtomicFile.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/ProgressMonitor.h"
 #include "model/FastaFormatException.h"
 #include "model/IEPMWCalculator.h"
@@ -293,8 +293,8 @@ TEST(Vantel, TableHoldsEveryTruncationFromBothEnds)
         Vantel::truncationTable(QStringLiteral("ACDK")).split(u'\n', Qt::SkipEmptyParts);
     auto row = [](int removed, const QString &rest) {
         return QString::number(removed) + u',' +
-               javanum::floatToString(IEPMWCalculator::calcPi(rest)) + u',' +
-               javanum::floatToString(IEPMWCalculator::calcMass(rest)) + u',' + rest;
+               numtext::floatToString(IEPMWCalculator::calcPi(rest)) + u',' +
+               numtext::floatToString(IEPMWCalculator::calcMass(rest)) + u',' + rest;
     };
     const QStringList expected = {QStringLiteral("-AA-left,pI,MW,Sequence"),
                                   row(0, "ACDK"),

@@ -1,5 +1,6 @@
 #include "base/AtomicFile.h"
 #include "base/FileLock.h"
+#include "base/MemoryBudget.h"
 #include "base/Parallel.h"
 #include "io/ProjectFile.h"
 #include "model/ColorMap.h"
@@ -17,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tuple>
 #include <vector>
 #include "common/TestData.h"
@@ -317,6 +319,70 @@ TEST(EMBL2Kavodra, DamagedEarlierProjectIsNeverOverwritten)
     EXPECT_EQ(projectformat::load(pnr).getAllProteins().size(), 10u);
 }
 
+// Whatever keeps the earlier project from being read (more proteins than
+// the memory holds, a link to a project that is not there), it is never
+// replaced and the run fails.
+TEST(EMBL2Kavodra, AnEarlierProjectThatCanNotBeReadIsNeverReplaced)
+{
+    QTemporaryDir dir;
+    const QString input = yersiniaAs(dir, "g.embl", YERSINIA);
+    const QString png = dir.filePath(YERSINIA + ".png");
+    const QString pnr = dir.filePath(YERSINIA + ".pnr");
+    {
+        std::vector<ProteinPtr> many;
+        for (int i = 0; i < 100000; ++i)
+            many.push_back(std::make_shared<Protein>());
+        PNRSave save(many, {}, IDList());
+        projectformat::writeArchive(pnr, {{"PNR.bin", projectformat::encodeMain(save)}});
+    }
+    const QByteArray project = readAll(pnr);
+    writeBytes(png, "earlier picture");
+    {
+        memory::setAvailableForTesting(std::uint64_t(16) << 20);
+        const Outcome r = render({input, dir.filePath("x.png")});
+        memory::setAvailableForTesting(std::nullopt);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.contains("Unable to load previous PNR-file:\n\nnot enough memory to open " + pnr))
+            << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("exists but can not be loaded")) << r.err.toStdString();
+        EXPECT_EQ(readAll(pnr), project);
+        EXPECT_EQ(readAll(png), "earlier picture");
+    }
+    // The same project opens with the memory it needs.
+    {
+        const Outcome r = render({input, dir.filePath("x.png")});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(projectformat::load(pnr).getAllProteins().size(), 100010u);
+    }
+    // A link to a project that is not there stays a link.
+    QFile::remove(pnr);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere/project.pnr"), pnr));
+    writeBytes(png, "earlier picture");
+    const Outcome r = render({input, dir.filePath("x.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(QFileInfo(pnr).symLinkTarget(), dir.filePath("elsewhere/project.pnr"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("elsewhere/project.pnr")));
+    EXPECT_EQ(readAll(png), "earlier picture");
+}
+
+// An organism name whose picture and project names just fit the limit of
+// 255 bytes is rendered: the program's own lock and temporary files are
+// named to fit as well.
+TEST(EMBL2Kavodra, OrganismNamesUpToTheNameLimitAreRendered)
+{
+    for (int length : {240, 246, 251}) {
+        QTemporaryDir dir;
+        const QString organism = "Testus " + QString(length - 7, QLatin1Char('x'));
+        const QString input = yersiniaAs(dir, "g.embl", organism);
+        const Outcome r = render({input, dir.filePath("x.png"), dir.filePath("log")});
+        EXPECT_EQ(r.status, 0) << length << ": " << r.err.toStdString();
+        EXPECT_TRUE(QFileInfo(dir.filePath(organism + ".png")).isFile()) << length;
+        EXPECT_EQ(projectformat::load(dir.filePath(organism + ".pnr")).getAllProteins().size(), 10u) << length;
+        EXPECT_TRUE(QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty()) << length;
+    }
+}
+
 TEST(EMBL2Kavodra, OrganismNamesStayInsideTheTargetFolder)
 {
     const struct {
@@ -390,6 +456,16 @@ TEST(EMBL2Kavodra, UnwritableResultsFail)
     const Outcome missing = render({input, dir.filePath("no/such/x.png")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_FALSE(missing.err.isEmpty());
+    // A FIFO as the log is refused, not replaced by a file, and nothing is written.
+    const QString fifo = dir.filePath("fifo-log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Outcome piped = render({input, dir.filePath("x.png"), fifo});
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.err, "Can not write log file " + fifo + " (not a regular file) !\n");
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(YERSINIA + ".pnr")));
 }
 
 TEST(EMBL2Kavodra, ProgramNeedsNoDisplay)
@@ -558,31 +634,53 @@ TEST(EMBL2Kavodra, ConcurrentRunsTakeTurns)
     EXPECT_TRUE(QDir(dir.path()).entryList({".*.lock"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A file whose last entry has no "//" is read as far as it goes: the
+// picture and the project are written, and one warning on standard error
+// names the file and the entry.
+TEST(EMBL2Kavodra, FileEndingInsideAnEntryIsRenderedWithAWarning)
+{
+    QTemporaryDir dir;
+    QByteArray text = genomeOf("Testus minimus", 4);
+    ASSERT_TRUE(text.endsWith("//\n"));
+    text.chop(3);
+    writeBytes(dir.filePath("open.embl"), text);
+    testing::internal::CaptureStderr();
+    const Outcome r = render({dir.filePath("open.embl"), dir.filePath("x.png")});
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr()) + r.err;
+    EXPECT_EQ(r.status, 0) << err.toStdString();
+    EXPECT_EQ(err.count("Warning: "), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("Warning: " + dir.filePath("open.embl") +
+                             " ends inside entry SMALL1 (no \"//\" after it): the entry is read as far as it goes\n"))
+        << err.toStdString();
+    EXPECT_EQ(projectformat::load(dir.filePath("Testus minimus.pnr")).getAllProteins().size(), 4u);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Testus minimus.png")));
+}
+
 // Input that is not a plain EMBL file says what is wrong and writes nothing;
 // piped input is read once and whole.
 TEST(EMBL2Kavodra, OddInputsSayWhatIsWrong)
 {
     QTemporaryDir dir;
     const QString gel = dir.filePath("x.png");
-    QByteArray cut = genomeOf("Testus minimus", 4);
-    cut.truncate(cut.indexOf("SQ   Sequence") - 40);
-    writeBytes(dir.filePath("cut.embl"), cut);
     QByteArray utf16("\xFF\xFE", 2);
     for (char ch : genomeOf("Testus minimus").left(200)) {
         utf16 += ch;
         utf16 += '\0';
     }
     writeBytes(dir.filePath("utf16.embl"), utf16);
+    ASSERT_TRUE(QFile::link(dir.filePath("loop.embl"), dir.filePath("loop.embl")));
     const struct {
         QString input;
         QString message;
     } cases[] = {
-        {dir.filePath("cut.embl"),
-         "IOException: " + dir.filePath("cut.embl") + ": ends inside entry SMALL1\nNothing was written !\n"},
         {dir.filePath("utf16.embl"),
          "Not an EMBL file: " + dir.filePath("utf16.embl") +
              " (UTF-16 text, which is not read: save it as 8-bit text (ASCII or UTF-8)) !\n"},
         {"/dev/zero", "Can not read input file: /dev/zero (a device, not a file) !\n"},
+        {dir.filePath("g\uFFFDnome.embl"), // a name that was not UTF-8 text
+         "Can not read input file: " + dir.filePath("g\uFFFDnome.embl") + " (its name is not UTF-8 text) !\n"},
+        {dir.filePath("loop.embl"),
+         "Can not read input file: " + dir.filePath("loop.embl") + " (a loop of symbolic links) !\n"},
         {dir.path(), "Can not read input file: " + dir.path() + " (a directory) !\n"},
         {dir.filePath("none.embl"),
          "Can not read input file: " + dir.filePath("none.embl") + " (no such file or directory) !\n"},
@@ -592,8 +690,7 @@ TEST(EMBL2Kavodra, OddInputsSayWhatIsWrong)
         EXPECT_EQ(r.status, 1) << c.input.toStdString();
         EXPECT_EQ(r.err, c.message);
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
-              (QStringList{"cut.embl", "utf16.embl"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), QStringList{"utf16.embl"});
 
     writeBytes(dir.filePath("g.embl"), genomeOf("Testus minimus", 5));
     QProcess piped;

@@ -16,8 +16,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include "common/NeededLibraries.h"
 #include "common/TestData.h"
 
@@ -225,6 +230,36 @@ TEST(ProteomeGenerator, NonEmptyOutputIsClearedOnlyOnYes)
     }
 }
 
+// An entry of the output folder that can not be deleted (a folder with
+// files in it, or anything in a folder that is not writable) is told, and
+// the run stops with status 1 before it deletes or writes anything.
+TEST(ProteomeGenerator, EntriesThatCanNotBeDeletedStopTheRun)
+{
+    Fixture f;
+    QDir(f.root.path()).mkdir("out");
+    writeText(f.out + "/PNR0000.pnr", "old");
+    QDir(f.out).mkpath("notes/2026");
+    ScriptConsole c;
+    c.answers = {"y"};
+    EXPECT_EQ(run({f.in, f.out}, c), 1);
+    EXPECT_EQ(c.errLines, QStringList{"Can not delete " + f.out + "/notes: " +
+                                      QString::fromLocal8Bit(std::strerror(ENOTEMPTY))});
+    EXPECT_EQ(readAll(f.out + "/PNR0000.pnr"), "old");
+    EXPECT_EQ(entries(f.out), (QStringList{"PNR0000.pnr", "notes"}));
+
+    // Permissions do not stop the superuser.
+    if (::geteuid() != 0) {
+        QDir(f.out).rmpath("notes/2026");
+        QFile(f.out).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        ScriptConsole r;
+        r.answers = {"y"};
+        EXPECT_EQ(run({f.in, f.out}, r), 1);
+        EXPECT_FALSE(r.errLines.isEmpty());
+        QFile(f.out).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(readAll(f.out + "/PNR0000.pnr"), "old");
+    }
+}
+
 TEST(ProteomeGenerator, BatchGroupsByOrganismAndNumbersByFirstFile)
 {
     Fixture f;
@@ -340,24 +375,63 @@ TEST(ProteomeGenerator, WithoutMatricesNoSignalPeptidesAndAMissingHelixModelIsRe
     }
 }
 
-TEST(ProteomeGenerator, MissingMatrixSkipsOnlySignalPeptides)
+// With "-sp" the user named a folder of models and asked for predictions: a
+// model there that is missing or damaged skips its pass, the files are
+// written all the same, the message names the model file, and the run fails.
+TEST(ProteomeGenerator, MissingOrDamagedModelsOfTheSpFolderFailTheRun)
 {
-    Fixture f;
-    QDir(f.root.path()).mkdir("mx");
-    const QString mx = f.root.filePath("mx");
-    QFile::copy(MATRICES + "/gramn.smx", mx + "/gramn.smx");
-    QFile::copy(MATRICES + "/tmh.obj", mx + "/tmh.obj");
-    ScriptConsole c;
-    c.answers = {"y"};
-    ASSERT_EQ(run({"-sp", mx, f.in, f.out}, c), 0);
-    EXPECT_TRUE(c.errLines.value(0).startsWith("Error opening PWM-matrix: "));
-    EXPECT_FALSE(c.outLines.filter("Predicting signal peptides").size());
-    bool helices = false;
-    for (const ProteinPtr &p : PNRExport::loadFromFile(f.out + "/PNR0000.pnr")) {
-        EXPECT_FLOAT_EQ(p->getCleavageProbability(), -1.0f);
-        helices = helices || p->getTMhelices() != -1;
+    const struct {
+        const char *what;
+        QStringList missing;
+        QString damaged;
+        QString message; // the start of a line on standard error, after the folder
+        bool signalPeptides, helices;
+    } cases[] = {
+        {"all there", {}, {}, {}, true, true},
+        {"matrices missing", {"gramp.smx", "eukarya.smx"}, {}, "Error opening PWM-matrix: cannot open %1/gramp.smx",
+         false, true},
+        {"matrix damaged", {}, "eukarya.smx", "Error opening PWM-matrix: %1/eukarya.smx: ", false, true},
+        {"helix model missing", {"tmh.obj"}, {}, "Cannot open %1/tmh.obj", true, false},
+        {"helix model damaged", {}, "tmh.obj", "%1/tmh.obj: ", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        QDir(f.root.path()).mkdir("mx");
+        const QString mx = f.root.filePath("mx");
+        for (const char *name : {"gramn.smx", "gramp.smx", "eukarya.smx", "tmh.obj"}) {
+            if (!c.missing.contains(name))
+                QFile::copy(MATRICES + "/" + name, mx + "/" + name);
+        }
+        if (!c.damaged.isEmpty()) {
+            QFile::remove(mx + "/" + c.damaged);
+            writeText(mx + "/" + c.damaged, QByteArrayLiteral("\xAC\xED\x00\x05 not a model"));
+        }
+        const bool complete = c.message.isEmpty();
+        for (bool single : {false, true}) {
+            ScriptConsole con;
+            con.answers = {"y"};
+            const QString target = single ? f.root.filePath("single.pnr") : f.out;
+            if (single)
+                writeText(target, "earlier");
+            EXPECT_EQ(run({"-sp", mx, single ? f.in + "/a.embl" : f.in, target}, con), complete ? 0 : 1)
+                << single << con.errLines.join('\n').toStdString();
+            if (!complete) {
+                const QString start = c.message.arg(mx);
+                EXPECT_FALSE(con.errLines.filter(QRegularExpression("^" + QRegularExpression::escape(start))).isEmpty())
+                    << single << con.errLines.join('\n').toStdString();
+            }
+            const auto proteins = PNRExport::loadFromFile(single ? target : f.out + "/PNR0000.pnr");
+            ASSERT_FALSE(proteins.empty());
+            bool cleaved = false, helices = false;
+            for (const ProteinPtr &p : proteins) {
+                cleaved = cleaved || p->getCleavageProbability() != -1.0f;
+                helices = helices || p->getTMhelices() != -1;
+            }
+            EXPECT_EQ(cleaved, c.signalPeptides) << single;
+            EXPECT_EQ(helices, c.helices) << single;
+        }
     }
-    EXPECT_TRUE(helices);
 }
 
 TEST(ProteomeGenerator, ParallelRunEqualsSerialRun)
@@ -426,7 +500,8 @@ TEST(ProteomeGenerator, SingleFileModeWritesUnknownOrganism)
 
 TEST(ProteomeGenerator, WriteFailuresEndWithAnErrorStatus)
 {
-    // Blockers: non-empty folders in place of output files survive the clearing.
+    // Blockers: non-empty folders in place of output files can not be
+    // cleared away; the run stops before it writes anything.
     for (const char *blocked : {"mapping.txt", "PNR0000.pnr", "mapping.obj"}) {
         Fixture f;
         QDir(f.root.path()).mkpath(QString("out/%1/keep").arg(blocked));
@@ -434,10 +509,9 @@ TEST(ProteomeGenerator, WriteFailuresEndWithAnErrorStatus)
         c.answers = {"y"};
         EXPECT_EQ(run({f.in, f.out}, c), 1) << blocked;
         ASSERT_FALSE(c.errLines.isEmpty()) << blocked;
-        EXPECT_TRUE(c.errLines.last().startsWith("IOException: ")) << blocked;
-        if (QString(blocked) != "mapping.obj") {
-            EXPECT_FALSE(QFileInfo(f.out + "/mapping.obj").isFile()) << blocked;
-        }
+        EXPECT_TRUE(c.errLines.last().startsWith("Can not delete " + f.out + "/" + blocked + ": "))
+            << blocked;
+        EXPECT_EQ(entries(f.out), QStringList{blocked});
     }
     // Single-file mode into a folder that does not exist.
     Fixture f;
@@ -484,7 +558,7 @@ TEST(ProteomeGenerator, ProgramEndToEnd)
     blocked.closeWriteChannel();
     ASSERT_TRUE(blocked.waitForFinished(120000));
     EXPECT_NE(blocked.exitCode(), 0);
-    EXPECT_TRUE(blocked.readAllStandardError().contains("IOException: "));
+    EXPECT_TRUE(blocked.readAllStandardError().contains("Can not delete "));
 }
 
 // The generator starts without the libraries of windows and painting.
@@ -528,6 +602,153 @@ QByteArray smallGenome(const QByteArray &organism = "Testus minimus")
 }
 
 } // namespace
+
+// The line messages of a file ("Error in EMBL-file ! Line: <n>") come with
+// its other lines, after its "Parsing: " line and in file order, whatever
+// thread parsed it: the output of identical runs is the same.
+TEST(ProteomeGenerator, LineMessagesComeWithTheirFileInOrder)
+{
+    QTemporaryDir root;
+    const QString in = root.filePath("in");
+    QDir(root.path()).mkdir("in");
+    QStringList expected;
+    for (int i = 0; i < 8; ++i) {
+        // A qualifier without a value after i + 1 proteins.
+        QByteArray text = smallGenome("Organism " + QByteArray::number(i));
+        QByteArray pseudo = "FT                   /pseudo\n";
+        int at = 0;
+        for (int k = 0; k <= i % 3; ++k)
+            at = text.indexOf("FT   CDS", at + 1);
+        text.insert(at, pseudo);
+        const QString path = in + QString("/g%1.embl").arg(i);
+        writeText(path, text);
+        expected << "Parsing: " + path
+                 << QString("Error in EMBL-file ! Line: %1").arg(text.left(at).count('\n') + 1);
+    }
+    QStringList runs[2];
+    for (int k = 0; k < 2; ++k) {
+        generator::setWorkerCount(k == 0 ? 1 : 8);
+        const QString out = root.filePath(QString("out%1").arg(k));
+        QDir(root.path()).mkdir(QString("out%1").arg(k));
+        ScriptConsole c;
+        EXPECT_EQ(run({in, out}, c), 0);
+        EXPECT_EQ(c.outLines.filter(QRegularExpression("^(Parsing: |Error in EMBL-file)")), expected);
+        runs[k] = c.outLines.replaceInStrings(out, "OUT");
+    }
+    generator::setWorkerCount(0);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// A file whose name is not UTF-8 text is read from a folder like any other
+// (named with replacement characters in messages); given as an argument,
+// such a name is told and the run fails.
+TEST(ProteomeGenerator, NamesThatAreNotUtf8Text)
+{
+    QTemporaryDir root;
+    const QString in = root.filePath("in");
+    QDir(root.path()).mkdir("in");
+    QDir(root.path()).mkdir("out");
+    writeText(in + "/a.embl", smallGenome("Testus minimus"));
+    const QByteArray raw = QFile::encodeName(in) + "/g\xE9nome.embl"; // Latin-1
+    // A name the temporary folder can not remove.
+    struct Remove {
+        QByteArray path;
+        ~Remove() { ::unlink(path.constData()); }
+    } remove{raw};
+    const QByteArray genome = smallGenome("Testus secundus");
+    {
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, genome.constData(), size_t(genome.size())), genome.size());
+        ::close(fd);
+    }
+    const QString shown = QFile::decodeName(raw);
+    ASSERT_TRUE(shown.contains(QChar::ReplacementCharacter));
+    ScriptConsole c;
+    EXPECT_EQ(run({in, root.filePath("out")}, c), 0) << c.errLines.join('\n').toStdString();
+    EXPECT_TRUE(c.printed("Parsing: " + shown)) << c.outLines.join('\n').toStdString();
+    EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0000.pnr")), 3);
+    EXPECT_EQ(PNRExport::getOrganism(root.filePath("out/PNR0001.pnr")), "Testus secundus");
+    EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0001.pnr")), 3);
+
+    ScriptConsole single;
+    writeText(root.filePath("single.pnr"), "earlier");
+    EXPECT_EQ(run({shown, root.filePath("single.pnr")}, single), 1);
+    EXPECT_EQ(single.errLines, QStringList{"Can not read input: " + shown + " (its name is not UTF-8 text) !"});
+    EXPECT_EQ(readAll(root.filePath("single.pnr")), "earlier");
+}
+
+// A folder run changes the output set as one: it is written into a new
+// folder beside the output folder and takes its place only when every file
+// is complete. A run that fails half way (here the disk is full at the
+// fourth file) leaves the earlier set as it was and nothing beside it.
+TEST(ProteomeGenerator, AFolderRunReplacesTheSetAsOne)
+{
+    QTemporaryDir root;
+    const QString in = root.filePath("in"), out = root.filePath("out");
+    QDir(root.path()).mkdir("in");
+    QDir(root.path()).mkdir("out");
+    QFile(out).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    const auto snapshot = [&] {
+        QStringList s;
+        for (const QString &name : entries(out))
+            s << name + "=" + QString::fromLatin1(readAll(out + "/" + name).toHex());
+        return s;
+    };
+    // The earlier set: eight organisms.
+    for (int i = 0; i < 8; ++i)
+        writeText(in + QString("/old%1.embl").arg(i), smallGenome("Old organism " + QByteArray::number(i)));
+    {
+        ScriptConsole c;
+        ASSERT_EQ(run({in, out}, c), 0);
+    }
+    const QStringList before = snapshot();
+    ASSERT_EQ(before.size(), 10);
+    const auto perms = QFile(out).permissions();
+
+    // The next input: three small genomes, then a proteome of 60 records.
+    for (const QString &name : QDir(in).entryList(QDir::Files))
+        QFile::remove(in + "/" + name);
+    for (int i = 0; i < 3; ++i)
+        writeText(in + QString("/a%1.embl").arg(i), smallGenome("New organism " + QByteArray::number(i)));
+    QByteArray fasta;
+    for (int i = 0; i < 60; ++i)
+        fasta += ">protein " + QByteArray::number(i) + " of a larger proteome\nMKKLLPTAAAGLLLLAAQPAMAMKV\n";
+    writeText(in + "/b.fasta", fasta);
+    {
+        ScriptConsole c;
+        c.answers = {"y"};
+        ScopedWriteLimit full(1000);
+        EXPECT_EQ(run({in, out}, c), 1);
+        EXPECT_TRUE(c.errLines.contains("IOException: " + out + "/PNR0003.pnr: No space left on device"))
+            << c.errLines.join('\n').toStdString();
+        EXPECT_TRUE(c.printed("Creating file " + out + "/PNR0000.pnr. The file contains 3 proteins"))
+            << c.outLines.join('\n').toStdString();
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"in", "out"}));
+
+    // The same run with room: the new set, and nothing of the earlier one.
+    // The new folder of a run that was ended by a signal an hour ago goes.
+    const QString left = root.filePath(".out.new-AbC123");
+    QDir(root.path()).mkdir(".out.new-AbC123");
+    writeText(left + "/PNR0000.pnr", "half a set");
+    for (const QString &path : {left + "/PNR0000.pnr", left}) {
+        const struct timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), hourAgo, 0), 0);
+    }
+    ScriptConsole c;
+    c.answers = {"y"};
+    EXPECT_EQ(run({in, out}, c), 0) << c.errLines.join('\n').toStdString();
+    EXPECT_EQ(entries(out), (QStringList{"PNR0000.pnr", "PNR0001.pnr", "PNR0002.pnr", "PNR0003.pnr",
+                                          "mapping.obj", "mapping.txt"}));
+    EXPECT_EQ(PNRExport::getSize(out + "/PNR0003.pnr"), 60);
+    EXPECT_EQ(QFile(out).permissions(), perms);
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"in", "out"}));
+}
 
 // On a full disk the earlier output stays, and the file and the reason are
 // told with exit status 1: for a replaced file, an appended one and the
@@ -659,9 +880,32 @@ TEST(ProteomeGenerator, BatchEntriesThatAreNoPlainFilesSayWhatIsWrong)
     EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0000.pnr")), 3);
 }
 
-// A file cut off inside an entry: what was complete is written, the cut is
-// told with the file and the entry, and the run fails.
-TEST(ProteomeGenerator, TruncatedEntryIsToldAndFails)
+// Links that run in a loop are named as a loop, and fail the run as a
+// dangling link does; the other files are written.
+TEST(ProteomeGenerator, LinksInALoopAreNamedAndFailTheRun)
+{
+    QTemporaryDir root;
+    const QString in = root.filePath("in");
+    QDir(root.path()).mkdir("in");
+    QDir(root.path()).mkdir("out");
+    writeText(in + "/a.embl", smallGenome());
+    ASSERT_TRUE(QFile::link(in + "/loop-b", in + "/loop-a"));
+    ASSERT_TRUE(QFile::link(in + "/loop-a", in + "/loop-b"));
+    ScriptConsole c;
+    EXPECT_EQ(run({in, root.filePath("out")}, c), 1);
+    for (const char *name : {"loop-a", "loop-b"})
+        EXPECT_TRUE(c.errLines.contains("Can not read " + in + "/" + name + ": a loop of symbolic links"))
+            << c.errLines.join('\n').toStdString();
+    EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0000.pnr")), 3);
+    ScriptConsole single;
+    EXPECT_EQ(run({in + "/loop-a", root.filePath("single.pnr")}, single), 1);
+    EXPECT_TRUE(single.errLines.contains("Can not read input: " + in + "/loop-a (a loop of symbolic links) !"))
+        << single.errLines.join('\n').toStdString();
+}
+
+// A file cut off inside an entry is read as far as it goes, with a warning
+// that names the file and the entry: its records are written.
+TEST(ProteomeGenerator, FileEndingInsideAnEntryIsReadWithAWarning)
 {
     QTemporaryDir root;
     const QString in = root.filePath("in");
@@ -670,18 +914,20 @@ TEST(ProteomeGenerator, TruncatedEntryIsToldAndFails)
     QByteArray cut = smallGenome();
     cut.truncate(cut.indexOf("FT                   /translation=\"MAHH"));
     writeText(in + "/cut.embl", cut);
+    const QString warning = "Warning: " + in +
+                            "/cut.embl ends inside entry SMALL1 (no \"//\" after it): the entry is "
+                            "read as far as it goes";
     ScriptConsole c;
-    EXPECT_EQ(run({in, root.filePath("out")}, c), 1);
-    EXPECT_TRUE(c.errLines.contains("IOException: " + in + "/cut.embl: ends inside entry SMALL1"))
-        << c.errLines.join('\n').toStdString();
+    EXPECT_EQ(run({in, root.filePath("out")}, c), 0);
+    EXPECT_EQ(c.errLines.count(warning), 1) << c.errLines.join('\n').toStdString();
     EXPECT_EQ(PNRExport::getSize(root.filePath("out/PNR0000.pnr")), 2);
 
-    // A single file writes nothing from a part: the earlier output stays.
     const QString target = root.filePath("single.pnr");
     writeText(target, "earlier");
     ScriptConsole s;
-    EXPECT_EQ(run({in + "/cut.embl", target}, s), 1);
-    EXPECT_EQ(readAll(target), "earlier");
+    EXPECT_EQ(run({in + "/cut.embl", target}, s), 0);
+    EXPECT_EQ(s.errLines.count(warning), 1) << s.errLines.join('\n').toStdString();
+    EXPECT_EQ(PNRExport::getSize(target), 2);
 }
 
 // Input that is not a plain file: piped input is read once (detection and

@@ -4,9 +4,8 @@
 
 #include "model/CombiList.h"
 #include "service/Gzip.h"
-#include "service/client/XMLImport.h"
-#include "service/client/XMLImportAcceptor.h"
 #include "service/XMLMapping.h"
+#include "service/client/XMLImport.h"
 
 #include <QFile>
 #include <QProcess>
@@ -26,26 +25,18 @@
 #include <thread>
 
 #include "ServerSupport.h"
+#include "ServiceClient.h"
 
 using namespace pelnora;
 using namespace pelnora::talvenorxml;
 using servertest::http;
+using servertest::Receiver;
+using servertest::request;
 using servertest::Service;
 using Clock = std::chrono::steady_clock;
 
 namespace
 {
-
-QByteArray request(int job, const char *field = nullptr, const QString &value = QString())
-{
-    XMLRequest q;
-    q.setJob(job);
-    if (field == QByteArrayView("genome_name"))
-        q.setGenome_name(value);
-    else if (field == QByteArrayView("protein_acc"))
-        q.setProtein_acc(value);
-    return gzip::compress(toXML(q));
-}
 
 QByteArray unpacked(const QByteArray &body)
 {
@@ -68,15 +59,12 @@ bool makeDatabase(const QString &name, const QString &extra)
         return true;
     Service &s = Service::get();
     QString why;
-    const bool ok =
-        s.cluster.createDatabase(name, &why) &&
-        s.cluster.psql(name,
-                       {QStringLiteral("-f"),
-                        QStringLiteral(PELNORA_SOURCE_DIR "/resources/service/schema.sql"),
-                        QStringLiteral("-f"),
-                        QStringLiteral(PELNORA_TEST_DATA_DIR "/service/fixture.sql"),
-                        QStringLiteral("-c"), extra.isEmpty() ? QStringLiteral("select 1") : extra},
-                       &why);
+    const bool ok = s.cluster.createDatabase(name, &why) &&
+                    s.cluster.psql(name,
+                                   servertest::schemaAndFixture()
+                                       << QStringLiteral("-c")
+                                       << (extra.isEmpty() ? QStringLiteral("select 1") : extra),
+                                   &why);
     EXPECT_TRUE(ok) << why.toStdString();
     if (ok)
         made << name;
@@ -88,10 +76,7 @@ std::unique_ptr<pgtest::ServerProcess> serverOn(const QString &database, const Q
 {
     auto server = std::make_unique<pgtest::ServerProcess>();
     QString error;
-    const QString config = Service::get().writeConfig(database + QStringLiteral(".conf"),
-                                                      QStringLiteral("db_name = ") + database +
-                                                          QLatin1Char('\n') + extra);
-    EXPECT_TRUE(server->start(servertest::program(), config, &error)) << error.toStdString();
+    EXPECT_TRUE(servertest::startOn(*server, database, extra, &error)) << error.toStdString();
     return server;
 }
 
@@ -107,6 +92,34 @@ int connectTo(quint16 port)
     if (fd >= 0)
         ::close(fd);
     return -1;
+}
+
+// The raw text of a POST of body to the service.
+QByteArray postText(const QByteArray &body)
+{
+    return "POST /PNRRequest.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+void sendText(int fd, const QByteArray &text)
+{
+    ::send(fd, text.constData(), std::size_t(text.size()), MSG_NOSIGNAL);
+}
+
+// All the server sends on fd until it closes the connection, or, with a
+// limit, until a read has waited that many seconds; then closes fd.
+QByteArray readToEnd(int fd, int limitSeconds = 0)
+{
+    if (limitSeconds > 0) {
+        timeval limit{limitSeconds, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    QByteArray all;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        all.append(buffer, got);
+    ::close(fd);
+    return all;
 }
 
 // Whether the server has closed the socket (without waiting).
@@ -150,26 +163,6 @@ bool makeBigDatabase()
             "  from generate_series(1, %1) g;")
             .arg(kBigGenome));
 }
-
-class Receiver : public XMLImportAcceptor
-{
-  public:
-    void setWaiting(bool) override {}
-    void setProteins(std::shared_ptr<CombiList> list) override { proteins = std::move(list); }
-    bool isWaiting() const override { return false; }
-    QObject *getComponent() override { return nullptr; }
-    void setSpecies(const std::optional<QStringList> &names) override
-    {
-        species = names;
-        failed = !names;
-    }
-    void setArrayExperiments(const std::vector<ArrayExperiment> &) override {}
-    bool done() const { return proteins || species || failed; }
-
-    std::optional<QStringList> species;
-    std::shared_ptr<CombiList> proteins;
-    bool failed = false;
-};
 
 } // namespace
 
@@ -250,21 +243,12 @@ TEST(PNRserverLimits, FarMoreConnectionsThanWorkersAreQueuedNotRefused)
         ASSERT_GE(fds.back(), 0) << i;
     }
     const QByteArray body = request(3, "genome_name", QStringLiteral("Escherichia coli"));
-    const QByteArray text = "POST /PNRRequest.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                            QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray text = postText(body);
     for (int fd : fds)
-        ::send(fd, text.constData(), std::size_t(text.size()), MSG_NOSIGNAL);
+        sendText(fd, text);
     int ok = 0;
-    for (int fd : fds) {
-        timeval limit{10, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        QByteArray all;
-        char buffer[4096];
-        for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-            all.append(buffer, got);
-        ::close(fd);
-        ok += all.startsWith("HTTP/1.1 200") ? 1 : 0;
-    }
+    for (int fd : fds)
+        ok += readToEnd(fd, 10).startsWith("HTTP/1.1 200") ? 1 : 0;
     EXPECT_EQ(ok, n);
     EXPECT_EQ(server->stop(), 0);
     EXPECT_FALSE(server->errors().contains(QStringLiteral("connection limit")))
@@ -293,28 +277,19 @@ TEST(PNRserverLimits, ConnectionsBeyondTheLimitWaitTheirTurn)
         ASSERT_GE(idle.back(), 0) << i;
     }
     const QByteArray body = request(1);
-    const QByteArray text = "POST /PNRRequest.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                            QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray text = postText(body);
     for (int i = 0; i < 100; ++i) {
         late.push_back(connectTo(server->port()));
         ASSERT_GE(late.back(), 0) << i;
-        ::send(late.back(), text.constData(), std::size_t(text.size()), MSG_NOSIGNAL);
+        sendText(late.back(), text);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // They wait, neither refused nor reset, and are served once places free.
     for (int fd : idle)
         ::close(fd);
     int ok = 0;
-    for (int fd : late) {
-        timeval limit{10, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        QByteArray all;
-        char buffer[4096];
-        for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-            all.append(buffer, got);
-        ::close(fd);
-        ok += all.startsWith("HTTP/1.1 200") ? 1 : 0;
-    }
+    for (int fd : late)
+        ok += readToEnd(fd, 10).startsWith("HTTP/1.1 200") ? 1 : 0;
     EXPECT_EQ(ok, 100);
     EXPECT_EQ(server->stop(), 0);
     // Whatever the library says about its limit, it says it once.
@@ -332,17 +307,20 @@ TEST(PNRserverLimits, LockedTableAnswers500WithinTheQueryTimeOutAndStopIsPrompt)
     auto quick = serverOn(db, QStringLiteral("query_timeout = 1\nworkers = 4\n"));
     auto patient = serverOn(db, QStringLiteral("query_timeout = 60\nworkers = 4\n"));
     // Another session holds the genome table locked.
+    // Starts psql on the database with the output option and the command.
+    const auto startPsql = [&](QProcess &p, const QString &output, const QString &sql) {
+        p.start(pgtest::PgCluster::binaries() + QStringLiteral("/psql"),
+                {QStringLiteral("-X"), output, QStringLiteral("-h"), s.cluster.socketDir(),
+                 QStringLiteral("-U"), QLatin1String(pgtest::PgCluster::user), QStringLiteral("-d"),
+                 db, QStringLiteral("-c"), sql});
+    };
     QProcess holder;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), QLatin1String(pgtest::PgCluster::password));
     holder.setProcessEnvironment(env);
-    holder.start(pgtest::PgCluster::binaries() + QStringLiteral("/psql"),
-                 {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
-                  s.cluster.socketDir(), QStringLiteral("-U"),
-                  QLatin1String(pgtest::PgCluster::user), QStringLiteral("-d"), db,
-                  QStringLiteral("-c"),
-                  QStringLiteral("begin; lock table genome in access exclusive mode; "
-                                 "select pg_sleep(60);")});
+    startPsql(holder, QStringLiteral("-q"),
+              QStringLiteral("begin; lock table genome in access exclusive mode; "
+                             "select pg_sleep(60);"));
     ASSERT_TRUE(holder.waitForStarted());
     struct Release {
         QString db;
@@ -363,14 +341,10 @@ TEST(PNRserverLimits, LockedTableAnswers500WithinTheQueryTimeOutAndStopIsPrompt)
         [&] {
             QProcess q;
             q.setProcessEnvironment(holder.processEnvironment());
-            q.start(pgtest::PgCluster::binaries() + QStringLiteral("/psql"),
-                    {QStringLiteral("-X"), QStringLiteral("-At"), QStringLiteral("-h"),
-                     s.cluster.socketDir(), QStringLiteral("-U"),
-                     QLatin1String(pgtest::PgCluster::user), QStringLiteral("-d"), db,
-                     QStringLiteral("-c"),
-                     QStringLiteral("select count(*) from pg_locks where granted and "
-                                    "relation = 'genome'::regclass and "
-                                    "mode = 'AccessExclusiveLock'")});
+            startPsql(q, QStringLiteral("-At"),
+                      QStringLiteral("select count(*) from pg_locks where granted and "
+                                     "relation = 'genome'::regclass and "
+                                     "mode = 'AccessExclusiveLock'"));
             q.waitForFinished(5000);
             count = QString::fromUtf8(q.readAllStandardOutput()).trimmed();
             return count == QLatin1String("1");
@@ -485,9 +459,7 @@ TEST(PNRserverLimits, AnswerBrokenOffIsNeverComplete)
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
     const QByteArray body = request(3, "genome_name", QStringLiteral("Grandis"));
-    const QByteArray text = "POST /PNRRequest.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                            QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    ::send(fd, text.constData(), std::size_t(text.size()), MSG_NOSIGNAL);
+    sendText(fd, postText(body));
     timeval limit{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     QByteArray all;
@@ -581,13 +553,8 @@ TEST(PNRserverLimits, TwoDifferentContentLengthsAreRefused)
         const int fd = connectTo(Service::get().server.port());
         const QByteArray text =
             "POST /PNRRequest.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n" + lengths + "\r\n" + body;
-        ::send(fd, text.constData(), std::size_t(text.size()), MSG_NOSIGNAL);
-        QByteArray all;
-        char buffer[4096];
-        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-            all.append(buffer, n);
-        ::close(fd);
-        return all.mid(9, 3).toInt();
+        sendText(fd, text);
+        return readToEnd(fd).mid(9, 3).toInt();
     };
     const QByteArray n = QByteArray::number(body.size());
     struct Case {

@@ -3,7 +3,6 @@
 #include "service/XMLMapping.h"
 #include "service/client/TestMain.h"
 #include "service/client/XMLImport.h"
-#include "service/client/XMLImportAcceptor.h"
 #include "service/server/PNRRequest.h"
 
 #include <QFile>
@@ -12,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "ServerSupport.h"
+#include "ServiceClient.h"
 
 using namespace pelnora;
 using namespace pelnora::talvenorxml;
 using servertest::http;
+using servertest::Receiver;
+using servertest::request;
 using servertest::Service;
 
 namespace
@@ -28,39 +30,6 @@ class ServiceEnvironment : public ::testing::Environment
     void TearDown() override { Service::shutdown(); }
 };
 const auto *const environment = ::testing::AddGlobalTestEnvironment(new ServiceEnvironment);
-
-class Receiver : public XMLImportAcceptor
-{
-  public:
-    void setWaiting(bool) override {}
-    void setProteins(std::shared_ptr<CombiList> list) override { proteins = std::move(list); }
-    bool isWaiting() const override { return false; }
-    QObject *getComponent() override { return nullptr; }
-    void setSpecies(const std::optional<QStringList> &names) override
-    {
-        species = names;
-        failed = !names;
-    }
-    void setArrayExperiments(const std::vector<ArrayExperiment> &) override {}
-    bool done() const { return proteins || species || failed; }
-
-    std::optional<QStringList> species;
-    std::shared_ptr<CombiList> proteins;
-    bool failed = false;
-};
-
-QByteArray request(int job, const char *field = nullptr, const QString &value = QString())
-{
-    XMLRequest q;
-    q.setJob(job);
-    if (field == QByteArrayView("genome_name"))
-        q.setGenome_name(value);
-    else if (field == QByteArrayView("protein_acc"))
-        q.setProtein_acc(value);
-    else if (field == QByteArrayView("experiment_no"))
-        q.setExperiment_no(value);
-    return gzip::compress(toXML(q));
-}
 
 QByteArray unpacked(const QByteArray &body)
 {
@@ -271,19 +240,10 @@ TEST(PNRserver, DatabaseErrorIsAnHttpErrorUntilTheTablesAreBack)
     const QString db = QStringLiteral("talvenor_moved");
     QString why;
     ASSERT_TRUE(s.cluster.createDatabase(db, &why)) << why.toStdString();
-    ASSERT_TRUE(s.cluster.psql(
-        db,
-        {QStringLiteral("-f"), QStringLiteral(PELNORA_SOURCE_DIR "/resources/service/schema.sql"),
-         QStringLiteral("-f"), QStringLiteral(PELNORA_TEST_DATA_DIR "/service/fixture.sql")},
-        &why))
-        << why.toStdString();
+    ASSERT_TRUE(s.cluster.psql(db, servertest::schemaAndFixture(), &why)) << why.toStdString();
     pgtest::ServerProcess server;
     QString error;
-    ASSERT_TRUE(server.start(
-        servertest::program(),
-        s.writeConfig(QStringLiteral("moved.conf"), QStringLiteral("db_name = talvenor_moved\n")),
-        &error))
-        << error.toStdString();
+    ASSERT_TRUE(servertest::startOn(server, db, QString(), &error)) << error.toStdString();
     const QByteArray bodies[] = {request(1), request(3, "genome_name", "Escherichia coli"),
                                  request(2), request(4, "protein_acc", "P03004")};
     // Every table the jobs read goes away while the server runs.
@@ -332,11 +292,7 @@ TEST(PNRserver, CountThatIsNoDecimalIntegerLeavesOnlyItsGenomeOut)
         << why.toStdString();
     pgtest::ServerProcess server;
     QString error;
-    ASSERT_TRUE(server.start(
-        servertest::program(),
-        s.writeConfig(QStringLiteral("text.conf"), QStringLiteral("db_name = talvenor_text\n")),
-        &error))
-        << error.toStdString();
+    ASSERT_TRUE(servertest::startOn(server, db, QString(), &error)) << error.toStdString();
     Receiver r;
     XMLImport client(server.url(), &r);
     client.getTalvenorSpecies();

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -89,6 +90,14 @@ inline HttpResult http(quint16 port, const QByteArray &method, const QByteArray 
     return r;
 }
 
+// The psql arguments that load the service's schema and the test rows.
+inline QStringList schemaAndFixture()
+{
+    return {QStringLiteral("-f"),
+            QStringLiteral(PELNORA_SOURCE_DIR "/resources/service/schema.sql"),
+            QStringLiteral("-f"), QStringLiteral(PELNORA_TEST_DATA_DIR "/service/fixture.sql")};
+}
+
 class Service
 {
   public:
@@ -146,12 +155,9 @@ class Service
         pgtest::PgCluster::writeFile(passwordFile(),
                                      QByteArray(pgtest::PgCluster::password) + "\n");
         QFile::setPermissions(passwordFile(), QFile::ReadOwner | QFile::WriteOwner);
-        const QString schema = QStringLiteral(PELNORA_SOURCE_DIR "/resources/service/schema.sql");
-        const QString fixture = QStringLiteral(PELNORA_TEST_DATA_DIR "/service/fixture.sql");
         QString why;
         if (!cluster.createDatabase(QStringLiteral("talvenor_ag2"), &why) ||
-            !cluster.psql(QStringLiteral("talvenor_ag2"),
-                          {QStringLiteral("-f"), schema, QStringLiteral("-f"), fixture}, &why)) {
+            !cluster.psql(QStringLiteral("talvenor_ag2"), schemaAndFixture(), &why)) {
             error = QStringLiteral("cannot load the schema and fixture: ") + why;
             return false;
         }
@@ -165,6 +171,17 @@ class Service
         cluster.stop();
     }
 };
+
+// Starts server on a database of the shared cluster, with a config of its
+// own (named after the database) to which the extra lines are appended.
+inline bool startOn(pgtest::ServerProcess &server, const QString &database, const QString &extra,
+                    QString *error)
+{
+    const QString config = Service::get().writeConfig(database + QStringLiteral(".conf"),
+                                                      QStringLiteral("db_name = ") + database +
+                                                          QLatin1Char('\n') + extra);
+    return server.start(program(), config, error);
+}
 
 } // namespace servertest
 

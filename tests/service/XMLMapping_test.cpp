@@ -1,4 +1,4 @@
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "model/Protein.h"
 #include "service/XMLMapping.h"
 

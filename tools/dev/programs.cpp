@@ -6,7 +6,7 @@
 #include "app/Start.h"
 #include "app/StartWizzard.h"
 #include "app/testGraphics.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "dialogs/ArrayDataImportDialog.h"
 #include "dialogs/simpleBrowser.h"
 #include "gel/AppletTest.h"
@@ -171,7 +171,7 @@ int genBankProteinParserMain(const QStringList &args, QTextStream &out, QTextStr
     parser.start();
     for (const ProteinPtr &p : parser.getList())
         out << p->getShortName() << "\t" << p->getAccNo() << "\t"
-            << javanum::floatToString(p->getIEP()) << "\t" << javanum::floatToString(p->getMass())
+            << numtext::floatToString(p->getIEP()) << "\t" << numtext::floatToString(p->getMass())
             << "\n";
     out << "Proteins: " << parser.getList().size() << "\n";
     if (withInterval) {
@@ -266,7 +266,7 @@ const std::vector<Program> &programs()
          [](const QStringList &args, QTextStream &, QTextStream &err) {
              return Vantel::main(args, err);
          }},
-        {QStringLiteral("AppletTest"), true, window([] { return ::test::main(); })},
+        {QStringLiteral("AppletTest"), true, window([] { return pelnora::applet::test::main(); })},
         {QStringLiteral("StartWizzard"), true, window([] { return StartWizzard::main(); })},
         {QStringLiteral("Panel_Standard"), true, window([] { return Panel_Standard::main(); })},
         {QStringLiteral("ListTest"), true,

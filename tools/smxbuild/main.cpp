@@ -17,6 +17,7 @@
 // classic secreted family, groups close relatives and deals the groups to a calibration part and
 // a held-back part.
 
+#include "SequenceWords.h"
 #include "SwissFlatFile.h"
 
 #include "predict/SearchMatrix.h"
@@ -33,7 +34,6 @@
 #include <limits>
 #include <map>
 #include <numeric>
-#include <set>
 #include <vector>
 
 using namespace pelnora;
@@ -310,34 +310,10 @@ const SecretedFamily secretedFamilies[] = {
 };
 const char *const notExported = "regulat|^putative phage";
 
-// Two sequences are close relatives when they share at least 5 % of the
-// five-residue words of the shorter one (the rule the helix model's builder
-// groups its records by); relatives form one group (single linkage).
-using Words = std::set<quint64>;
-
-Words wordsOf(const QString &s)
-{
-    constexpr int word = 5;
-    Words set;
-    for (qsizetype i = 0; i + word <= s.size(); ++i) {
-        quint64 v = 0;
-        for (int k = 0; k < word; ++k)
-            v = v * 32 + quint64(s.at(i + k).unicode() & 31);
-        set.insert(v);
-    }
-    return set;
-}
-
-bool related(const Words &a, const Words &b)
-{
-    const Words &small = a.size() < b.size() ? a : b;
-    const Words &large = a.size() < b.size() ? b : a;
-    if (small.empty())
-        return false;
-    const auto shared =
-        std::count_if(small.begin(), small.end(), [&](quint64 v) { return large.count(v) > 0; });
-    return double(shared) >= 0.05 * double(small.size());
-}
+// Relatives (tmhbuild::related) form one group (single linkage).
+using tmhbuild::related;
+using tmhbuild::Words;
+using tmhbuild::wordsOf;
 
 // Group number of every sequence: groups numbered by their first member.
 std::vector<int> relativeGroups(const std::vector<QString> &sequences)

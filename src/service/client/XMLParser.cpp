@@ -2,7 +2,7 @@
 
 #include "base/Console.h"
 #include "base/GuiThread.h"
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "model/CombiList.h"
@@ -120,7 +120,7 @@ void XMLProteinParser::startElement(const QString &name, const QXmlStreamAttribu
     if (name == QLatin1String("ProteinList")) {
         organism_name = text("organism_name");
         int count = 0;
-        javanum::parseInt(text("count"), &count);
+        numtext::parseInt(text("count"), &count);
         proteincount = count;
         if (monitorFactory) {
             monitor = callOnGuiThread([this] {
@@ -138,17 +138,17 @@ void XMLProteinParser::startElement(const QString &name, const QXmlStreamAttribu
     p->setOrganism(organism_name);
     p->setDataSource(Protein::DATABASE_TALVENOR);
     int helices = 0;
-    if (javanum::parseInt(text("polypeptide.number_TMhelices"), &helices))
+    if (numtext::parseInt(text("polypeptide.number_TMhelices"), &helices))
         p->setTMhelices(static_cast<std::int16_t>(helices));
     int position = 0;
     float probability = 0;
-    if (javanum::parseInt(text("polypeptide.hmm_pos"), &position) &&
-        javanum::parseFloat(text("polypeptide.hmm_prob"), &probability)) {
+    if (numtext::parseInt(text("polypeptide.hmm_pos"), &position) &&
+        numtext::parseFloat(text("polypeptide.hmm_prob"), &probability)) {
         p->setCleavagePosition(position, probability);
         p->calcCleavedIEPMW();
     }
     float signal = 0;
-    if (javanum::parseFloat(text("genomics_raw_data.signal"), &signal))
+    if (numtext::parseFloat(text("genomics_raw_data.signal"), &signal))
         signalValues.emplace_back(p.get(), signal);
     result.push_back(std::move(p));
     if (monitor)

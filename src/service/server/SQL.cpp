@@ -1,6 +1,6 @@
 #include "service/server/SQL.h"
 
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 #include "service/XMLMapping.h"
 #include "service/server/ServerLog.h"
 
@@ -233,7 +233,7 @@ talvenorxml::XMLOrganismTransport SQL::getXMLOrganism()
                     QStringLiteral("a genome without name is left out of the organism list"));
             continue;
         }
-        if (count.isNull() || !javanum::parseInt(count, &n)) {
+        if (count.isNull() || !numtext::parseInt(count, &n)) {
             const QString shown = count.isNull() ? QStringLiteral("NULL")
                                                  : QLatin1Char('"') + count + QLatin1Char('"');
             const QString line = QStringLiteral("genome \"") + name +

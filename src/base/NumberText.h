@@ -10,7 +10,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace pelnora::javanum {
+namespace pelnora::numtext {
 
 // Float or double to int: NaN -> 0, values beyond the range saturate at
 // INT_MIN / INT_MAX, everything else truncates toward zero.
@@ -46,6 +46,6 @@ bool parseFloat(const QString &text, float *out);
 bool parseInt(const QString &text, int *out);
 // The text without the characters up to U+0020 (control characters and the
 // blank) at both ends, as the parsers above trim it.
-QString javaTrim(const QString &text);
+QString trimControl(const QString &text);
 
-} // namespace pelnora::javanum
+} // namespace pelnora::numtext

@@ -1,4 +1,4 @@
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 using namespace pelnora;
 
-TEST(JavaNum, ToIntFollowsJavaCasts)
+TEST(NumberText, ToIntTruncatesTowardZeroClampsAndMapsNaNToZero)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -20,23 +20,23 @@ TEST(JavaNum, ToIntFollowsJavaCasts)
         {2147483646.7, 2147483646},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(javanum::toInt(c.v), c.expected) << c.v;
-    EXPECT_EQ(javanum::toLong(nan), 0);
-    EXPECT_EQ(javanum::toLong(1e300), std::numeric_limits<std::int64_t>::max());
+        EXPECT_EQ(numtext::toInt(c.v), c.expected) << c.v;
+    EXPECT_EQ(numtext::toLong(nan), 0);
+    EXPECT_EQ(numtext::toLong(1e300), std::numeric_limits<std::int64_t>::max());
 }
 
-TEST(JavaNum, PixelRoundingIsFloorOfHalfUp)
+TEST(NumberText, PixelRoundingIsFloorOfHalfUp)
 {
     struct Case {
         double v;
         int expected;
     } cases[] = {{0.5, 1}, {-0.5, 0}, {-0.51, -1}, {2.49, 2}, {2.5, 3}, {-2.5, -2}};
     for (const auto &c : cases)
-        EXPECT_EQ(javanum::roundPixel(c.v), c.expected) << c.v;
-    EXPECT_EQ(javanum::roundPixel(std::numeric_limits<double>::quiet_NaN()), 0);
+        EXPECT_EQ(numtext::roundPixel(c.v), c.expected) << c.v;
+    EXPECT_EQ(numtext::roundPixel(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
-TEST(JavaNum, FloatAndDoubleTextForms)
+TEST(NumberText, FloatAndDoubleTextForms)
 {
     struct Case {
         float v;
@@ -49,9 +49,9 @@ TEST(JavaNum, FloatAndDoubleTextForms)
         {3.4028235e38f, "3.4028235E38"}, {100.0f, "100.0"}, {0.7f, "0.7"},
     };
     for (const auto &c : floats)
-        EXPECT_EQ(javanum::floatToString(c.v).toStdString(), c.expected);
-    EXPECT_EQ(javanum::floatToString(std::numeric_limits<float>::quiet_NaN()), "NaN");
-    EXPECT_EQ(javanum::floatToString(-std::numeric_limits<float>::infinity()), "-Infinity");
+        EXPECT_EQ(numtext::floatToString(c.v).toStdString(), c.expected);
+    EXPECT_EQ(numtext::floatToString(std::numeric_limits<float>::quiet_NaN()), "NaN");
+    EXPECT_EQ(numtext::floatToString(-std::numeric_limits<float>::infinity()), "-Infinity");
 
     struct DCase {
         double v;
@@ -59,10 +59,10 @@ TEST(JavaNum, FloatAndDoubleTextForms)
     } doubles[] = {{0.1, "0.1"}, {1e-4, "1.0E-4"}, {123.456, "123.456"}, {1e21, "1.0E21"},
                    {0.1f, "0.10000000149011612"}, {4.9e-324, "4.9E-324"}};
     for (const auto &c : doubles)
-        EXPECT_EQ(javanum::doubleToString(c.v).toStdString(), c.expected);
+        EXPECT_EQ(numtext::doubleToString(c.v).toStdString(), c.expected);
 }
 
-TEST(JavaNum, DecimalPatternsRoundHalfEvenOnTheBinaryValue)
+TEST(NumberText, DecimalPatternsRoundHalfEvenOnTheBinaryValue)
 {
     const QLocale c(QLocale::C);
     struct Case {
@@ -80,18 +80,18 @@ TEST(JavaNum, DecimalPatternsRoundHalfEvenOnTheBinaryValue)
         {3.0, "#.##", "3"},         {0.0, "0.00", "0.00"},
     };
     for (const auto &cs : cases)
-        EXPECT_EQ(javanum::format(cs.v, cs.pattern, c).toStdString(), cs.expected)
+        EXPECT_EQ(numtext::format(cs.v, cs.pattern, c).toStdString(), cs.expected)
             << cs.v << " " << cs.pattern;
 }
 
-TEST(JavaNum, DecimalPatternsUseTheLocalesDecimalSign)
+TEST(NumberText, DecimalPatternsUseTheLocalesDecimalSign)
 {
-    EXPECT_EQ(javanum::format(5.25, "0.00", QLocale(QLocale::German)), "5,25");
-    EXPECT_EQ(javanum::format(1234.5, "0.00", QLocale(QLocale::German)), "1234,50");
-    EXPECT_EQ(javanum::format(5.25, "0.00", QLocale(QLocale::English)), "5.25");
+    EXPECT_EQ(numtext::format(5.25, "0.00", QLocale(QLocale::German)), "5,25");
+    EXPECT_EQ(numtext::format(1234.5, "0.00", QLocale(QLocale::German)), "1234,50");
+    EXPECT_EQ(numtext::format(5.25, "0.00", QLocale(QLocale::English)), "5.25");
 }
 
-TEST(JavaNum, ParsingAcceptsJavaNumberTexts)
+TEST(NumberText, ParsingAcceptsFloatLiteralForms)
 {
     struct Case {
         const char *text;
@@ -105,26 +105,26 @@ TEST(JavaNum, ParsingAcceptsJavaNumberTexts)
     };
     for (const auto &c : cases) {
         double v = -42;
-        EXPECT_EQ(javanum::parseDouble(c.text, &v), c.ok) << c.text;
+        EXPECT_EQ(numtext::parseDouble(c.text, &v), c.ok) << c.text;
         if (c.ok)
             EXPECT_EQ(v, c.value) << c.text;
         else
             EXPECT_EQ(v, -42) << c.text;
     }
     double nan = 0;
-    ASSERT_TRUE(javanum::parseDouble("NaN", &nan));
+    ASSERT_TRUE(numtext::parseDouble("NaN", &nan));
     EXPECT_TRUE(std::isnan(nan));
     float f = 0;
-    ASSERT_TRUE(javanum::parseFloat("0.1", &f));
+    ASSERT_TRUE(numtext::parseFloat("0.1", &f));
     EXPECT_EQ(f, 0.1f);
     int i = 0;
-    EXPECT_TRUE(javanum::parseInt("-12", &i));
+    EXPECT_TRUE(numtext::parseInt("-12", &i));
     EXPECT_EQ(i, -12);
-    EXPECT_FALSE(javanum::parseInt("1.0", &i));
-    EXPECT_FALSE(javanum::parseInt("99999999999", &i));
+    EXPECT_FALSE(numtext::parseInt("1.0", &i));
+    EXPECT_FALSE(numtext::parseInt("99999999999", &i));
 }
 
-TEST(JavaNum, TrimDropsControlCharactersAndBlanksAtBothEndsOnly)
+TEST(NumberText, TrimDropsControlCharactersAndBlanksAtBothEndsOnly)
 {
     const struct {
         QString text, expected;
@@ -138,5 +138,5 @@ TEST(JavaNum, TrimDropsControlCharactersAndBlanksAtBothEndsOnly)
         {QStringLiteral("! "), QStringLiteral("!")},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(javanum::javaTrim(c.text), c.expected) << c.text.toStdString();
+        EXPECT_EQ(numtext::trimControl(c.text), c.expected) << c.text.toStdString();
 }

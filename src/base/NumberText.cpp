@@ -1,4 +1,4 @@
-#include "base/JavaNum.h"
+#include "base/NumberText.h"
 
 #include <QRegularExpression>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-namespace pelnora::javanum {
+namespace pelnora::numtext {
 
 int toInt(double v) noexcept
 {
@@ -68,7 +68,7 @@ template <typename T> void shortestDigits(T v, std::string &digits, int &exp10)
     }
 }
 
-template <typename T> QString javaToString(T v)
+template <typename T> QString shortestText(T v)
 {
     if (std::isnan(v))
         return QStringLiteral("NaN");
@@ -139,8 +139,8 @@ Pattern parsePattern(const QString &pattern)
 
 } // namespace
 
-QString floatToString(float v) { return javaToString(v); }
-QString doubleToString(double v) { return javaToString(v); }
+QString floatToString(float v) { return shortestText(v); }
+QString doubleToString(double v) { return shortestText(v); }
 
 QString format(double v, const QString &pattern, const QLocale &locale)
 {
@@ -193,7 +193,7 @@ QString format(double v, const QString &pattern, const QLocale &locale)
     return out;
 }
 
-QString javaTrim(const QString &text)
+QString trimControl(const QString &text)
 {
     qsizetype b = 0, e = text.size();
     while (b < e && text.at(b).unicode() <= u' ')
@@ -239,7 +239,7 @@ template <typename T> bool parseReal(const QString &text, T *out)
 {
     static const QRegularExpression re(QStringLiteral(
         "^([+-]?)(NaN|Infinity|(?:(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?))[fFdD]?$"));
-    const QString t = javaTrim(text);
+    const QString t = trimControl(text);
     const auto m = re.match(t);
     if (!m.hasMatch())
         return false;
@@ -282,4 +282,4 @@ bool parseInt(const QString &text, int *out)
     return true;
 }
 
-} // namespace pelnora::javanum
+} // namespace pelnora::numtext
