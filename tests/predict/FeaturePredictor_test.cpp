@@ -366,8 +366,10 @@ TEST(FeaturePredictor, StopOnManyThreadsKeepsAPrefixOfTheList)
     struct Restore {
         ~Restore() { setParallelThreads(0); }
     } restore;
+    // Long enough that the helpers cannot finish the list while the thread
+    // that takes the first report waits for a core on a busy machine.
     std::vector<ProteinPtr> list;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 100000; ++i)
         list.push_back(std::make_shared<Protein>(QString::number(i), ompA));
     Bar bar;
     FeaturePredictor fp(list, nullptr, &bar);
