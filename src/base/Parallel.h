@@ -35,7 +35,7 @@ void parallelFor(int n, const std::function<void(int)> &body,
 //
 // kProteinsPerThread is such a minimum for pI and MW: a few microseconds a
 // protein.
-constexpr int kProteinsPerThread = 256;
+constexpr int kProteinsPerThread = 512;
 void parallelFor(int n, int minPerThread, const std::function<void(int)> &body,
                  const std::function<void()> &between = {});
 

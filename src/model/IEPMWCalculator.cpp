@@ -183,7 +183,7 @@ float chargeWith(const ChargedRows &rows, float pH)
 // other values are written before n, so that a thread that sees n sees them.
 class BisectionPowers {
   public:
-    static constexpr unsigned kLevels = 16;
+    static constexpr unsigned kLevels = 14;
     static constexpr unsigned kNodes = 1u << kLevels;
 
     // The table of the amino-acid table of version, made on first use; the
