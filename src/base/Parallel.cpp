@@ -121,12 +121,18 @@ void setParallelThreads(int n) { chosenThreads = n; }
 void parallelFor(int n, const std::function<void(int)> &body,
                  const std::function<void()> &between)
 {
+    parallelFor(n, 1, body, between);
+}
+
+void parallelFor(int n, int minPerThread, const std::function<void(int)> &body,
+                 const std::function<void()> &between)
+{
     if (n <= 0) {
         if (between)
             between();
         return;
     }
-    const int threads = std::min(parallelThreads(), n);
+    const int threads = std::min(parallelThreads(), std::max(1, n / std::max(1, minPerThread)));
     if (threads <= 1) {
         for (int i = 0; i < n; ++i) {
             body(i);

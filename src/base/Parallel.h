@@ -28,6 +28,17 @@ void setParallelThreads(int n);
 void parallelFor(int n, const std::function<void(int)> &body,
                  const std::function<void()> &between = {});
 
+// As above, on no more threads than there are pieces of at least
+// minPerThread indexes: a thread woken for less work than that costs more
+// than it saves (its start, its wake-up, its caches warming). Small inputs
+// stay on the calling thread.
+//
+// kProteinsPerThread is such a minimum for pI and MW: a few microseconds a
+// protein.
+constexpr int kProteinsPerThread = 512;
+void parallelFor(int n, int minPerThread, const std::function<void(int)> &body,
+                 const std::function<void()> &between = {});
+
 // One piece of work handed to the same helper threads, e.g. a batch made
 // while the caller reads the next one. A free helper runs it; wait() returns
 // once it has run, and runs it on the calling thread itself when no helper

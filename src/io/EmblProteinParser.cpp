@@ -100,7 +100,7 @@ void EmblProteinParser::start()
                                            [this] { startParsing(); });
     // pI and MW of every record, on every core (also of those read before an
     // error: they are handed over).
-    parallelFor(int(proteins.size()),
+    parallelFor(int(proteins.size()), kProteinsPerThread,
                 [this](int i) { proteins[std::size_t(i)]->recalculate(); });
     if (!read)
         return;

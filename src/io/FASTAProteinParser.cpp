@@ -82,7 +82,7 @@ class PendingRecords {
     static std::vector<ProteinPtr> makeBatch(const Batch &batch, std::int64_t firstId)
     {
         std::vector<ProteinPtr> made(batch.records.size());
-        parallelFor(int(batch.records.size()), [&](int i) {
+        parallelFor(int(batch.records.size()), kProteinsPerThread, [&](int i) {
             const Record &r = batch.records[std::size_t(i)];
             const char *t = batch.text.data();
             auto p = std::make_shared<extProtein>(

@@ -8,7 +8,11 @@
 #include <QWriteLocker>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace pelnora {
 
@@ -172,19 +176,34 @@ float chargeWith(const ChargedRows &rows, float pH)
 // node 1 is pH 7, and node k leads to node 2k after a negative charge (pH -
 // step) and to 2k + 1 after a positive one. Per node the table holds n, c
 // and the power of every row of the amino-acid table that carries a charge.
-// One table per thread, filled as nodes are first reached and emptied when
-// the amino-acid table changes; deeper steps compute their powers.
+// One table for every thread of the process, filled as nodes are first
+// reached (by whichever thread comes first: all compute the same values)
+// and made anew when the amino-acid table changes; deeper steps compute
+// their powers. A node not filled yet holds n = 0, which no pH gives; its
+// other values are written before n, so that a thread that sees n sees them.
 class BisectionPowers {
   public:
-    static constexpr unsigned kLevels = 12;
+    static constexpr unsigned kLevels = 14;
     static constexpr unsigned kNodes = 1u << kLevels;
 
-    void use(const Letters &rows, std::uint64_t version)
+    // The table of the amino-acid table of version, made on first use; the
+    // calling thread keeps it until it uses another version.
+    static BisectionPowers *of(const Letters &rows, std::uint64_t version)
     {
-        if (version == version_)
-            return;
-        version_ = version;
-        stride_ = 2;
+        thread_local std::shared_ptr<BisectionPowers> mine;
+        if (mine && mine->version_ == version)
+            return mine.get();
+        static std::mutex lock;
+        static std::shared_ptr<BisectionPowers> current;
+        std::lock_guard<std::mutex> guard(lock);
+        if (!current || current->version_ != version)
+            current = std::make_shared<BisectionPowers>(rows, version);
+        mine = current;
+        return mine.get();
+    }
+
+    BisectionPowers(const Letters &rows, std::uint64_t version) : version_(version)
+    {
         for (int i = 0; i < 26; ++i) {
             const float pK = rows[i][1], type = rows[i][2];
             column_[i] = -1;
@@ -194,33 +213,45 @@ class BisectionPowers {
                 acid_[i] = type == 1.0f;
             }
         }
-        data_.assign(std::size_t(kNodes) * std::size_t(stride_),
-                     std::numeric_limits<float>::quiet_NaN());
+        // Zeroed by the system, and touched only where nodes are reached.
+        data_.reset(static_cast<float *>(
+            std::calloc(std::size_t(kNodes) * std::size_t(stride_), sizeof(float))));
+        if (!data_)
+            throw std::bad_alloc();
     }
 
-    // The powers at node (below kNodes), whose pH is pH.
-    const float *at(unsigned node, float pH)
+    // The powers at node (below kNodes), whose pH is pH, copied to out (by
+    // column).
+    void at(unsigned node, float pH, float *out)
     {
-        float *p = data_.data() + std::size_t(node) * std::size_t(stride_);
-        if (std::isnan(p[0])) {
+        float *p = data_.get() + std::size_t(node) * std::size_t(stride_);
+        using Shared = std::atomic_ref<float>;
+        out[0] = Shared(p[0]).load(std::memory_order_acquire);
+        if (out[0] == 0.0f) {
             for (int i = 0; i < 26; ++i)
                 if (column_[i] >= 0)
-                    p[column_[i]] = rowPower(pH, pK_[i], acid_[i]);
-            p[1] = pow10f(static_cast<double>(pH) - 3.1);
-            p[0] = pow10f(8.0 - pH);
+                    Shared(p[column_[i]]).store(rowPower(pH, pK_[i], acid_[i]),
+                                                std::memory_order_relaxed);
+            Shared(p[1]).store(pow10f(static_cast<double>(pH) - 3.1), std::memory_order_relaxed);
+            out[0] = pow10f(8.0 - pH);
+            Shared(p[0]).store(out[0], std::memory_order_release);
         }
-        return p;
+        for (int k = 1; k < stride_; ++k)
+            out[k] = Shared(p[k]).load(std::memory_order_relaxed);
     }
 
     int column(int row) const { return column_[row]; }
 
   private:
-    std::vector<float> data_;
+    struct Free {
+        void operator()(float *p) const { std::free(p); }
+    };
+    std::unique_ptr<float[], Free> data_;
     std::array<int, 26> column_{};
     std::array<float, 26> pK_{};
     std::array<bool, 26> acid_{};
     int stride_ = 2;
-    std::uint64_t version_ = 0;
+    const std::uint64_t version_;
 };
 
 float chargeWith(const Letters &rows, const std::array<int, 26> &count, float pH,
@@ -232,17 +263,17 @@ float chargeWith(const Letters &rows, const std::array<int, 26> &count, float pH
 float piWith(const Letters &table, const std::array<int, 26> &counts, std::uint64_t version)
 {
     const ChargedRows rows = chargedRows(table, counts, version);
-    thread_local BisectionPowers powers;
-    powers.use(table, version);
+    BisectionPowers *const powers = BisectionPowers::of(table, version);
     std::array<int, 26> columns{};
     for (int k = 0; k < rows.n; ++k)
-        columns[std::size_t(k)] = powers.column(rows.row[std::size_t(k)]);
+        columns[std::size_t(k)] = powers->column(rows.row[std::size_t(k)]);
+    std::array<float, 28> p{};
     float pH = 7.0f, step = 13.0f, q = 10.0f;
     unsigned node = 1; // kNodes and above: past the table
     int i = 0;
     while (std::fabs(q) > 0.0001f) {
         if (node < BisectionPowers::kNodes) {
-            const float *p = powers.at(node, pH);
+            powers->at(node, pH, p.data());
             q = chargeFrom(p[0], p[1], rows, [&](int k) { return p[columns[std::size_t(k)]]; });
         } else {
             q = chargeWith(rows, pH);

@@ -4,6 +4,7 @@
 #include "base/Console.h"
 #include "base/FileLock.h"
 #include "base/NumberText.h"
+#include "base/Parallel.h"
 #include "model/GelDefaults.h"
 #include "render/ColorBarPainter.h"
 #include "render/GelPainter.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -329,11 +331,21 @@ void EMBL2Kavodra::setProteins(std::shared_ptr<CombiList> list)
         QPainter g(&image);
         paintGel(g);
     }
+    // The project, whose deflate takes longest, is made on a helper while
+    // this thread encodes the picture; what goes wrong is told in the order
+    // of the steps, the picture first.
+    QByteArray project;
+    QString projectFailure;
+    bool projectMade = false;
+    std::optional<BackgroundTask> making;
+    if (savepnr)
+        making.emplace([&] { projectMade = projectData(&project, &projectFailure); });
     QByteArray png;
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         if (!image.save(&buffer, "PNG")) {
+            making.reset();
             fail(QStringLiteral("Can not write image file %1 (the image can not be encoded) !\n")
                      .arg(pictureFile));
             return;
@@ -347,10 +359,12 @@ void EMBL2Kavodra::setProteins(std::shared_ptr<CombiList> list)
         QByteArray data;
     };
     std::vector<Result> results;
-    if (savepnr) {
-        QByteArray project;
-        if (!projectData(&project))
+    if (making) {
+        making->wait();
+        if (!projectMade) {
+            fail(projectFailure);
             return;
+        }
         results.push_back({QStringLiteral("project"), projectFile, project});
     }
     results.push_back({QStringLiteral("image"), pictureFile, png});
@@ -429,7 +443,7 @@ bool EMBL2Kavodra::logData(QByteArray *data)
     return true;
 }
 
-bool EMBL2Kavodra::projectData(QByteArray *data)
+bool EMBL2Kavodra::projectData(QByteArray *data, QString *failure) const
 {
     std::vector<ProteinPtr> all = proteins->proteins();
     std::vector<ProteinPtr> membrane, secretome;
@@ -453,8 +467,8 @@ bool EMBL2Kavodra::projectData(QByteArray *data)
         BinarySave save(groups, *proteins, *proteins, nullptr, QImage(), GelSetting::getInstance());
         *data = save.archive();
     } catch (const std::exception &e) {
-        fail(QStringLiteral("Can not write project file %1: %2\n")
-                 .arg(projectFile, QString::fromLocal8Bit(e.what())));
+        *failure = QStringLiteral("Can not write project file %1: %2\n")
+                       .arg(projectFile, QString::fromLocal8Bit(e.what()));
         return false;
     }
     return true;

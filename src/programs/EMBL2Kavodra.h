@@ -97,9 +97,12 @@ class EMBL2Kavodra : public ImportAcceptor, public simpleMaster {
   private:
     QString targetDir() const;
     bool loadPrevious(const QString &pnr);
-    // The new statistics log and project (false after a failure, told).
+    // The new statistics log (false after a failure, told).
     bool logData(QByteArray *data);
-    bool projectData(QByteArray *data);
+    // The new project, or false and what to tell. Reads the proteins and
+    // marks those the project shows, nothing else: it runs beside the
+    // encoding of the picture.
+    bool projectData(QByteArray *data, QString *failure) const;
     void fail(const QString &text);
 
     QString emblin;

@@ -913,7 +913,8 @@ bool PNRExport::predictSignalPeptides(std::vector<ProteinPtr> &proteins, const Q
             ok = false;
         }
     }
-    parallelFor(int(proteins.size()), [&](int i) { proteins[std::size_t(i)]->recalculate(); });
+    parallelFor(int(proteins.size()), kProteinsPerThread,
+                [&](int i) { proteins[std::size_t(i)]->recalculate(); });
     return ok;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -49,6 +51,34 @@ TEST(Parallel, EveryIndexRunsOnceAndBetweenRunsOnTheCaller)
             EXPECT_FALSE(shrank);
             EXPECT_EQ(lastSeen, n); // the last call sees every index done
             EXPECT_GE(calls, 1);
+        }
+    }
+}
+
+TEST(Parallel, AMinimumOfWorkPerThreadBoundsTheThreads)
+{
+    // n / minPerThread threads at most: too little work for two stays on the
+    // caller; every index still runs once.
+    Threads use(8);
+    struct Case {
+        int n, minPerThread, mostThreads;
+    };
+    for (const Case c : {Case{0, 256, 1}, Case{255, 256, 1}, Case{511, 256, 1}, Case{512, 256, 2},
+                         Case{2000, 256, 7}, Case{100000, 256, 8}, Case{5, 0, 5}}) {
+        SCOPED_TRACE(testing::Message() << "n = " << c.n << ", at least " << c.minPerThread);
+        std::mutex lock;
+        std::set<std::thread::id> used;
+        std::vector<std::atomic<int>> seen(static_cast<std::size_t>(c.n));
+        parallelFor(c.n, c.minPerThread, [&](int i) {
+            ++seen[static_cast<std::size_t>(i)];
+            std::lock_guard<std::mutex> guard(lock);
+            used.insert(std::this_thread::get_id());
+        });
+        for (int i = 0; i < c.n; ++i)
+            ASSERT_EQ(seen[static_cast<std::size_t>(i)], 1) << i;
+        EXPECT_LE(int(used.size()), c.mostThreads);
+        if (c.mostThreads == 1 && c.n > 0) {
+            EXPECT_EQ(*used.begin(), std::this_thread::get_id());
         }
     }
 }

@@ -212,6 +212,14 @@ TEST_F(CalculatorTest, ResultsDoNotDependOnWhatWasComputedBefore)
     });
     t.join();
     EXPECT_EQ(forward, other);
+
+    // Every core at once on the kept powers, made anew for a new table
+    // version: threads filling the same steps side by side agree.
+    IEPMWCalculator::resetTable();
+    std::vector<float> together(seqs.size());
+    parallelFor(int(seqs.size()),
+                [&](int i) { together[std::size_t(i)] = IEPMWCalculator::calcPi(seqs[std::size_t(i)]); });
+    EXPECT_EQ(forward, together);
 }
 
 // Threads that live on (those of parallelFor) keep the table they read
