@@ -16,6 +16,7 @@
 // build) can be measured the same way.
 
 #include "common/PgCluster.h"
+#include "common/ProcessMemory.h"
 #include "service/Gzip.h"
 #include "service/XMLMapping.h"
 
@@ -157,13 +158,8 @@ double percentile(std::vector<double> v, double p)
 // The server's peak resident memory so far, in MiB.
 double peakMiB(qint64 pid)
 {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
-    return -1;
+    const long kib = testsupport::peakMemoryKiB(pid);
+    return kib < 0 ? -1 : double(kib) / 1024;
 }
 
 QByteArray requestFor(int job, const QString &genome = QString())

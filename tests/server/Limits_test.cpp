@@ -2,6 +2,7 @@
 // table, a very large answer, requests without a field, names with control
 // characters, and odd HTTP framing.
 
+#include "common/ProcessMemory.h"
 #include "model/CombiList.h"
 #include "service/Gzip.h"
 #include "service/XMLMapping.h"
@@ -128,17 +129,6 @@ bool closedByServer(int fd)
     char c;
     const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-}
-
-long peakMemoryKiB(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toLong();
-    return -1;
 }
 
 // A genome of kBigGenome proteins of 1024 letters each: about 23 MB of XML.
@@ -409,7 +399,7 @@ TEST(PNRserverLimits, BigAnswerIsStreamedWithBoundedMemory)
     auto server = serverOn(db, QString());
     const QByteArray big = request(3, "genome_name", QStringLiteral("Grandis"));
     ASSERT_EQ(http(server->port(), "POST", "/PNRRequest.jsp", request(1)).status, 200);
-    const long before = peakMemoryKiB(server->pid());
+    const long before = testsupport::peakMemoryKiB(server->pid());
     ASSERT_GT(before, 0);
     // Four at once, each about 21 MB of XML.
     constexpr int n = 4;
@@ -421,7 +411,7 @@ TEST(PNRserverLimits, BigAnswerIsStreamedWithBoundedMemory)
         });
     for (auto &t : clients)
         t.join();
-    const long after = peakMemoryKiB(server->pid());
+    const long after = testsupport::peakMemoryKiB(server->pid());
     qsizetype xmlBytes = 0;
     for (const auto &a : answers) {
         ASSERT_EQ(a.status, 200);
