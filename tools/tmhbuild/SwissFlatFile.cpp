@@ -81,7 +81,13 @@ std::vector<SwissEntry> readSwissFlatFile(const QString &path)
         } else if (tag == QLatin1String("FT")) {
             // "FT   KEY      from     to       description"; continuation
             // lines have no key.
-            const QStringList parts = line.mid(5).split(' ', Qt::SkipEmptyParts);
+            // Newer releases write the location as "from..to" in one field
+            // and the description on "/note" lines below it.
+            QStringList parts = line.mid(5).split(' ', Qt::SkipEmptyParts);
+            if (line.size() > 5 && line.at(5) != ' ' && parts.size() == 2) {
+                const QStringList ends = parts[1].split(QStringLiteral(".."));
+                parts = QStringList{parts[0]} + (ends.size() == 2 ? ends : QStringList{parts[1], parts[1]});
+            }
             if (parts.size() < 3 || line.at(5) == ' ')
                 continue;
             const QString &key = parts[0];
