@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace pelnora;
 
@@ -89,6 +91,28 @@ TEST(NumberText, DecimalPatternsUseTheLocalesDecimalSign)
     EXPECT_EQ(numtext::format(5.25, "0.00", QLocale(QLocale::German)), "5,25");
     EXPECT_EQ(numtext::format(1234.5, "0.00", QLocale(QLocale::German)), "1234,50");
     EXPECT_EQ(numtext::format(5.25, "0.00", QLocale(QLocale::English)), "5.25");
+}
+
+// The C library's number locale is the user's once Qt has started (a decimal
+// comma under de_DE); the texts follow only the QLocale they are given.
+TEST(NumberText, TextsIgnoreTheCLibrarysNumberLocale)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const char *comma[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
+    bool set = false;
+    for (const char *name : comma)
+        if (std::setlocale(LC_NUMERIC, name)) {
+            set = true;
+            break;
+        }
+    if (!set)
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    EXPECT_EQ(numtext::format(94.0, "0.00", QLocale(QLocale::English)), "94.00");
+    EXPECT_EQ(numtext::format(0.125, "0.00", QLocale(QLocale::English)), "0.12");
+    EXPECT_EQ(numtext::format(-2.5, "0.0", QLocale(QLocale::German)), "-2,5");
+    EXPECT_EQ(numtext::doubleToString(4.9e-324), "4.9E-324");
+    EXPECT_EQ(numtext::floatToString(2.5f), "2.5");
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST(NumberText, ParsingAcceptsFloatLiteralForms)
