@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <vector>
+#include "common/SystemText.h"
 
 using namespace pelnora;
 
@@ -214,7 +215,7 @@ TEST(AtomicFile, PrepareThenCommitReplacesOnlyAtCommit)
         f.device()->write("too long");
         QString error;
         EXPECT_FALSE(f.prepare(&error));
-        EXPECT_EQ(error, path + QStringLiteral(": No space left on device"));
+        EXPECT_EQ(error, path + QStringLiteral(": ") + test::systemText(ENOSPC));
         EXPECT_FALSE(f.commit());
     }
     EXPECT_EQ(readFile(path), QByteArray("new"));

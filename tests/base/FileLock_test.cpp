@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include "common/SystemText.h"
 
 using namespace pelnora;
 
@@ -50,7 +51,7 @@ TEST(FileLock, OneHolderAtATime)
     EXPECT_FALSE(nowhere.lock(dir.filePath(QStringLiteral("no/such/.x.lock")), FileLock::Mode::Wait,
                               &error));
     EXPECT_FALSE(nowhere.isBusy());
-    EXPECT_TRUE(error.endsWith(QStringLiteral("No such file or directory"))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(test::systemText(ENOENT))) << error.toStdString();
 }
 
 // Many runs that take turns on one lock never hold it at the same time.

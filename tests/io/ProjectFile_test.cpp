@@ -28,6 +28,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include "common/SystemText.h"
+
+#include <cerrno>
 
 using namespace pelnora;
 
@@ -841,7 +844,7 @@ TEST_F(ProjectFileTest, FullDiskKeepsTheOldProject)
             bigger.write(target);
             ADD_FAILURE() << "the write cannot succeed";
         } catch (const ProjectFileError &e) {
-            EXPECT_EQ(QString(e.what()), target + ": No space left on device");
+            EXPECT_EQ(QString(e.what()), target + ": " + test::systemText(ENOSPC));
         }
     }
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

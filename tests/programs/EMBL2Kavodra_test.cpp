@@ -22,6 +22,9 @@
 #include <tuple>
 #include <vector>
 #include "common/TestData.h"
+#include "common/SystemText.h"
+
+#include <cerrno>
 
 using namespace pelnora;
 
@@ -549,7 +552,7 @@ TEST(EMBL2Kavodra, FullDiskLeavesAllThreeFilesAlone)
         }
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(
-            r.err.contains("Can not write project file " + pnr + " (No space left on device) !"))
+            r.err.contains("Can not write project file " + pnr + " (" + test::systemText(ENOSPC) + ") !"))
             << r.err.toStdString();
         EXPECT_EQ(readAll(png), picture);
         EXPECT_EQ(readAll(pnr), project);

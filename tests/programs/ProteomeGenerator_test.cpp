@@ -28,6 +28,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include "common/SystemText.h"
 
 using namespace pelnora;
 using generator::ReadResult;
@@ -721,7 +722,7 @@ TEST(ProteomeGenerator, AFolderRunReplacesTheSetAsOne)
         c.answers = {"y"};
         ScopedWriteLimit full(1000);
         EXPECT_EQ(run({in, out}, c), 1);
-        EXPECT_TRUE(c.errLines.contains("IOException: " + out + "/PNR0003.pnr: No space left on device"))
+        EXPECT_TRUE(c.errLines.contains("IOException: " + out + "/PNR0003.pnr: " + test::systemText(ENOSPC)))
             << c.errLines.join('\n').toStdString();
         EXPECT_TRUE(c.printed("Creating file " + out + "/PNR0000.pnr. The file contains 3 proteins"))
             << c.outLines.join('\n').toStdString();
@@ -763,7 +764,7 @@ TEST(ProteomeGenerator, FullDiskKeepsEarlierFilesAndFails)
         ScriptConsole c;
         ScopedWriteLimit full(10);
         EXPECT_EQ(run({root.filePath("genome.embl"), target}, c), 1);
-        EXPECT_TRUE(c.errLines.contains("IOException: " + target + ": No space left on device"))
+        EXPECT_TRUE(c.errLines.contains("IOException: " + target + ": " + test::systemText(ENOSPC)))
             << c.errLines.join('\n').toStdString();
     }
     EXPECT_EQ(readAll(target), "earlier proteome");
@@ -788,7 +789,7 @@ TEST(ProteomeGenerator, FullDiskKeepsEarlierFilesAndFails)
         EXPECT_EQ(run({root.filePath("in"), root.filePath("out")}, c), 1);
     }
     EXPECT_TRUE(c.errLines.contains("IOException: " + root.filePath("out") +
-                                    "/PNR0000.pnr: No space left on device"))
+                                    "/PNR0000.pnr: " + test::systemText(ENOSPC)))
         << c.errLines.join('\n').toStdString();
     EXPECT_TRUE(entries(root.filePath("out")).isEmpty()) << entries(root.filePath("out")).join(' ').toStdString();
 }
