@@ -10,6 +10,7 @@
 #include "service/client/XMLImportAcceptor.h"
 
 #include <QXmlStreamReader>
+#include <cmath>
 #include <cstdio>
 
 namespace pelnora::kavodra
@@ -47,7 +48,8 @@ void XMLParser::toReceiver(const std::function<void(XMLImportAcceptor &)> &f)
 bool XMLParser::startParse(QString *error)
 {
     const HttpResult answer = httpPost(url, request.getXML().toUtf8(),
-                                       webServiceProxy(proxy, proxy_port), timeout, kMaxAnswer);
+                                       webServiceProxy(proxy, proxy_port), timeout, kMaxAnswer,
+                                           deadline);
     if (!answer.ok) {
         *error = answer.error;
         return false;
@@ -143,12 +145,14 @@ void XMLProteinParser::startElement(const QString &name, const QXmlStreamAttribu
     int position = 0;
     float probability = 0;
     if (numtext::parseInt(text("polypeptide.hmm_pos"), &position) &&
-        numtext::parseFloat(text("polypeptide.hmm_prob"), &probability)) {
+        numtext::parseFloat(text("polypeptide.hmm_prob"), &probability) &&
+        std::isfinite(probability)) {
         p->setCleavagePosition(position, probability);
         p->calcCleavedIEPMW();
     }
     float signal = 0;
-    if (numtext::parseFloat(text("genomics_raw_data.signal"), &signal))
+    // Only a finite value can enter the gel's signal range.
+    if (numtext::parseFloat(text("genomics_raw_data.signal"), &signal) && std::isfinite(signal))
         signalValues.emplace_back(p.get(), signal);
     result.push_back(std::move(p));
     if (monitor)

@@ -12,6 +12,7 @@
 #include "model/ArrayExperiment.h"
 #include "model/Protein.h"
 #include "service/KavodraRequest.h"
+#include "service/client/HttpPost.h"
 
 #include <QPointer>
 #include <QThread>
@@ -43,6 +44,8 @@ class XMLParser : public QThread
 
     void setProxy(const QString &host, std::int32_t port);
     void setTimeout(int ms) { timeout = ms; }
+    // The longest the whole request may take.
+    void setDeadline(int ms) { deadline = ms; }
 
     // startParse, then deliver on success.
     void run() override;
@@ -74,6 +77,7 @@ class XMLParser : public QThread
     QPointer<QObject> window;
     bool hasWindow = false;
     int timeout = 20000;
+    int deadline = defaultDeadline;
 };
 
 // Organism names from "Genome" elements ("genome_name").
