@@ -163,7 +163,7 @@ qsizetype XMLImport::proteinsAllowed(std::int32_t announced)
     if (announced < 0)
         return maxProteins;
     // Room for a count that lags behind the database.
-    return std::min(maxProteins, 2 * qsizetype(announced) + 1000);
+    return std::min(maxProteins, 2 * qsizetype(announced) + 10000);
 }
 
 std::int32_t XMLImport::getProteomeSize(const QString &organism) const
