@@ -354,3 +354,73 @@ TEST(OlderDeveloperTest, PostsAnOrganismRequestWithTheMapping)
     ASSERT_EQ(gzip::decompress(service.requests[0].body, 1 << 20, &xml), gzip::Status::Ok);
     EXPECT_EQ(talvenorxml::requestFromXML(xml).getJob(), 1);
 }
+
+TEST(OlderParsers, NonFiniteNumbersAreLeftOut)
+{
+    HttpStub service;
+    const QByteArray huge = "1" + QByteArray(200, '0');
+    service.setAnswer(200, "<ProteinList count=\"3\">"
+                           "<Protein protein.protein_acc=\"P1\" sequence=\"MKV\" "
+                           "polypeptide.hmm_pos=\"2\" polypeptide.hmm_prob=\"" +
+                               huge + "\" genomics_raw_data.signal=\"" + huge +
+                               "\"/>"
+                               "<Protein protein.protein_acc=\"P2\" sequence=\"MKV\" "
+                               "genomics_raw_data.signal=\"NaN\"/>"
+                               "<Protein protein.protein_acc=\"P3\" sequence=\"MKV\" "
+                               "genomics_raw_data.signal=\"0.5\"/></ProteinList>");
+    Receiver r;
+    XMLRequest list;
+    list.setProteinListOutput(QStringLiteral("x"), QStringLiteral("7"));
+    XMLProteinParser pp(list, service.url(), &r);
+    runAndWait(pp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.proteins != nullptr; }, 10000));
+    QHash<QString, const Protein *> byAcc;
+    for (const ProteinPtr &p : r.proteins->proteins())
+        byAcc.insert(p->getAccNo(), p.get());
+    ASSERT_EQ(byAcc.size(), 3);
+    const float none = Protein().getSignal();
+    EXPECT_EQ(byAcc["P1"]->getSignal(), none);
+    EXPECT_EQ(byAcc["P1"]->getCleavagePosition(), Protein().getCleavagePosition());
+    EXPECT_EQ(byAcc["P2"]->getSignal(), none);
+    EXPECT_EQ(byAcc["P3"]->getSignal(), 0.5f);
+}
+
+TEST(OlderTransport, DeadlineAndRedirectsToOtherHosts)
+{
+    HttpStub service, other;
+    other.setAnswer(200, "elsewhere");
+    struct Case {
+        const char *what;
+        HttpStub::Mode mode;
+        QByteArray location; // of a 307 answer to the service path, if any
+        const char *error;   // null: "here" arrives
+    };
+    const QByteArray otherUrl = other.url().toEncoded();
+    const QByteArray samePlace = service.url(QStringLiteral("/moved")).toEncoded();
+    const Case cases[] = {
+        {"trickled", HttpStub::Mode::Trickle, {}, "no complete answer within 300 ms"},
+        {"to another port", HttpStub::Mode::Answer, otherUrl, "was refused"},
+        {"to the same host", HttpStub::Mode::Answer, samePlace, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        service.setMode(c.mode);
+        service.setTrickleInterval(20);
+        service.setHandler([&](const HttpStub::Request &r) {
+            if (!c.location.isEmpty() && r.target == "/PNRRequest.jsp")
+                return HttpStub::Answer{307, {}, {{"Location", c.location}}};
+            return HttpStub::Answer{200, "here" + QByteArray(c.error ? 500 : 0, ' ')};
+        });
+        const HttpResult result = httpPost(service.url(), "<x/>",
+                                           QNetworkProxy(QNetworkProxy::NoProxy), 5000, 1 << 20,
+                                           300);
+        EXPECT_TRUE(other.requests.isEmpty());
+        if (c.error) {
+            EXPECT_FALSE(result.ok);
+            EXPECT_TRUE(result.error.contains(QLatin1String(c.error))) << result.error.toStdString();
+        } else {
+            EXPECT_TRUE(result.ok) << result.error.toStdString();
+            EXPECT_EQ(result.body, "here");
+        }
+    }
+}
