@@ -2,8 +2,8 @@
 // A small HTTP/1.1 server on the loopback interface for the web-service
 // client tests. It records every request (method, target, headers, body) and
 // answers from a handler; it can also hold its answers until released, stay
-// silent, drop the connection or send its answer one byte at a time. The same stub serves as an HTTP proxy: a
-// proxied request arrives with an absolute target ("http://host:port/path").
+// silent, drop the connection or send its answer one byte at a time. The same stub serves as an
+// HTTP proxy: a proxied request arrives with an absolute target ("http://host:port/path").
 
 #include <QByteArray>
 #include <QHash>
@@ -34,10 +34,10 @@ class HttpStub
         QList<std::pair<QByteArray, QByteArray>> headers = {}; // beyond the length
     };
     enum class Mode {
-        Answer, // answer at once
-        Hold,   // answer when release() is called
-        Silent, // read the request, never answer
-        Drop,   // close the connection without an answer
+        Answer,  // answer at once
+        Hold,    // answer when release() is called
+        Silent,  // read the request, never answer
+        Drop,    // close the connection without an answer
         Trickle, // the head at once, then one byte of the body per trickleInterval
     };
 

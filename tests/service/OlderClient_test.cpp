@@ -411,13 +411,13 @@ TEST(OlderTransport, DeadlineAndRedirectsToOtherHosts)
                 return HttpStub::Answer{307, {}, {{"Location", c.location}}};
             return HttpStub::Answer{200, "here" + QByteArray(c.error ? 500 : 0, ' ')};
         });
-        const HttpResult result = httpPost(service.url(), "<x/>",
-                                           QNetworkProxy(QNetworkProxy::NoProxy), 5000, 1 << 20,
-                                           300);
+        const HttpResult result = httpPost(
+            service.url(), "<x/>", QNetworkProxy(QNetworkProxy::NoProxy), 5000, 1 << 20, 300);
         EXPECT_TRUE(other.requests.isEmpty());
         if (c.error) {
             EXPECT_FALSE(result.ok);
-            EXPECT_TRUE(result.error.contains(QLatin1String(c.error))) << result.error.toStdString();
+            EXPECT_TRUE(result.error.contains(QLatin1String(c.error)))
+                << result.error.toStdString();
         } else {
             EXPECT_TRUE(result.ok) << result.error.toStdString();
             EXPECT_EQ(result.body, "here");

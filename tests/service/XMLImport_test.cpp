@@ -8,12 +8,12 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
-#include <QTimer>
 #include <QNetworkProxy>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -555,8 +555,7 @@ TEST_F(XMLImportTest, AnswersBeyondTheirBoundsAreRefused)
          listOf("<Protein><name>a</name></Protein>"), -1, "a protein without a sequence"},
         {"as many proteins as a genome of 5 allows", XMLRequest::getProteinList,
          listOf(one.repeated(allowed)), 5, nullptr},
-        {"one more", XMLRequest::getProteinList, listOf(one.repeated(allowed + 1)), 5,
-         "more than"},
+        {"one more", XMLRequest::getProteinList, listOf(one.repeated(allowed + 1)), 5, "more than"},
         {"a second protein for one accession", XMLRequest::getProteinAcc,
          "<XMLProteinTransport>" + one + one + "</XMLProteinTransport>", -1, "more than 1 "},
         {"a protein without a sequence for one accession", XMLRequest::getProteinAcc,
@@ -574,12 +573,12 @@ TEST_F(XMLImportTest, AnswersBeyondTheirBoundsAreRefused)
         {"a long run of blanks", XMLRequest::getProteinList,
          listOf(one + QByteArray(text + 1, ' ') + one), -1, "a text of more than"},
         {"a long attribute", XMLRequest::getProteinList,
-         listOf(withSequence(3, " signal=\"1." + QByteArray(XMLImport::maxMarkupBytes, '0') +
-                                    "\"")),
+         listOf(
+             withSequence(3, " signal=\"1." + QByteArray(XMLImport::maxMarkupBytes, '0') + "\"")),
          -1, "markup of more than"},
         {"a long attribute of '>'", XMLRequest::getProteinList,
-         listOf(withSequence(3, " x=\"" + QByteArray(XMLImport::maxMarkupBytes, '>') + "\"")),
-         -1, "markup of more than"},
+         listOf(withSequence(3, " x=\"" + QByteArray(XMLImport::maxMarkupBytes, '>') + "\"")), -1,
+         "markup of more than"},
         {"a long comment", XMLRequest::getProteinList,
          listOf(one + "<!--" + QByteArray(XMLImport::maxMarkupBytes, '<') + "-->"), -1,
          "markup of more than"},
@@ -685,9 +684,9 @@ TEST_F(XMLImportTest, RedirectsOnlyToTheServicesOwnHost)
             EXPECT_EQ(service.requests[1].target, "/moved");
         } else {
             EXPECT_EQ(r.calls, (QStringList{"waiting", "no species"}));
-            EXPECT_NE(log.find("redirect to " + c.to.toDisplayString().toStdString() +
-                               " was refused"),
-                      std::string::npos)
+            EXPECT_NE(
+                log.find("redirect to " + c.to.toDisplayString().toStdString() + " was refused"),
+                std::string::npos)
                 << log;
         }
     }

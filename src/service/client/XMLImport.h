@@ -66,7 +66,7 @@ class XMLImport : public QObject, public ProteinImport
     Q_OBJECT
 
   public:
-    static constexpr int defaultTimeout = 20000; // ms, connecting and waiting
+    static constexpr int defaultTimeout = 20000;                     // ms, connecting and waiting
     static constexpr int defaultDeadline = pelnora::defaultDeadline; // ms, the whole request
     static constexpr int progressMaximum = 1000000;
     // Largest answer accepted, packed and unpacked.

@@ -47,9 +47,9 @@ void XMLParser::toReceiver(const std::function<void(XMLImportAcceptor &)> &f)
 
 bool XMLParser::startParse(QString *error)
 {
-    const HttpResult answer = httpPost(url, request.getXML().toUtf8(),
-                                       webServiceProxy(proxy, proxy_port), timeout, kMaxAnswer,
-                                           deadline);
+    const HttpResult answer =
+        httpPost(url, request.getXML().toUtf8(), webServiceProxy(proxy, proxy_port), timeout,
+                 kMaxAnswer, deadline);
     if (!answer.ok) {
         *error = answer.error;
         return false;
