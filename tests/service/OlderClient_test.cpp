@@ -4,6 +4,7 @@
 #include "service/Gzip.h"
 #include "service/KavodraRequest.h"
 #include "service/XMLMapping.h"
+#include "service/client/XMLImport.h"
 #include "service/client/XMLImportAcceptor.h"
 #include "service/client/XMLParser.h"
 #include "service/client/XMLSequenceImport.h"
@@ -421,6 +422,32 @@ TEST(OlderTransport, DeadlineAndRedirectsToOtherHosts)
         } else {
             EXPECT_TRUE(result.ok) << result.error.toStdString();
             EXPECT_EQ(result.body, "here");
+        }
+    }
+}
+
+TEST(OlderParsers, NoMoreProteinsThanTheCountAllows)
+{
+    const int allowed = int(XMLImport::proteinsAllowed(2));
+    const QByteArray one = "<Protein sequence=\"MKV\"/>";
+    for (const int n : {allowed, allowed + 1}) {
+        SCOPED_TRACE(n);
+        HttpStub service;
+        service.setAnswer(200, "<ProteinList count=\"2\">" + one.repeated(n) + "</ProteinList>");
+        Receiver r;
+        XMLRequest list;
+        list.setProteinListOutput(QStringLiteral("x"));
+        XMLProteinParser pp(list, service.url(), &r);
+        testing::internal::CaptureStderr();
+        runAndWait(pp);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !r.calls.isEmpty(); }, 10000));
+        if (n == allowed) {
+            EXPECT_EQ(r.calls, QStringList{"proteins"});
+            EXPECT_EQ(r.proteins->proteins().size(), std::size_t(allowed));
+        } else {
+            EXPECT_EQ(r.calls, QStringList{"no species"});
+            EXPECT_NE(log.find("more than"), std::string::npos) << log;
         }
     }
 }

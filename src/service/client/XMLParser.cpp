@@ -7,8 +7,10 @@
 #include "base/Prompter.h"
 #include "model/CombiList.h"
 #include "service/client/HttpPost.h"
+#include "service/client/XMLImport.h"
 #include "service/client/XMLImportAcceptor.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <cstdio>
@@ -55,11 +57,19 @@ bool XMLParser::startParse(QString *error)
         return false;
     }
     input = answer.body;
-    QXmlStreamReader r(input);
+    // Read piece by piece, so that the answer is never held a second time.
+    QBuffer source(&input);
+    source.open(QIODevice::ReadOnly);
+    QXmlStreamReader r(&source);
+    refused.clear();
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::StartElement:
             startElement(r.name().toString(), r.attributes());
+            if (!refused.isEmpty()) {
+                *error = refused;
+                return false;
+            }
             break;
         case QXmlStreamReader::Characters:
             if (!r.isWhitespace())
@@ -122,8 +132,9 @@ void XMLProteinParser::startElement(const QString &name, const QXmlStreamAttribu
     if (name == QLatin1String("ProteinList")) {
         organism_name = text("organism_name");
         int count = 0;
-        numtext::parseInt(text("count"), &count);
+        const bool counted = numtext::parseInt(text("count"), &count);
         proteincount = count;
+        allowed = XMLImport::proteinsAllowed(counted ? count : -1);
         if (monitorFactory) {
             monitor = callOnGuiThread([this] {
                 return monitorFactory(receiverWindow(), QStringLiteral("Progress..."),
@@ -134,6 +145,11 @@ void XMLProteinParser::startElement(const QString &name, const QXmlStreamAttribu
     }
     if (name != QLatin1String("Protein"))
         return;
+    const qsizetype most = allowed < 0 ? XMLImport::maxProteins : allowed;
+    if (qsizetype(result.size()) >= most) {
+        refuse(QStringLiteral("more than %1 proteins").arg(most));
+        return;
+    }
     auto p = std::make_shared<Protein>(text("protein.protein_name"), text("protein.short_name"),
                                        text("sequence"));
     p->setAccNo(text("protein.protein_acc"));
