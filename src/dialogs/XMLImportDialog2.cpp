@@ -1,6 +1,7 @@
 #include "dialogs/XMLImportDialog2.h"
 
 #include "base/GuiThread.h"
+#include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/ImportDialog.h"
 #include "dialogs/QtProgressMonitor.h"
@@ -165,7 +166,9 @@ void XMLImportDialog2::setSpecies(const std::optional<QStringList> &names)
 void XMLImportDialog2::combo_organism_actionPerformed()
 {
     const QString organism = combo_organism->currentText();
-    tf_number->setText(QString::number(imp ? imp->getProteomeSize(organism) : 0));
+    const std::int32_t count = imp ? imp->getProteomeSize(organism) : 0;
+    // The service's count as it came; one below zero tells nothing.
+    tf_number->setText(count < 0 ? unknownCount : numtext::format(count, QStringLiteral("0")));
 }
 
 void XMLImportDialog2::cb_signal_actionPerformed()

@@ -43,6 +43,8 @@ class XMLImportDialog2 : public QDialog, public XMLImportAcceptor, public Protei
   public:
     static inline const QString selectionMessage = QStringLiteral("Please select an organism...");
     static inline const QString errorEntry = QStringLiteral("Error loading data...");
+    // Shown for an organism whose protein count the service gives below zero.
+    static inline const QString unknownCount = QStringLiteral("unknown");
 
     // Owner frame = master->getFrame(). Starts the organism request at once;
     // the master's proxy (when it is a GUINETMaster with a host and a port

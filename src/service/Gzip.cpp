@@ -134,57 +134,116 @@ qint64 CompressingDevice::writeData(const char *data, qint64 size)
     return size;
 }
 
-Status decompress(QByteArrayView in, qsizetype limit, QByteArray *out)
-{
-    out->clear();
-    if (in.isEmpty())
-        return Status::Damaged;
+struct DecompressingDevice::Impl {
     z_stream z{};
-    if (inflateInit2(&z, kGzipWindow) != Z_OK)
-        throw std::bad_alloc();
-    const auto *bytes = reinterpret_cast<const Bytef *>(in.data());
+    QByteArrayView in;
+    qsizetype limit = 0;
     qsizetype pos = 0;      // input bytes handed to zlib so far
     qsizetype produced = 0; // output bytes so far
     Status status = Status::Ok;
-    char buffer[64 * 1024];
+    bool ended = false;
+};
+
+DecompressingDevice::DecompressingDevice(QByteArrayView in, qsizetype limit)
+    : d(std::make_unique<Impl>())
+{
+    if (inflateInit2(&d->z, kGzipWindow) != Z_OK)
+        throw std::bad_alloc();
+    d->in = in;
+    d->limit = limit;
+    if (in.isEmpty())
+        d->status = Status::Damaged;
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+DecompressingDevice::~DecompressingDevice()
+{
+    inflateEnd(&d->z);
+}
+
+Status DecompressingDevice::status() const
+{
+    return d->status;
+}
+
+bool DecompressingDevice::complete() const
+{
+    return d->ended && d->status == Status::Ok;
+}
+
+qsizetype DecompressingDevice::consumed() const
+{
+    return d->pos - static_cast<qsizetype>(d->z.avail_in);
+}
+
+bool DecompressingDevice::atEnd() const
+{
+    return d->ended || d->status != Status::Ok;
+}
+
+qint64 DecompressingDevice::readData(char *data, qint64 maxSize)
+{
+    if (d->status != Status::Ok)
+        return -1;
+    if (d->ended)
+        return 0;
+    if (maxSize <= 0)
+        return 0;
+    z_stream &z = d->z;
+    const auto *bytes = reinterpret_cast<const Bytef *>(d->in.data());
     for (;;) {
-        if (z.avail_in == 0) {
-            const qsizetype n = std::min(kSlice, in.size() - pos);
-            z.next_in = const_cast<Bytef *>(bytes + pos);
+        if (z.avail_in == 0 && d->pos < d->in.size()) {
+            const qsizetype n = std::min(kSlice, d->in.size() - d->pos);
+            z.next_in = const_cast<Bytef *>(bytes + d->pos);
             z.avail_in = static_cast<uInt>(n);
-            pos += n;
+            d->pos += n;
         }
-        z.next_out = reinterpret_cast<Bytef *>(buffer);
-        z.avail_out = sizeof buffer;
+        const qsizetype room = static_cast<qsizetype>(std::min<qint64>(maxSize, kSlice));
+        z.next_out = reinterpret_cast<Bytef *>(data);
+        z.avail_out = static_cast<uInt>(room);
         const int rc = inflate(&z, Z_NO_FLUSH);
-        const qsizetype n = static_cast<qsizetype>(sizeof buffer - z.avail_out);
-        if (n > limit - produced) {
-            status = Status::TooLarge;
-            break;
+        const qsizetype n = room - static_cast<qsizetype>(z.avail_out);
+        if (n > d->limit - d->produced) {
+            d->status = Status::TooLarge;
+            setErrorString(QStringLiteral("the data is too large"));
+            return -1;
         }
-        out->append(buffer, n);
-        produced += n;
+        d->produced += n;
         if (rc == Z_STREAM_END) {
-            const qsizetype left = static_cast<qsizetype>(z.avail_in) + (in.size() - pos);
-            if (left == 0)
-                break;
-            // Another member follows.
-            inflateReset(&z);
+            if (z.avail_in == 0 && d->pos == d->in.size())
+                d->ended = true;
+            else
+                inflateReset(&z); // another member follows
+            if (n > 0 || d->ended)
+                return n;
             continue;
         }
-        if (rc == Z_BUF_ERROR && z.avail_in == 0 && pos == in.size()) {
-            status = Status::Damaged; // truncated
-            break;
+        if ((rc == Z_BUF_ERROR && z.avail_in == 0 && d->pos == d->in.size()) ||
+            (rc != Z_OK && rc != Z_BUF_ERROR)) {
+            // Truncated, or not a gzip stream.
+            d->status = Status::Damaged;
+            setErrorString(QStringLiteral("not a complete gzip stream"));
+            return -1;
         }
-        if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            status = Status::Damaged;
-            break;
-        }
+        if (n > 0)
+            return n;
     }
-    inflateEnd(&z);
-    if (status != Status::Ok)
+}
+
+Status decompress(QByteArrayView in, qsizetype limit, QByteArray *out)
+{
+    out->clear();
+    DecompressingDevice device(in, limit);
+    char buffer[64 * 1024];
+    while (!device.atEnd()) {
+        const qint64 n = device.read(buffer, sizeof buffer);
+        if (n < 0)
+            break;
+        out->append(buffer, static_cast<qsizetype>(n));
+    }
+    if (device.status() != Status::Ok)
         out->clear();
-    return status;
+    return device.status();
 }
 
 } // namespace pelnora::gzip

@@ -69,4 +69,32 @@ enum class Status {
 // An empty input is Damaged: it holds no member.
 Status decompress(QByteArrayView in, qsizetype limit, QByteArray *out);
 
+// A read-only device that decompresses as it is read, under the same rules as
+// decompress(), so that the data never has to be held whole. A read fails
+// (gives -1) once the stream turns out damaged or too large; status() then
+// says which. The packed bytes must outlive the device.
+class DecompressingDevice : public QIODevice
+{
+  public:
+    DecompressingDevice(QByteArrayView in, qsizetype limit);
+    ~DecompressingDevice() override;
+
+    Status status() const;
+    // Whether the last member ended with the input, nothing wrong found.
+    bool complete() const;
+    // Packed bytes read so far.
+    qsizetype consumed() const;
+
+    bool isSequential() const override { return true; }
+    bool atEnd() const override;
+
+  protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
 } // namespace pelnora::gzip

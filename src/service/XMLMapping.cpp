@@ -5,6 +5,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace pelnora::talvenorxml
@@ -48,7 +49,8 @@ bool setSequence(Protein &p, const QString &v, const ReadContext &)
 bool setSignal(Protein &p, const QString &v, const ReadContext &c)
 {
     float f = 0.0f;
-    if (!numtext::parseFloat(v, &f))
+    // Only a finite value can enter the gel's signal range.
+    if (!numtext::parseFloat(v, &f) || !std::isfinite(f))
         return false;
     if (c.deferredSignals)
         c.deferredSignals->push_back({&p, f});
@@ -190,6 +192,7 @@ class Reader
 {
   public:
     Reader(QByteArrayView xml, const ReadContext &c) : r(xml.toByteArray()), context(c) {}
+    Reader(QIODevice *device, const ReadContext &c) : r(device), context(c) {}
 
     [[noreturn]] void fail(const QString &what)
     {
@@ -240,9 +243,28 @@ class Reader
     // The text of the current element, which holds no elements.
     QString elementText()
     {
-        QString t = r.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        check();
-        return present(std::move(t));
+        QString t;
+        for (;;) {
+            switch (r.readNext()) {
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                if (context.maxText >= 0 && r.text().size() > context.maxText - t.size())
+                    fail(QStringLiteral("a text of more than %1 characters").arg(context.maxText));
+                t += r.text();
+                break;
+            case QXmlStreamReader::Comment:
+            case QXmlStreamReader::ProcessingInstruction:
+                break;
+            case QXmlStreamReader::EndElement:
+                return present(std::move(t));
+            case QXmlStreamReader::StartElement:
+                fail(QStringLiteral("an element inside the text of \"%1\"")
+                         .arg(r.name().toString()));
+            default:
+                check();
+                fail(QStringLiteral("unexpected end of document"));
+            }
+        }
     }
 
     // The rest of the document after the root element: nothing but
@@ -289,14 +311,20 @@ class Reader
         return p;
     }
 
-    std::vector<ProteinPtr> proteins()
+    // The proteins of a list; with needSequence, each must carry a sequence.
+    std::vector<ProteinPtr> proteins(bool needSequence = false)
     {
         const XMLMapping &m = XMLRequest::getMap();
         std::vector<ProteinPtr> list;
         while (nextChild()) {
             if (r.name() != m.proteinElement)
                 fail(QStringLiteral("unknown element \"%1\"").arg(r.name().toString()));
-            list.push_back(protein());
+            if (context.maxProteins >= 0 && qsizetype(list.size()) >= context.maxProteins)
+                fail(QStringLiteral("more than %1 proteins").arg(context.maxProteins));
+            ProteinPtr p = protein();
+            if (needSequence && p->getAAsequence().isEmpty())
+                fail(QStringLiteral("a protein without a sequence"));
+            list.push_back(std::move(p));
         }
         return list;
     }
@@ -305,9 +333,12 @@ class Reader
     {
         const XMLMapping &m = XMLRequest::getMap();
         QHash<QString, std::int32_t> table;
+        qsizetype entries = 0;
         while (nextChild()) {
             if (r.name() != m.organismEntry)
                 fail(QStringLiteral("unknown element \"%1\"").arg(r.name().toString()));
+            if (context.maxOrganisms >= 0 && entries++ >= context.maxOrganisms)
+                fail(QStringLiteral("more than %1 organisms").arg(context.maxOrganisms));
             const QXmlStreamAttributes attributes = r.attributes();
             int count = 0;
             if (!attributes.hasAttribute(m.organismValue) ||
@@ -488,10 +519,12 @@ XMLRequest requestFromXML(QByteArrayView xml)
     return q;
 }
 
-std::unique_ptr<XMLTransport> answerFromXML(QByteArrayView xml, const ReadContext &context)
+namespace
+{
+
+std::unique_ptr<XMLTransport> readAnswer(Reader &r, const ReadContext &context)
 {
     const XMLMapping &m = XMLRequest::getMap();
-    Reader r(xml, context);
     const QString root = r.root();
     std::unique_ptr<XMLTransport> answer;
     if (root == m.organismRoot) {
@@ -500,7 +533,7 @@ std::unique_ptr<XMLTransport> answerFromXML(QByteArrayView xml, const ReadContex
         answer = std::move(a);
     } else if (root == m.proteinListRoot) {
         auto a = std::make_unique<XMLProteinListTransport>();
-        a->setProteinList(r.proteins());
+        a->setProteinList(r.proteins(context.listedProteinsNeedSequence));
         answer = std::move(a);
     } else if (root == m.experimentRoot) {
         auto a = std::make_unique<XMLExperimentTransport>();
@@ -520,6 +553,20 @@ std::unique_ptr<XMLTransport> answerFromXML(QByteArrayView xml, const ReadContex
     }
     r.end();
     return answer;
+}
+
+} // namespace
+
+std::unique_ptr<XMLTransport> answerFromXML(QByteArrayView xml, const ReadContext &context)
+{
+    Reader r(xml, context);
+    return readAnswer(r, context);
+}
+
+std::unique_ptr<XMLTransport> answerFromXML(QIODevice *device, const ReadContext &context)
+{
+    Reader r(device, context);
+    return readAnswer(r, context);
 }
 
 void applySignals(const std::vector<SignalValue> &values)

@@ -45,6 +45,14 @@ struct SignalValue {
 struct ReadContext {
     // When set, signal values are collected here instead of being set.
     std::vector<SignalValue> *deferredSignals = nullptr;
+    // Bounds of what an answer may hold; a negative bound is none. A reader
+    // fails as soon as the answer goes beyond one.
+    qsizetype maxProteins = -1;  // "Protein" elements
+    qsizetype maxOrganisms = -1; // "OrganismEntry" elements
+    qsizetype maxText = -1;      // characters of one element's text
+    // Whether every protein of a protein list must carry a sequence (a list
+    // entry without one is not a protein).
+    bool listedProteinsNeedSequence = false;
 };
 
 enum class Node { Element, Attribute };
@@ -109,6 +117,8 @@ QString xmlCarried(const QString &text);
 // and sets only the properties the document holds.
 XMLRequest requestFromXML(QByteArrayView xml);
 std::unique_ptr<XMLTransport> answerFromXML(QByteArrayView xml, const ReadContext &context = {});
+// The same from a device, read piece by piece as the document is read.
+std::unique_ptr<XMLTransport> answerFromXML(QIODevice *device, const ReadContext &context = {});
 
 // Sets collected signal values (GUI thread).
 void applySignals(const std::vector<SignalValue> &values);

@@ -2,8 +2,8 @@
 // A small HTTP/1.1 server on the loopback interface for the web-service
 // client tests. It records every request (method, target, headers, body) and
 // answers from a handler; it can also hold its answers until released, stay
-// silent or drop the connection. The same stub serves as an HTTP proxy: a
-// proxied request arrives with an absolute target ("http://host:port/path").
+// silent, drop the connection or send its answer one byte at a time. The same stub serves as an
+// HTTP proxy: a proxied request arrives with an absolute target ("http://host:port/path").
 
 #include <QByteArray>
 #include <QHash>
@@ -13,8 +13,11 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <memory>
+#include <utility>
 
 class HttpStub
 {
@@ -28,12 +31,14 @@ class HttpStub
     struct Answer {
         int status = 200;
         QByteArray body;
+        QList<std::pair<QByteArray, QByteArray>> headers = {}; // beyond the length
     };
     enum class Mode {
-        Answer, // answer at once
-        Hold,   // answer when release() is called
-        Silent, // read the request, never answer
-        Drop,   // close the connection without an answer
+        Answer,  // answer at once
+        Hold,    // answer when release() is called
+        Silent,  // read the request, never answer
+        Drop,    // close the connection without an answer
+        Trickle, // the head at once, then one byte of the body per trickleInterval
     };
 
     HttpStub()
@@ -50,6 +55,9 @@ class HttpStub
     }
 
     void setMode(Mode m) { mode = m; }
+    void setTrickleInterval(int ms) { trickleInterval = ms; }
+    // Body bytes sent so far in Trickle mode.
+    qsizetype trickled() const { return sentBytes; }
     void setAnswer(int status, const QByteArray &body)
     {
         handler = [status, body](const Request &) { return Answer{status, body}; };
@@ -123,21 +131,53 @@ class HttpStub
         case Mode::Drop:
             s->abort();
             break;
+        case Mode::Trickle:
+            trickle(s, r);
+            break;
         }
+    }
+
+    static QByteArray head(const Answer &a)
+    {
+        QByteArray h = "HTTP/1.1 " + QByteArray::number(a.status) + " Stub\r\n";
+        for (const auto &[name, value] : a.headers)
+            h += name + ": " + value + "\r\n";
+        h += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+        h += "Connection: close\r\n\r\n";
+        return h;
+    }
+
+    void trickle(QTcpSocket *s, const Request &r)
+    {
+        const Answer a = handler ? handler(r) : Answer{404, {}};
+        s->write(head(a));
+        auto *timer = new QTimer(s);
+        QPointer<QTcpSocket> socket(s);
+        auto next = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, s, [this, socket, timer, next, body = a.body] {
+            if (!socket || *next >= body.size()) {
+                timer->stop();
+                if (socket)
+                    socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*next)++, 1));
+            ++sentBytes;
+        });
+        timer->start(trickleInterval);
     }
 
     void respond(QTcpSocket *s, const Request &r)
     {
         const Answer a = handler ? handler(r) : Answer{404, {}};
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " Stub\r\n";
-        head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
-        head += "Connection: close\r\n\r\n";
-        s->write(head + a.body);
+        s->write(head(a) + a.body);
         s->disconnectFromHost();
     }
 
     QTcpServer server;
     Mode mode = Mode::Answer;
+    int trickleInterval = 100;
+    qsizetype sentBytes = 0;
     std::function<Answer(const Request &)> handler;
     QList<std::pair<QPointer<QTcpSocket>, Request>> pending;
 };

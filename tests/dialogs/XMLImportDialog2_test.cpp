@@ -167,6 +167,20 @@ TEST_F(XMLImportDialog2Test, ShowsTheOrganismsAndTheirSizes)
     EXPECT_EQ(job(service.requests[0]), XMLRequest::getSpecies);
 }
 
+TEST_F(XMLImportDialog2Test, CountBelowZeroIsShownAsUnknown)
+{
+    XMLOrganismTransport t;
+    t.setOrganismList({{"Bacillus subtilis", -4100}, {"Escherichia coli", 0}});
+    const QByteArray list = gzip::compress(toXML(t));
+    service.setHandler([list](const HttpStub::Request &) { return HttpStub::Answer{200, list}; });
+    auto d = open();
+    ASSERT_TRUE(organismsShown(d));
+    choose(d, QStringLiteral("Bacillus subtilis"));
+    EXPECT_EQ(d->tf_number->text(), QStringLiteral("unknown"));
+    choose(d, QStringLiteral("Escherichia coli"));
+    EXPECT_EQ(d->tf_number->text(), QStringLiteral("0"));
+}
+
 TEST_F(XMLImportDialog2Test, StartWithoutOrganismAsksAndSendsNothing)
 {
     service.setMode(HttpStub::Mode::Hold);

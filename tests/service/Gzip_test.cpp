@@ -114,3 +114,36 @@ TEST(Gzip, DeviceKeepsWhatItsSinkThrew)
     ASSERT_TRUE(device.failure());
     EXPECT_THROW(std::rethrow_exception(device.failure()), std::out_of_range);
 }
+
+TEST(Gzip, DeviceGivesTheDataInPiecesOfAnySize)
+{
+    const QByteArray data = sample(200000);
+    const QByteArray packed = gzip::compress(data.left(70000)) + gzip::compress(data.mid(70000));
+    for (qint64 piece : {qint64(1), qint64(7), qint64(8192), qint64(1) << 20}) {
+        SCOPED_TRACE(piece);
+        gzip::DecompressingDevice device(packed, data.size());
+        QByteArray out;
+        QByteArray buffer(piece, Qt::Uninitialized);
+        while (!device.atEnd()) {
+            const qint64 n = device.read(buffer.data(), piece);
+            ASSERT_GE(n, 0);
+            out.append(buffer.constData(), n);
+        }
+        EXPECT_EQ(out, data);
+        EXPECT_TRUE(device.complete());
+        EXPECT_EQ(device.consumed(), packed.size());
+    }
+    // Too large or cut short: the read that finds it fails, and says which.
+    gzip::DecompressingDevice large(packed, data.size() - 1);
+    gzip::DecompressingDevice cut(packed.left(packed.size() - 4), data.size());
+    for (gzip::DecompressingDevice *d : {&large, &cut}) {
+        char buffer[4096];
+        qint64 n = 0;
+        while ((n = d->read(buffer, sizeof buffer)) > 0) {
+        }
+        EXPECT_EQ(n, -1);
+        EXPECT_FALSE(d->complete());
+    }
+    EXPECT_EQ(large.status(), gzip::Status::TooLarge);
+    EXPECT_EQ(cut.status(), gzip::Status::Damaged);
+}

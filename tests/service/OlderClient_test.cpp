@@ -4,6 +4,7 @@
 #include "service/Gzip.h"
 #include "service/KavodraRequest.h"
 #include "service/XMLMapping.h"
+#include "service/client/XMLImport.h"
 #include "service/client/XMLImportAcceptor.h"
 #include "service/client/XMLParser.h"
 #include "service/client/XMLSequenceImport.h"
@@ -353,4 +354,100 @@ TEST(OlderDeveloperTest, PostsAnOrganismRequestWithTheMapping)
     QByteArray xml;
     ASSERT_EQ(gzip::decompress(service.requests[0].body, 1 << 20, &xml), gzip::Status::Ok);
     EXPECT_EQ(talvenorxml::requestFromXML(xml).getJob(), 1);
+}
+
+TEST(OlderParsers, NonFiniteNumbersAreLeftOut)
+{
+    HttpStub service;
+    const QByteArray huge = "1" + QByteArray(200, '0');
+    service.setAnswer(200, "<ProteinList count=\"3\">"
+                           "<Protein protein.protein_acc=\"P1\" sequence=\"MKV\" "
+                           "polypeptide.hmm_pos=\"2\" polypeptide.hmm_prob=\"" +
+                               huge + "\" genomics_raw_data.signal=\"" + huge +
+                               "\"/>"
+                               "<Protein protein.protein_acc=\"P2\" sequence=\"MKV\" "
+                               "genomics_raw_data.signal=\"NaN\"/>"
+                               "<Protein protein.protein_acc=\"P3\" sequence=\"MKV\" "
+                               "genomics_raw_data.signal=\"0.5\"/></ProteinList>");
+    Receiver r;
+    XMLRequest list;
+    list.setProteinListOutput(QStringLiteral("x"), QStringLiteral("7"));
+    XMLProteinParser pp(list, service.url(), &r);
+    runAndWait(pp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.proteins != nullptr; }, 10000));
+    QHash<QString, const Protein *> byAcc;
+    for (const ProteinPtr &p : r.proteins->proteins())
+        byAcc.insert(p->getAccNo(), p.get());
+    ASSERT_EQ(byAcc.size(), 3);
+    const float none = Protein().getSignal();
+    EXPECT_EQ(byAcc["P1"]->getSignal(), none);
+    EXPECT_EQ(byAcc["P1"]->getCleavagePosition(), Protein().getCleavagePosition());
+    EXPECT_EQ(byAcc["P2"]->getSignal(), none);
+    EXPECT_EQ(byAcc["P3"]->getSignal(), 0.5f);
+}
+
+TEST(OlderTransport, DeadlineAndRedirectsToOtherHosts)
+{
+    HttpStub service, other;
+    other.setAnswer(200, "elsewhere");
+    struct Case {
+        const char *what;
+        HttpStub::Mode mode;
+        QByteArray location; // of a 307 answer to the service path, if any
+        const char *error;   // null: "here" arrives
+    };
+    const QByteArray otherUrl = other.url().toEncoded();
+    const QByteArray samePlace = service.url(QStringLiteral("/moved")).toEncoded();
+    const Case cases[] = {
+        {"trickled", HttpStub::Mode::Trickle, {}, "no complete answer within 300 ms"},
+        {"to another port", HttpStub::Mode::Answer, otherUrl, "was refused"},
+        {"to the same host", HttpStub::Mode::Answer, samePlace, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        service.setMode(c.mode);
+        service.setTrickleInterval(20);
+        service.setHandler([&](const HttpStub::Request &r) {
+            if (!c.location.isEmpty() && r.target == "/PNRRequest.jsp")
+                return HttpStub::Answer{307, {}, {{"Location", c.location}}};
+            return HttpStub::Answer{200, "here" + QByteArray(c.error ? 500 : 0, ' ')};
+        });
+        const HttpResult result = httpPost(
+            service.url(), "<x/>", QNetworkProxy(QNetworkProxy::NoProxy), 5000, 1 << 20, 300);
+        EXPECT_TRUE(other.requests.isEmpty());
+        if (c.error) {
+            EXPECT_FALSE(result.ok);
+            EXPECT_TRUE(result.error.contains(QLatin1String(c.error)))
+                << result.error.toStdString();
+        } else {
+            EXPECT_TRUE(result.ok) << result.error.toStdString();
+            EXPECT_EQ(result.body, "here");
+        }
+    }
+}
+
+TEST(OlderParsers, NoMoreProteinsThanTheCountAllows)
+{
+    const int allowed = int(XMLImport::proteinsAllowed(2));
+    const QByteArray one = "<Protein sequence=\"MKV\"/>";
+    for (const int n : {allowed, allowed + 1}) {
+        SCOPED_TRACE(n);
+        HttpStub service;
+        service.setAnswer(200, "<ProteinList count=\"2\">" + one.repeated(n) + "</ProteinList>");
+        Receiver r;
+        XMLRequest list;
+        list.setProteinListOutput(QStringLiteral("x"));
+        XMLProteinParser pp(list, service.url(), &r);
+        testing::internal::CaptureStderr();
+        runAndWait(pp);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !r.calls.isEmpty(); }, 10000));
+        if (n == allowed) {
+            EXPECT_EQ(r.calls, QStringList{"proteins"});
+            EXPECT_EQ(r.proteins->proteins().size(), std::size_t(allowed));
+        } else {
+            EXPECT_EQ(r.calls, QStringList{"no species"});
+            EXPECT_NE(log.find("more than"), std::string::npos) << log;
+        }
+    }
 }

@@ -9,9 +9,11 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QNetworkProxy>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -476,6 +478,293 @@ TEST_F(XMLImportTest, WriteXMLCopiesAnAnswer)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray(70000, 'x') + "end");
+}
+
+namespace
+{
+
+// What one request on a fresh client came to, with the client's lines on
+// standard error.
+struct Outcome {
+    QStringList calls;
+    std::shared_ptr<CombiList> proteins;
+    std::string log;
+};
+
+// Asks stub for the organism list when job is getSpecies, else for the
+// proteins of "x" after an organism list that announces `announced` for it.
+Outcome ask(HttpStub &stub, std::int32_t job, const QByteArray &answer, int announced = -1)
+{
+    Receiver r;
+    XMLImport client(stub.url(), &r);
+    if (announced >= 0) {
+        stub.setAnswer(200, organisms({{"x", announced}}));
+        client.getTalvenorSpecies();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return r.done(); }, 10000));
+        r.calls.clear();
+    }
+    stub.setAnswer(200, answer);
+    testing::internal::CaptureStderr();
+    if (job == XMLRequest::getSpecies)
+        client.getTalvenorSpecies();
+    else if (job == XMLRequest::getProteinList)
+        client.getProteinList(QStringLiteral("x"));
+    else
+        client.getProtein(QStringLiteral("P1"));
+    const bool done = QTest::qWaitFor([&] { return r.done(); }, 30000);
+    Outcome o{r.calls, r.proteins, testing::internal::GetCapturedStderr()};
+    EXPECT_TRUE(done);
+    return o;
+}
+
+QByteArray listOf(const QByteArray &proteins)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><XMLProteinListTransport>" + proteins +
+           "</XMLProteinListTransport>";
+}
+
+QByteArray withSequence(qsizetype length, const QByteArray &attributes = {})
+{
+    return "<Protein" + attributes + "><AAsequence>" + QByteArray(length, 'M') +
+           "</AAsequence></Protein>";
+}
+
+} // namespace
+
+TEST_F(XMLImportTest, AnswersBeyondTheirBoundsAreRefused)
+{
+    const qsizetype text = XMLImport::maxTextBytes;
+    const QByteArray one = withSequence(3);
+    QByteArray manyOrganisms = "<XMLOrganismTransport>";
+    for (qsizetype i = 0; i <= XMLImport::maxOrganisms; ++i)
+        manyOrganisms += "<OrganismEntry ProteinNumber=\"1\"><Organism>" + QByteArray::number(i) +
+                         "</Organism></OrganismEntry>";
+    manyOrganisms += "</XMLOrganismTransport>";
+    struct Case {
+        const char *what;
+        std::int32_t job;
+        QByteArray xml;
+        int announced;     // the organism list's count for the genome, -1 none asked
+        const char *cause; // in the client's line; null: delivered
+    };
+    const int allowed = int(XMLImport::proteinsAllowed(5));
+    const Case cases[] = {
+        {"empty protein elements", XMLRequest::getProteinList,
+         listOf(QByteArray("<Protein/>").repeated(1000)), -1, "a protein without a sequence"},
+        {"a protein of names only", XMLRequest::getProteinList,
+         listOf("<Protein><name>a</name></Protein>"), -1, "a protein without a sequence"},
+        {"as many proteins as a genome of 5 allows", XMLRequest::getProteinList,
+         listOf(one.repeated(allowed)), 5, nullptr},
+        {"one more", XMLRequest::getProteinList, listOf(one.repeated(allowed + 1)), 5, "more than"},
+        {"a second protein for one accession", XMLRequest::getProteinAcc,
+         "<XMLProteinTransport>" + one + one + "</XMLProteinTransport>", -1, "more than 1 "},
+        {"a protein without a sequence for one accession", XMLRequest::getProteinAcc,
+         "<XMLProteinTransport><Protein><acc-no>P1</acc-no></Protein></XMLProteinTransport>", -1,
+         nullptr},
+        {"too many organisms", XMLRequest::getSpecies, manyOrganisms, -1, "more than"},
+        {"the longest sequence", XMLRequest::getProteinList, listOf(withSequence(text)), -1,
+         nullptr},
+        {"a longer one", XMLRequest::getProteinList, listOf(withSequence(text + 1)), -1,
+         "a text of more than"},
+        {"a long text in pieces", XMLRequest::getProteinList,
+         listOf("<Protein><AAsequence>" + QByteArray(text / 2 + 1, 'M') + "<!---->" +
+                QByteArray(text / 2 + 1, 'M') + "</AAsequence></Protein>"),
+         -1, "a text of more than"},
+        {"a long run of blanks", XMLRequest::getProteinList,
+         listOf(one + QByteArray(text + 1, ' ') + one), -1, "a text of more than"},
+        {"a long attribute", XMLRequest::getProteinList,
+         listOf(
+             withSequence(3, " signal=\"1." + QByteArray(XMLImport::maxMarkupBytes, '0') + "\"")),
+         -1, "markup of more than"},
+        {"a long attribute of '>'", XMLRequest::getProteinList,
+         listOf(withSequence(3, " x=\"" + QByteArray(XMLImport::maxMarkupBytes, '>') + "\"")), -1,
+         "markup of more than"},
+        {"a long comment", XMLRequest::getProteinList,
+         listOf(one + "<!--" + QByteArray(XMLImport::maxMarkupBytes, '<') + "-->"), -1,
+         "markup of more than"},
+        {"a long CDATA section of markup", XMLRequest::getProteinList,
+         listOf("<Protein><AAsequence><![CDATA[" + QByteArray("<>").repeated(text) +
+                "]]></AAsequence></Protein>"),
+         -1, "a text of more than"},
+        {"a document type", XMLRequest::getProteinList,
+         "<!DOCTYPE XMLProteinListTransport [<!ENTITY a \"b\">]>" + listOf(one), -1,
+         "document type declarations are not accepted"},
+        {"a signal of 200 digits", XMLRequest::getProteinList,
+         listOf(withSequence(3, " signal=\"1" + QByteArray(200, '0') + "\"")), -1,
+         "does not fit Signal"},
+        {"a signal that is not a number", XMLRequest::getProteinList,
+         listOf(withSequence(3, " signal=\"NaN\"")), -1, "does not fit Signal"},
+        {"an infinite signal", XMLRequest::getProteinList,
+         listOf(withSequence(3, " signal=\"-Infinity\"")), -1, "does not fit Signal"},
+        {"the largest signal", XMLRequest::getProteinList,
+         listOf(withSequence(3, " signal=\"3.4028235E38\"")), -1, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = ask(service, c.job, gzip::compress(c.xml), c.announced);
+        if (c.cause) {
+            EXPECT_EQ(o.calls, (QStringList{"waiting", "no species"}));
+            EXPECT_NE(o.log.find(c.cause), std::string::npos) << o.log;
+        } else {
+            EXPECT_EQ(o.calls.last(), "proteins") << o.log;
+            EXPECT_TRUE(o.proteins);
+        }
+    }
+}
+
+TEST_F(XMLImportTest, TrickledAnswerEndsAtTheDeadline)
+{
+    XMLImport client(service.url(), &receiver);
+    EXPECT_EQ(client.getDeadline(), 300000);
+    service.setMode(HttpStub::Mode::Trickle);
+    service.setTrickleInterval(20);
+    service.setAnswer(200, organisms({{"x", 1}}) + QByteArray(100000, 'x'));
+    client.setTimeout(5000); // never reached while bytes come
+    client.setDeadline(500);
+    testing::internal::CaptureStderr();
+    client.getTalvenorSpecies();
+    const bool done = finish(20000);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(receiver.calls, (QStringList{"waiting", "no species"}));
+    EXPECT_NE(log.find("no complete answer within 500 ms"), std::string::npos) << log;
+    EXPECT_GT(service.trickled(), 0);
+}
+
+TEST_F(XMLImportTest, RedirectsOnlyToTheServicesOwnHost)
+{
+    HttpStub other;
+    other.setAnswer(200, organisms({{"elsewhere", 1}}));
+    QUrl redirectTo;
+    int redirectStatus = 307;
+    service.setHandler([&](const HttpStub::Request &r) {
+        if (r.target == "/PNRRequest.jsp")
+            return HttpStub::Answer{redirectStatus, {}, {{"Location", redirectTo.toEncoded()}}};
+        return HttpStub::Answer{200, organisms({{"here", 1}})};
+    });
+    struct Case {
+        const char *what;
+        int status;
+        QUrl to;
+        bool followed;
+    };
+    QUrl otherPort = other.url();
+    QUrl samePlace = service.url(QStringLiteral("/moved"));
+    QUrl byName = samePlace;
+    byName.setHost(QStringLiteral("localhost"));
+    QUrl otherScheme = samePlace;
+    otherScheme.setScheme(QStringLiteral("https"));
+    const Case cases[] = {
+        {"307 to another port", 307, otherPort, false},
+        {"302 to another port", 302, otherPort, false},
+        {"307 to another host name", 307, byName, false},
+        {"307 to another scheme", 307, otherScheme, false},
+        {"307 on the same host, port and scheme", 307, samePlace, true},
+        {"302 there", 302, samePlace, true},
+        {"a relative one", 307, QUrl(QStringLiteral("/moved")), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        redirectTo = c.to;
+        redirectStatus = c.status;
+        service.requests.clear();
+        other.requests.clear();
+        Receiver r;
+        XMLImport client(service.url(), &r);
+        testing::internal::CaptureStderr();
+        client.getTalvenorSpecies();
+        const bool done = QTest::qWaitFor([&] { return r.done(); }, 10000);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(other.requests.isEmpty());
+        if (c.followed) {
+            ASSERT_TRUE(r.species) << log;
+            EXPECT_EQ(*r.species, QStringList{"here"});
+            ASSERT_EQ(service.requests.size(), 2);
+            EXPECT_EQ(service.requests[1].target, "/moved");
+        } else {
+            EXPECT_EQ(r.calls, (QStringList{"waiting", "no species"}));
+            EXPECT_NE(
+                log.find("redirect to " + c.to.toDisplayString().toStdString() + " was refused"),
+                std::string::npos)
+                << log;
+        }
+    }
+}
+
+TEST_F(XMLImportTest, ClosedWhileReadingStopsTheReading)
+{
+    // A large answer, read piece by piece; the monitor is asked between the
+    // pieces, on this thread, while the reader waits.
+    std::vector<ProteinPtr> list;
+    QRandomGenerator random(11);
+    for (int i = 0; i < 4000; ++i) {
+        QString sequence;
+        for (int k = 0; k < 400; ++k)
+            sequence += QLatin1Char("ACDEFGHIKLMNPQRSTVWY"[random.bounded(20)]);
+        auto p = protein(QStringLiteral("p%1").arg(i), QStringLiteral("P%1").arg(i));
+        p->setAAsequence(sequence);
+        list.push_back(p);
+    }
+    const QByteArray answer = proteinList(list);
+    ASSERT_GT(answer.size(), 8 * 64 * 1024); // many pieces
+    service.setAnswer(200, answer);
+
+    struct Log {
+        int asked = 0;      // while the answer is read
+        int askedAfter = 0; // once the client is gone
+        bool gone = false;
+    };
+    struct Monitor : RecordingProgressMonitor {
+        std::shared_ptr<Log> log;
+        std::function<void()> onFirstQuestion;
+        mutable bool afterProgress = false;
+        void setProgress(int) override { afterProgress = true; }
+        bool isCanceled() const override
+        {
+            // While the answer arrives, each question follows its progress.
+            if (std::exchange(afterProgress, false))
+                return false;
+            if (log->gone)
+                ++log->askedAfter;
+            else if (log->asked++ == 0)
+                onFirstQuestion();
+            return canceled;
+        }
+    };
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "closed");
+        auto log = std::make_shared<Log>();
+        Receiver r;
+        auto *client = new XMLImport(service.url(), &r);
+        client->setMonitorFactory([&](QObject *, const QString &, int) {
+            auto m = std::make_unique<Monitor>();
+            m->log = log;
+            m->canceled = cancel;
+            m->onFirstQuestion = [&] {
+                if (!cancel)
+                    QTimer::singleShot(0, [&] {
+                        log->gone = true;
+                        delete client;
+                        client = nullptr;
+                    });
+            };
+            return std::unique_ptr<ProgressMonitor>(std::move(m));
+        });
+        client->getProteinList(QStringLiteral("x"));
+        if (cancel) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return r.done(); }, 30000));
+            EXPECT_EQ(r.calls, (QStringList{"waiting", "no species"}));
+            EXPECT_EQ(log->asked, 1);
+            delete client;
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return client == nullptr; }, 30000));
+            EXPECT_EQ(log->asked, 1);
+            EXPECT_EQ(log->askedAfter, 0);
+            QTest::qWait(100);
+            EXPECT_EQ(r.calls, QStringList{"waiting"});
+        }
+    }
 }
 
 TEST(ServiceAddress, ReadFromATextOrRefused)

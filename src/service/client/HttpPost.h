@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
@@ -23,8 +24,21 @@ QNetworkProxy webServiceProxy(const QString &host, std::int32_t port);
 
 // A POST request to url without its fragment, with the time-out for connecting
 // and waiting, and no header beyond the content type that the HTTP client
-// would otherwise add itself.
+// would otherwise add itself. Redirects wait for followRedirects().
 QNetworkRequest webServiceRequest(const QUrl &url, int timeoutMs);
+
+// Lets reply follow a redirect only to the scheme, host and port of origin;
+// any other one ends the reply, with the reason in its property
+// failureReason (see failureOf).
+void followRedirects(QNetworkReply *reply, const QUrl &origin);
+// Ends reply with that reason, unless it has one already.
+void endReply(QNetworkReply *reply, const QString &reason);
+// The reason a reply was ended with; empty when none.
+QString failureOf(const QNetworkReply *reply);
+
+// The longest a request may take as a whole (ms), beside the time-out that
+// applies while no byte arrives.
+constexpr int defaultDeadline = 300000;
 
 struct HttpResult {
     bool ok = false; // a 2xx answer arrived in full
@@ -35,8 +49,9 @@ struct HttpResult {
 
 // Posts body to url (the fragment removed) and waits for the whole answer.
 // Runs its own event loop: call it on a worker thread. Answers above
-// maxAnswer bytes fail.
+// maxAnswer bytes fail, and so does an answer not complete within deadlineMs
+// (however steadily its bytes come), or a redirect to another host.
 HttpResult httpPost(const QUrl &url, const QByteArray &body, const QNetworkProxy &proxy,
-                    int timeoutMs, qsizetype maxAnswer);
+                    int timeoutMs, qsizetype maxAnswer, int deadlineMs);
 
 } // namespace pelnora

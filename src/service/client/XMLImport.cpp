@@ -9,6 +9,7 @@
 #include "service/Gzip.h"
 #include "service/XMLMapping.h"
 #include "service/XMLTransport.h"
+#include "service/client/AnswerStream.h"
 #include "service/client/HttpPost.h"
 #include "service/client/XMLImportAcceptor.h"
 
@@ -18,6 +19,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -156,6 +158,14 @@ QString XMLImport::getSequence(const QString &)
     return QString();
 }
 
+qsizetype XMLImport::proteinsAllowed(std::int32_t announced)
+{
+    if (announced < 0)
+        return maxProteins;
+    // Room for a count that lags behind the database.
+    return std::min(maxProteins, 2 * qsizetype(announced) + 10000);
+}
+
 std::int32_t XMLImport::getProteomeSize(const QString &organism) const
 {
     if (!species_size || organism.isNull())
@@ -175,6 +185,12 @@ void XMLImport::start(std::int32_t job, const QString &organism)
     else if (job == talvenorxml::XMLRequest::getProteinAcc)
         req->setProtein_acc(organism);
     req->setJob(job);
+    allowedProteins = maxProteins;
+    if (job == talvenorxml::XMLRequest::getProteinAcc)
+        allowedProteins = 1;
+    else if (job == talvenorxml::XMLRequest::getProteinList && species_size &&
+             species_size->contains(organism))
+        allowedProteins = proteinsAllowed(species_size->value(organism));
     openConnection();
 }
 
@@ -189,8 +205,13 @@ void XMLImport::abandon()
         r->abort();
         r->deleteLater();
     }
+    if (deadlineTimer)
+        deadlineTimer->stop();
     if (decoder) {
-        decoder->wait();
+        // The decoder stops at its next piece; the steps it hands over
+        // meanwhile still run.
+        stopDecoding->store(true);
+        waitForThread(decoder.get());
         decoder.reset();
     }
     received.clear();
@@ -215,6 +236,7 @@ void XMLImport::openConnection()
     const std::uint64_t s = serial;
     QNetworkReply *r = manager->post(request, body);
     reply = r;
+    followRedirects(r, url);
     connect(r, &QNetworkReply::readyRead, this, [this, r, s] {
         if (s != serial)
             return;
@@ -223,17 +245,25 @@ void XMLImport::openConnection()
             monitor->setProgress(
                 static_cast<int>(std::min<qsizetype>(received.size(), progressMaximum)));
             if (monitor->isCanceled()) {
-                r->setProperty("pelnoraReason", QStringLiteral("cancelled"));
-                r->abort();
+                endReply(r, QStringLiteral("cancelled"));
                 return;
             }
         }
-        if (received.size() > maxAnswerBytes) {
-            r->setProperty("pelnoraReason", QStringLiteral("the answer is too large"));
-            r->abort();
-        }
+        if (received.size() > maxAnswerBytes)
+            endReply(r, QStringLiteral("the answer is too large"));
     });
     connect(r, &QNetworkReply::finished, this, [this, r, s] { answerArrived(r, s); });
+
+    if (!deadlineTimer) {
+        deadlineTimer = new QTimer(this);
+        deadlineTimer->setSingleShot(true);
+    }
+    deadlineTimer->disconnect(this);
+    connect(deadlineTimer, &QTimer::timeout, this, [this, r, s] {
+        if (s == serial && reply == r)
+            endReply(r, QStringLiteral("no complete answer within %1 ms").arg(deadline));
+    });
+    deadlineTimer->start(deadline);
 }
 
 void XMLImport::answerArrived(QNetworkReply *r, std::uint64_t s)
@@ -242,10 +272,13 @@ void XMLImport::answerArrived(QNetworkReply *r, std::uint64_t s)
     if (s != serial)
         return;
     reply = nullptr;
+    deadlineTimer->stop();
     if (r->isOpen())
         received += r->readAll();
+    if (received.size() > maxAnswerBytes)
+        endReply(r, QStringLiteral("the answer is too large"));
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QString reason = r->property("pelnoraReason").toString();
+    QString reason = failureOf(r);
     if (reason.isEmpty() && r->error() == QNetworkReply::OperationCanceledError)
         reason = QStringLiteral("no answer within %1 ms").arg(timeout);
     if (reason.isEmpty() && r->error() != QNetworkReply::NoError)
@@ -267,23 +300,40 @@ void XMLImport::getXMLResult(QByteArray body, std::uint64_t s)
 {
     auto d = std::make_shared<Decoded>();
     d->job = req->getJob();
-    decoder = std::make_unique<FunctionThread>([d, body = std::move(body)] {
-        QByteArray xml;
-        switch (gzip::decompress(body, maxAnswerBytes, &xml)) {
-        case gzip::Status::Ok:
-            break;
-        case gzip::Status::Damaged:
-            d->error = QStringLiteral("the answer is not a complete gzip stream");
-            return;
-        case gzip::Status::TooLarge:
-            d->error = QStringLiteral("the answer is too large");
-            return;
-        }
-        try {
-            talvenorxml::ReadContext context;
-            context.deferredSignals = &d->signalValues;
-            std::unique_ptr<talvenorxml::XMLTransport> answer =
-                talvenorxml::answerFromXML(xml, context);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    stopDecoding = stop;
+    // Between pieces of the answer the decoder asks the monitor, on this
+    // thread, whether to go on.
+    const GuiTarget target(this);
+    AnswerStream::GoOn goOn = [this, target, stop, s](qsizetype) {
+        target.run([this, stop, s] {
+            if (s == serial && monitor && monitor->isCanceled())
+                stop->store(true);
+        });
+        return !stop->load();
+    };
+    talvenorxml::ReadContext context;
+    context.deferredSignals = &d->signalValues;
+    context.maxText = maxTextBytes;
+    context.maxOrganisms = maxOrganisms;
+    context.maxProteins = allowedProteins;
+    context.listedProteinsNeedSequence = true;
+    decoder = std::make_unique<FunctionThread>(
+        [d, body = std::move(body), goOn = std::move(goOn), context] {
+            AnswerStream stream(body, {maxAnswerBytes, maxTextBytes, maxMarkupBytes}, goOn);
+            std::unique_ptr<talvenorxml::XMLTransport> answer;
+            try {
+                answer = talvenorxml::answerFromXML(&stream, context);
+            } catch (const talvenorxml::TransportError &e) {
+                d->error = QString::fromStdString(e.what());
+            }
+            // What broke off the stream says more than the reader's end.
+            if (!stream.failure().isEmpty())
+                d->error = stream.failure();
+            else if (d->error.isEmpty() && !stream.complete())
+                d->error = QStringLiteral("the answer is not a complete gzip stream");
+            if (!d->error.isEmpty())
+                return;
             if (d->job == talvenorxml::XMLRequest::getSpecies) {
                 auto *o = dynamic_cast<talvenorxml::XMLOrganismTransport *>(answer.get());
                 if (!o) {
@@ -309,10 +359,7 @@ void XMLImport::getXMLResult(QByteArray body, std::uint64_t s)
                 }
                 d->proteins = {one->getProtein()};
             }
-        } catch (const talvenorxml::TransportError &e) {
-            d->error = QString::fromStdString(e.what());
-        }
-    });
+        });
     connect(decoder.get(), &QThread::finished, this, [this, d, s] { deliver(d, s); });
     decoder->start();
 }
@@ -322,7 +369,7 @@ void XMLImport::deliver(const std::shared_ptr<Decoded> &d, std::uint64_t s)
     if (s != serial)
         return;
     if (decoder) {
-        decoder->wait();
+        waitForThread(decoder.get()); // it has finished its work already
         decoder.reset();
     }
     if (!d->error.isEmpty()) {

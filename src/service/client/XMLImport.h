@@ -13,12 +13,21 @@
 // wrong record type) end in setSpecies(none). A "Network Error" box is shown
 // first when the receiver is still waiting and has a window.
 //
+// An answer is bounded in what it may cost, whoever sends it: its bytes
+// (maxAnswerBytes, packed and unpacked), its time (the time-out while no byte
+// comes, the deadline for the whole request), every text and piece of markup
+// in it, and the number of records it may hold (a protein list at most about
+// twice the protein count the organism list announced, every protein with a
+// sequence). It is unpacked and read piece by piece, never held unpacked. A
+// redirect is followed only to the service's own scheme, host and port.
+//
 // The proxy is a setting of this client: a request goes through the HTTP
 // proxy set with setProxy (port above 0), and otherwise explicitly through no
 // proxy, whatever the process or the environment says.
 
 #include "model/ProteinImport.h"
 #include "service/XMLRequest.h"
+#include "service/client/HttpPost.h"
 
 #include <QHash>
 #include <QNetworkProxy>
@@ -26,6 +35,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +45,7 @@
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 namespace pelnora
 {
@@ -55,10 +66,21 @@ class XMLImport : public QObject, public ProteinImport
     Q_OBJECT
 
   public:
-    static constexpr int defaultTimeout = 20000; // ms, connecting and waiting
+    static constexpr int defaultTimeout = 20000;                     // ms, connecting and waiting
+    static constexpr int defaultDeadline = pelnora::defaultDeadline; // ms, the whole request
     static constexpr int progressMaximum = 1000000;
     // Largest answer accepted, packed and unpacked.
     static constexpr qsizetype maxAnswerBytes = qsizetype(256) << 20;
+    // Longest text (a sequence, a name) and piece of markup in an answer.
+    static constexpr qsizetype maxTextBytes = qsizetype(1) << 20;
+    static constexpr qsizetype maxMarkupBytes = qsizetype(64) << 10;
+    // Most records an answer may hold: organisms, and proteins of a genome
+    // whose count is not known.
+    static constexpr qsizetype maxOrganisms = 100000;
+    static constexpr qsizetype maxProteins = 1000000;
+    // The proteins a genome's answer may hold when the organism list
+    // announced that count for it (negative: not known).
+    static qsizetype proteinsAllowed(std::int32_t announced);
 
     static inline const QString errorText = QStringLiteral(
         "Error opening connection to TALVENOR-database !\nCheck your network settings.");
@@ -127,6 +149,10 @@ class XMLImport : public QObject, public ProteinImport
 
     void setTimeout(int ms) { timeout = ms; }
     int getTimeout() const { return timeout; }
+    // The longest a request may take as a whole, however steadily its
+    // answer comes.
+    void setDeadline(int ms) { deadline = ms; }
+    int getDeadline() const { return deadline; }
     void setMonitorFactory(MonitorFactory f) { monitorFactory = std::move(f); }
     const QUrl &getUrl() const { return url; }
     // The request being served (or last served); null before the first.
@@ -152,6 +178,10 @@ class XMLImport : public QObject, public ProteinImport
     std::int32_t proxy_port = 0;
 
     int timeout = defaultTimeout;
+    int deadline = defaultDeadline;
+    qsizetype allowedProteins = maxProteins;
+    QTimer *deadlineTimer = nullptr;
+    std::shared_ptr<std::atomic<bool>> stopDecoding;
     MonitorFactory monitorFactory;
     std::unique_ptr<ProgressMonitor> monitor;
     QNetworkAccessManager *manager = nullptr;

@@ -7,9 +7,12 @@
 #include "base/Prompter.h"
 #include "model/CombiList.h"
 #include "service/client/HttpPost.h"
+#include "service/client/XMLImport.h"
 #include "service/client/XMLImportAcceptor.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
+#include <cmath>
 #include <cstdio>
 
 namespace pelnora::kavodra
@@ -46,18 +49,27 @@ void XMLParser::toReceiver(const std::function<void(XMLImportAcceptor &)> &f)
 
 bool XMLParser::startParse(QString *error)
 {
-    const HttpResult answer = httpPost(url, request.getXML().toUtf8(),
-                                       webServiceProxy(proxy, proxy_port), timeout, kMaxAnswer);
+    const HttpResult answer =
+        httpPost(url, request.getXML().toUtf8(), webServiceProxy(proxy, proxy_port), timeout,
+                 kMaxAnswer, deadline);
     if (!answer.ok) {
         *error = answer.error;
         return false;
     }
     input = answer.body;
-    QXmlStreamReader r(input);
+    // Read piece by piece, so that the answer is never held a second time.
+    QBuffer source(&input);
+    source.open(QIODevice::ReadOnly);
+    QXmlStreamReader r(&source);
+    refused.clear();
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::StartElement:
             startElement(r.name().toString(), r.attributes());
+            if (!refused.isEmpty()) {
+                *error = refused;
+                return false;
+            }
             break;
         case QXmlStreamReader::Characters:
             if (!r.isWhitespace())
@@ -120,8 +132,9 @@ void XMLProteinParser::startElement(const QString &name, const QXmlStreamAttribu
     if (name == QLatin1String("ProteinList")) {
         organism_name = text("organism_name");
         int count = 0;
-        numtext::parseInt(text("count"), &count);
+        const bool counted = numtext::parseInt(text("count"), &count);
         proteincount = count;
+        allowed = XMLImport::proteinsAllowed(counted ? count : -1);
         if (monitorFactory) {
             monitor = callOnGuiThread([this] {
                 return monitorFactory(receiverWindow(), QStringLiteral("Progress..."),
@@ -132,6 +145,11 @@ void XMLProteinParser::startElement(const QString &name, const QXmlStreamAttribu
     }
     if (name != QLatin1String("Protein"))
         return;
+    const qsizetype most = allowed < 0 ? XMLImport::maxProteins : allowed;
+    if (qsizetype(result.size()) >= most) {
+        refuse(QStringLiteral("more than %1 proteins").arg(most));
+        return;
+    }
     auto p = std::make_shared<Protein>(text("protein.protein_name"), text("protein.short_name"),
                                        text("sequence"));
     p->setAccNo(text("protein.protein_acc"));
@@ -143,12 +161,14 @@ void XMLProteinParser::startElement(const QString &name, const QXmlStreamAttribu
     int position = 0;
     float probability = 0;
     if (numtext::parseInt(text("polypeptide.hmm_pos"), &position) &&
-        numtext::parseFloat(text("polypeptide.hmm_prob"), &probability)) {
+        numtext::parseFloat(text("polypeptide.hmm_prob"), &probability) &&
+        std::isfinite(probability)) {
         p->setCleavagePosition(position, probability);
         p->calcCleavedIEPMW();
     }
     float signal = 0;
-    if (numtext::parseFloat(text("genomics_raw_data.signal"), &signal))
+    // Only a finite value can enter the gel's signal range.
+    if (numtext::parseFloat(text("genomics_raw_data.signal"), &signal) && std::isfinite(signal))
         signalValues.emplace_back(p.get(), signal);
     result.push_back(std::move(p));
     if (monitor)

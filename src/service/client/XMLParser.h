@@ -12,6 +12,7 @@
 #include "model/ArrayExperiment.h"
 #include "model/Protein.h"
 #include "service/KavodraRequest.h"
+#include "service/client/HttpPost.h"
 
 #include <QPointer>
 #include <QThread>
@@ -43,6 +44,8 @@ class XMLParser : public QThread
 
     void setProxy(const QString &host, std::int32_t port);
     void setTimeout(int ms) { timeout = ms; }
+    // The longest the whole request may take.
+    void setDeadline(int ms) { deadline = ms; }
 
     // startParse, then deliver on success.
     void run() override;
@@ -58,6 +61,8 @@ class XMLParser : public QThread
     // Hands the result to the receiver (GUI thread).
     virtual void deliver() = 0;
 
+    // Ends the reading of the answer as a failure, for that reason.
+    void refuse(const QString &why) { refused = why; }
     // Runs f on the GUI thread while the receiver may be called.
     void toReceiver(const std::function<void(XMLImportAcceptor &)> &f);
     // The receiver's window while it exists (GUI thread).
@@ -71,9 +76,11 @@ class XMLParser : public QThread
     XMLImportAcceptor *acceptor;
 
   private:
+    QString refused;
     QPointer<QObject> window;
     bool hasWindow = false;
     int timeout = 20000;
+    int deadline = defaultDeadline;
 };
 
 // Organism names from "Genome" elements ("genome_name").
@@ -91,7 +98,8 @@ class XMLSpeciesParser : public XMLParser
     QStringList result;
 };
 
-// Proteins from "Protein" elements after one "ProteinList" element.
+// Proteins from "Protein" elements after one "ProteinList" element; an answer
+// with far more than the list's "count" fails (see XMLImport::proteinsAllowed).
 class XMLProteinParser : public XMLParser
 {
   public:
@@ -114,6 +122,9 @@ class XMLProteinParser : public XMLParser
     MonitorFactory monitorFactory;
     std::unique_ptr<ProgressMonitor> monitor;
     int proteincount = 0;
+    // Proteins the answer may hold: about twice its count (negative: no
+    // count seen, a fixed most).
+    qsizetype allowed = -1;
     QString organism_name;
     std::vector<ProteinPtr> result;
     // Signal values, set on the GUI thread (they change class-wide ranges).

@@ -69,8 +69,9 @@ void XMLSequenceImport::run()
             break;
         XMLRequest request;
         request.setSequence(p->getAccNo());
-        const HttpResult answer = httpPost(url, request.getXML().toUtf8(),
-                                           webServiceProxy(proxy, proxy_port), timeout, kMaxAnswer);
+        const HttpResult answer =
+            httpPost(url, request.getXML().toUtf8(), webServiceProxy(proxy, proxy_port), timeout,
+                     kMaxAnswer, deadline);
         QString sequence;
         if (!answer.ok || !sequenceOf(answer.body, p->getAccNo(), &sequence)) {
             console::err(QStringLiteral("Web-service request to ") + url.toDisplayString() +

@@ -5,6 +5,7 @@
 // pI and MW (on the GUI thread, since the proteins may be shown).
 
 #include "model/Protein.h"
+#include "service/client/HttpPost.h"
 
 #include <QPointer>
 #include <QThread>
@@ -37,6 +38,8 @@ class XMLSequenceImport : public QThread
 
     void setProxy(const QString &host, std::int32_t port);
     void setTimeout(int ms) { timeout = ms; }
+    // The longest the whole request may take.
+    void setDeadline(int ms) { deadline = ms; }
     void setMonitorFactory(MonitorFactory f) { monitorFactory = std::move(f); }
 
     void run() override;
@@ -53,6 +56,7 @@ class XMLSequenceImport : public QThread
     QString proxy;
     std::int32_t proxy_port = 0;
     int timeout = 20000;
+    int deadline = defaultDeadline;
     int loaded = 0;
 };
 

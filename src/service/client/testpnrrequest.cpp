@@ -14,7 +14,7 @@ int testpnrrequest::main(const QUrl &service, std::FILE *out, int timeoutMs)
     request.setJob(talvenorxml::XMLRequest::getSpecies);
     const HttpResult r =
         httpPost(service, gzip::compress(talvenorxml::toXML(request)),
-                 QNetworkProxy(QNetworkProxy::NoProxy), timeoutMs, qsizetype(256) << 20);
+                 QNetworkProxy(QNetworkProxy::NoProxy), timeoutMs, qsizetype(256) << 20, defaultDeadline);
     console::println(out, QStringLiteral("HTTP %1, %2 bytes").arg(r.status).arg(r.body.size()));
     if (!r.ok) {
         console::println(out, QStringLiteral("failed: ") + r.error);
