@@ -115,17 +115,27 @@ bool FileCommands::askToLoseData()
 
 void FileCommands::newProject()
 {
+    if (refuseWhileBusy())
+        return;
     if (askToLoseData())
         clearProject();
 }
 
-bool FileCommands::refuseWhileBusy()
+bool FileCommands::refuseWhileBusy(bool arrayImportToo)
 {
-    if (!parts.busy || !parts.busy())
+    // The microarray import stores its values on the loaded proteins when it
+    // ends; loads and saves work on the model from their own threads.
+    QString running;
+    if (arrayImportToo && arrayDialog && arrayDialog->isImporting())
+        running = QStringLiteral("array-data import");
+    else if (parts.busy && parts.busy())
+        running = QStringLiteral("load or save");
+    else
         return false;
-    Prompter::instance().message(
-        parts.window, QStringLiteral("Please wait until the running load or save has finished."),
-        QStringLiteral("Warning"), Prompter::Icon::Warning);
+    Prompter::instance().message(parts.window,
+                                 QStringLiteral("Please wait until the running ") + running +
+                                     QStringLiteral(" has finished."),
+                                 QStringLiteral("Warning"), Prompter::Icon::Warning);
     return true;
 }
 
@@ -290,6 +300,11 @@ void FileCommands::webImport()
 
 void FileCommands::importArrayData()
 {
+    // The import matches against the loaded proteins and stores values on
+    // them: not while a load or save works on the model. Its own running
+    // imports do not keep the dialog from showing again.
+    if (refuseWhileBusy(false))
+        return;
     if (!arrayDialog) {
         Prompter::instance().message(
             parts.window,

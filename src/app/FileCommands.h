@@ -55,7 +55,9 @@ class FileCommands : public QObject
 
     // Empties the model, disposes the listed windows and the experimental gel.
     void clearProject();
-    // "Loose all data ?", then clears.
+    // "Loose all data ?", then clears. New, Open and Save refuse (with a
+    // box) while a load, a save or the microarray import runs; the microarray
+    // import refuses while a load or save runs.
     void newProject();
     void openFile();
     void saveFile();
@@ -84,7 +86,9 @@ class FileCommands : public QObject
     void deleteExperimentalGel();
 
   private:
-    bool refuseWhileBusy();
+    // Says so and returns true while a load or save runs, or (arrayImportToo)
+    // the microarray import.
+    bool refuseWhileBusy(bool arrayImportToo = true);
     bool askToLoseData();
     void loadProject(const QString &file, bool replace);
     void startImport(const QString &file, bool replace);

@@ -110,10 +110,12 @@ ProteinGroupElement *ProteinGel::getAllProteins()
     return model->all();
 }
 
+// A worker's call goes to the GUI thread and runs there only while this
+// window exists; so do the other calls from workers below.
 void ProteinGel::gelRepaint()
 {
     if (!isGuiThread()) {
-        onGuiThread([this] { gelRepaint(); });
+        onGuiThread(QPointer<const QObject>(this), [this] { gelRepaint(); });
         return;
     }
     gel_panel->repaint();
@@ -122,7 +124,7 @@ void ProteinGel::gelRepaint()
 void ProteinGel::fireImport(ProteinImport *source)
 {
     if (!isGuiThread()) {
-        onGuiThread([this, source] { fireImport(source); });
+        onGuiThread(QPointer<const QObject>(this), [this, source] { fireImport(source); });
         return;
     }
     std::vector<ProteinPtr> list;
@@ -141,7 +143,8 @@ void ProteinGel::fireImport(ProteinImport *source)
 void ProteinGel::fireImport(ProteinImport *source, const QString &name)
 {
     if (!isGuiThread()) {
-        onGuiThread([this, source, name] { fireImport(source, name); });
+        onGuiThread(QPointer<const QObject>(this),
+                    [this, source, name] { fireImport(source, name); });
         return;
     }
     const std::vector<ProteinPtr> list = source ? source->getList() : std::vector<ProteinPtr>{};
@@ -159,7 +162,8 @@ void ProteinGel::fireImport(ProteinImport *source, const QString &name)
 void ProteinGel::newGroup(QObject *parent, const std::vector<ProteinPtr> &list)
 {
     if (!isGuiThread()) {
-        onGuiThread([this, parent, list] { newGroup(parent, list); });
+        onGuiThread(QPointer<const QObject>(this),
+                    [this, parent, list] { newGroup(parent, list); });
         return;
     }
     QString name;
@@ -176,7 +180,7 @@ void ProteinGel::newGroup(const QString &name, const CombiList &list)
 void ProteinGel::newGroup(const QString &name, const std::vector<ProteinPtr> &list)
 {
     if (!isGuiThread()) {
-        onGuiThread([this, name, list] { newGroup(name, list); });
+        onGuiThread(QPointer<const QObject>(this), [this, name, list] { newGroup(name, list); });
         return;
     }
     model->addGroup(name, list);
@@ -190,7 +194,7 @@ void ProteinGel::newGroup(const QString &name, const std::vector<ProteinPtr> &li
 void ProteinGel::upadateVisibleProteins()
 {
     if (!isGuiThread()) {
-        onGuiThread([this] { upadateVisibleProteins(); });
+        onGuiThread(QPointer<const QObject>(this), [this] { upadateVisibleProteins(); });
         return;
     }
     model->updateVisible();
@@ -199,7 +203,8 @@ void ProteinGel::upadateVisibleProteins()
 void ProteinGel::showProteinMenu(QObject *source, const QPoint &pos)
 {
     if (!isGuiThread()) {
-        onGuiThread([this, source, pos] { showProteinMenu(source, pos); });
+        onGuiThread(QPointer<const QObject>(this),
+                    [this, source, pos] { showProteinMenu(source, pos); });
         return;
     }
     auto *w = qobject_cast<QWidget *>(source);
@@ -240,7 +245,7 @@ void ProteinGel::setProteinInfo(const ProteinPtr &protein, QObject *detail)
 void ProteinGel::lockGUI(bool on)
 {
     if (!isGuiThread()) {
-        onGuiThread([this, on] { lockGUI(on); });
+        onGuiThread(QPointer<const QObject>(this), [this, on] { lockGUI(on); });
         return;
     }
     if (on) {
@@ -281,7 +286,7 @@ void ProteinGel::setProxy(const QString &host, std::int32_t port)
 void ProteinGel::setSave(const PNRSave &save)
 {
     if (!isGuiThread()) {
-        onGuiThread([this, &save] { setSave(save); });
+        onGuiThread(QPointer<const QObject>(this), [this, &save] { setSave(save); });
         return;
     }
     const std::vector<ProteinPtr> &list = save.getAllProteins();
@@ -358,7 +363,7 @@ void ProteinGel::removeDialog(QWidget *w)
 void ProteinGel::setProteinInfo(const ProteinPtr &protein)
 {
     if (!isGuiThread()) {
-        onGuiThread([this, protein] { setProteinInfo(protein); });
+        onGuiThread(QPointer<const QObject>(this), [this, protein] { setProteinInfo(protein); });
         return;
     }
     infoProtein = protein;
@@ -537,7 +542,8 @@ ProgressMonitor *ProteinGel::getProgressMonitor()
     // The monitor's dialog is a widget: it is made on the GUI thread, also
     // when a worker asks for it.
     if (!isGuiThread())
-        return callOnGuiThread([this] { return getProgressMonitor(); });
+        return callOnGuiThread(QPointer<const QObject>(this),
+                               [this] { return getProgressMonitor(); });
     ownedMonitors.push_back(
         std::make_unique<QtProgressMonitor>(this, QString(), QString(), 0, 100));
     return ownedMonitors.back().get();
@@ -556,7 +562,7 @@ QPoint ProteinGel::center()
 void ProteinGel::repaint()
 {
     if (!isGuiThread()) {
-        onGuiThread([this] { repaint(); });
+        onGuiThread(QPointer<const QObject>(this), [this] { repaint(); });
         return;
     }
     QMainWindow::update();

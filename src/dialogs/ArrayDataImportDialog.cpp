@@ -81,8 +81,10 @@ QWidget *ArrayDataImportDialog::main()
 
 ArrayDataImportDialog::~ArrayDataImportDialog()
 {
-    // A worker may be waiting for a step on the GUI thread (a message box):
-    // waitForThread serves it.
+    // The results of imports still running go with the dialog. A worker may
+    // be waiting for a step on the GUI thread (a message box): waitForThread
+    // serves it.
+    closing = true;
     for (const QPointer<QThread> &w : workers)
         if (w)
             waitForThread(w.data());
@@ -181,23 +183,25 @@ void ArrayDataImportDialog::startImport(QStandardItemModel *model, const QString
     std::vector<ArrayCandidate> names = candidatesOf(prots);
     auto *monitor = new QtProgressMonitor(this, QStringLiteral("Importing data..."), QString(), 0,
                                           static_cast<int>(rows.size()) - 1);
-    QPointer<ArrayDataImportDialog> self(this);
+    // The result step acts on this dialog and runs only while it exists.
+    const QPointer<const QObject> target(this);
+    ArrayDataImportDialog *self = this;
     ++reportsDue;
-    auto *worker = new FunctionThread([rows, names, prots, monitor, key, self] {
+    auto *worker = new FunctionThread([rows, names, prots, monitor, key, target, self] {
         const std::vector<ArrayMatch> matches = matchArrayRows(rows, names, monitor);
         const int matched = static_cast<int>(matches.size());
         const int unmatched = static_cast<int>(rows.size()) - matched;
         const ImportReport report = reportOf(rows, matches);
         onGuiThread(
+            target,
             [matches, prots, key, self, matched, unmatched, report] {
-                for (const ArrayMatch &m : matches)
-                    prots[static_cast<std::size_t>(m.candidate)]->setSignal(key, m.value);
-                if (self) {
-                    self->unsetCursor();
-                    self->hide();
-                    emit self->importFinished(key, matched, unmatched);
-                    self->reportWhenAllDone(key, report);
-                }
+                if (self->closing)
+                    return;
+                self->storeValues(key, matches, prots);
+                self->unsetCursor();
+                self->hide();
+                emit self->importFinished(key, matched, unmatched);
+                self->reportWhenAllDone(key, report);
             },
             Wait::Queued);
     });
@@ -208,6 +212,21 @@ void ArrayDataImportDialog::startImport(QStandardItemModel *model, const QString
     std::erase_if(workers, [](const QPointer<QThread> &w) { return w.isNull(); });
     workers.push_back(QPointer<QThread>(worker));
     worker->start(QThread::LowestPriority);
+}
+
+void ArrayDataImportDialog::storeValues(const QString &key, const std::vector<ArrayMatch> &matches,
+                                        const std::vector<ProteinPtr> &proteins) const
+{
+    // The proteins were taken when the import started; a project cleared or
+    // replaced meanwhile has taken some or all of them away.
+    const ProteinGroupElement *all = master ? master->getAllProteins() : nullptr;
+    if (!all)
+        return;
+    for (const ArrayMatch &m : matches) {
+        const ProteinPtr &p = proteins[static_cast<std::size_t>(m.candidate)];
+        if (all->contains(p))
+            p->setSignal(key, m.value);
+    }
 }
 
 ImportReport ArrayDataImportDialog::reportOf(const std::vector<ArrayRow> &rows,

@@ -4,7 +4,9 @@
 // spreadsheet. OK matches every row of each experiment's table to a loaded
 // protein on a worker thread and stores the value as the protein's signal
 // "Array Experiment 1" or "Array Experiment 2". The dialog stays open while
-// the workers run and hides when one of them is done.
+// the workers run and hides when one of them is done. Values go only to
+// proteins that are still loaded when they arrive, and only while the dialog
+// exists: a dialog that goes drops the results of its running imports.
 
 #include "dialogs/ImportReport.h"
 #include "model/ArrayDataMatcher.h"
@@ -40,8 +42,11 @@ class ArrayDataImportDialog : public QDialog
     ArrayDataImportDialog(QWidget *owner, const QString &title, bool modal);
     // Without an owner, titled "ArrayDataImportDialog", not modal.
     ArrayDataImportDialog();
-    // Waits for running workers.
+    // Waits for running workers; their results are dropped.
     ~ArrayDataImportDialog() override;
+
+    // Whether an import has started whose values are not stored yet.
+    bool isImporting() const { return reportsDue > 0; }
 
     // Shows the table of the selected experiment, creating it on first use.
     void cb_experiment_actionPerformed();
@@ -85,6 +90,10 @@ class ArrayDataImportDialog : public QDialog
     ArrayDataImportDialog(QWidget *owner, const QString &title, bool modal, GUIMaster *master);
     void jbInit();
     void startImport(QStandardItemModel *model, const QString &key);
+    // Stores the matched values on those of the proteins that are still
+    // loaded (GUI thread).
+    void storeValues(const QString &key, const std::vector<ArrayMatch> &matches,
+                     const std::vector<ProteinPtr> &proteins) const;
     // Called as each experiment's import ends: when the last one running
     // has ended and rows were left unused, one "Array-Data Import" box
     // names them.
@@ -97,6 +106,7 @@ class ArrayDataImportDialog : public QDialog
     ExcelAdapter *adapter = nullptr;
     std::vector<QPointer<QThread>> workers;
     int reportsDue = 0;
+    bool closing = false;
     QStringList reports;
 };
 

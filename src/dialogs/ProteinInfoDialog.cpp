@@ -5,6 +5,7 @@
 #include "base/Prompter.h"
 #include "dialogs/BrowserControl.h"
 #include "dialogs/DialogRegistry.h"
+#include "gel/PlainText.h"
 #include "model/CombiList.h"
 #include "model/IEPMWCalculator.h"
 #include "service/client/XMLImport.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -244,11 +244,7 @@ void ProteinInfoDialog::setProteinInfo(const ProteinPtr &p)
     const QString name = p->getName();
     pinfo_name->setText(name);
     pinfo_name->setCursorPosition(0);
-    // A name that looks like markup is shown as text in the tool tip too.
-    pinfo_name->setToolTip(Qt::mightBeRichText(name)
-                               ? QStringLiteral("<qt>") + name.toHtmlEscaped() +
-                                     QStringLiteral("</qt>")
-                               : name);
+    pinfo_name->setToolTip(plainToolTip(name));
     pinfo_shortname->setText(p->getShortName());
     pinfo_organism->setText(p->getOrganism());
     pinfo_organism->setCursorPosition(0);

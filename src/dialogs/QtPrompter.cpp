@@ -1,6 +1,7 @@
 #include "dialogs/QtPrompter.h"
 
 #include "base/GuiThread.h"
+#include "gel/PlainText.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -79,6 +80,7 @@ void QtPrompter::message(QObject *parent, const QString &text, const QString &ti
     QPointer<QObject> guard(parent);
     onGuiThread([&] {
         QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, asWidget(guard.data()));
+        box.setTextFormat(messageTextFormat(text));
         box.exec();
     });
 }
@@ -96,6 +98,7 @@ Prompter::Answer QtPrompter::question(QObject *parent, const QString &text, cons
         else if (buttons == Buttons::OkCancel)
             b = QMessageBox::Ok | QMessageBox::Cancel;
         QuestionBox box(boxIcon(icon), title, text, b, asWidget(guard.data()));
+        box.setTextFormat(messageTextFormat(text));
         const int r = box.exec();
         if (box.closedWithoutButton() || box.clickedButton() == nullptr)
             return Answer::Closed;

@@ -1,6 +1,9 @@
 #pragma once
 // The desktop program's prompter: real modal boxes, always shown on the GUI
-// thread (a worker's call waits there until the box is closed).
+// thread (a worker's call waits there until the box is closed). A box shows
+// its text as plain text - names and messages from files and the network are
+// never read as markup - unless it is one of the program's own formatted
+// texts, which begin with "<html>".
 
 #include "base/Prompter.h"
 

@@ -1,10 +1,12 @@
 #pragma once
 // A dialog's QProgressBar as a worker sees it (ProgressBar). Workers call it
 // from their threads; the bar changes on the GUI thread and only while it
-// exists.
+// exists. It is a QObject too, so that a worker's steps that act on it
+// (GuiTarget) are dropped once it is gone.
 
 #include "base/ProgressMonitor.h"
 
+#include <QObject>
 #include <QPointer>
 #include <atomic>
 #include <functional>
@@ -14,7 +16,7 @@ class QProgressBar;
 namespace pelnora
 {
 
-class WidgetProgressBar : public ProgressBar
+class WidgetProgressBar : public QObject, public ProgressBar
 {
   public:
     explicit WidgetProgressBar(QProgressBar *bar);

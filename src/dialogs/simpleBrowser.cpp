@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImage>
 #include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -34,6 +35,35 @@ QString localPath(const QUrl &url)
     return QString();
 }
 
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// The shown page. A local page reads its images and style sheets from the
+// disk beside it; a page from the web reads none: the view cannot fetch them
+// from the web, and such a page must not show the user's own files. Its
+// images are empty ones, since for an image that is not there the text
+// layout itself would read a file of that name from the disk.
+class PageDocument : public QTextDocument
+{
+  public:
+    using QTextDocument::QTextDocument;
+
+  protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        if (!isWebAddress(QUrl(metaInformation(QTextDocument::DocumentUrl))))
+            return QTextDocument::loadResource(type, name);
+        if (type != QTextDocument::ImageResource)
+            return QVariant();
+        QImage none(1, 1, QImage::Format_ARGB32);
+        none.fill(Qt::transparent);
+        return none;
+    }
+};
+
 } // namespace
 
 simpleBrowser::simpleBrowser(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -54,6 +84,7 @@ simpleBrowser::simpleBrowser(const QUrl &url, QWidget *parent) : QWidget(parent,
 void simpleBrowser::jbInit()
 {
     pane = new QTextBrowser(this);
+    pane->setDocument(new PageDocument(pane));
     pane->setReadOnly(true);
     pane->setOpenLinks(false);
     connect(pane, &QTextBrowser::anchorClicked, this, &simpleBrowser::hyperlinkUpdate);
@@ -107,8 +138,7 @@ void simpleBrowser::loadPage(const QUrl &url, std::function<void(bool)> done)
         done(true);
         return;
     }
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+    if (!isWebAddress(url)) {
         errorMessage(url);
         emit pageLoaded(url, false);
         done(false);

@@ -1,6 +1,7 @@
 #include "gel/ProteinMenuItems.h"
 
 #include "base/NumberText.h"
+#include "gel/PlainText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,7 +116,7 @@ void ProteinInfoFields::show(const ProteinPtr &protein) const
     const QString pattern = QStringLiteral("0.00");
     name->setText(protein->getName());
     name->setCursorPosition(0);
-    name->setToolTip(protein->getName());
+    name->setToolTip(plainToolTip(protein->getName()));
     shortname->setText(protein->getShortName());
     QPalette pal = iep->palette();
     if (protein->isCleaved()) {

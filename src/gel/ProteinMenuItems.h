@@ -30,10 +30,10 @@ struct ProteinInfoFields {
     QLineEdit *mass = nullptr;
     QLineEdit *organism = nullptr;
 
-    // Shows protein: name (with the name as tool tip, caret at the start),
-    // short name, pI in black or, for a protein plotted at its mature
-    // values, the mature pI in red, the full-length MW in kDa (both "0.00"),
-    // and the organism. Null empties every field and the tool tip.
+    // Shows protein: name (with the name as tool tip, shown as plain text,
+    // caret at the start), short name, pI in black or, for a protein plotted
+    // at its mature values, the mature pI in red, the full-length MW in kDa
+    // (both "0.00"), and the organism. Null empties every field and the tool tip.
     void show(const ProteinPtr &protein) const;
 };
 

@@ -34,8 +34,9 @@ FeaturePredictor::FeaturePredictor(std::vector<ProteinPtr> proteins) : Proteins(
 
 FeaturePredictor::FeaturePredictor(std::vector<ProteinPtr> proteins, FeatureAcceptor *acceptor_,
                                    ProgressBar *progress_)
-    : Proteins(std::move(proteins)), acceptor(acceptor_), progress(progress_)
+    : Proteins(std::move(proteins)), acceptor(acceptor_), acceptorTarget(acceptor_)
 {
+    setProgressBar(progress_);
 }
 
 FeaturePredictor::~FeaturePredictor()
@@ -47,6 +48,12 @@ FeaturePredictor::~FeaturePredictor()
         stopPrediction();
         waitForThread(this);
     }
+}
+
+void FeaturePredictor::setProgressBar(ProgressBar *bar)
+{
+    progress = bar;
+    progressTarget = GuiTarget(bar);
 }
 
 void FeaturePredictor::setProtein(const ProteinPtr &protein)
@@ -65,30 +72,31 @@ QString FeaturePredictor::modelPath(const QString &name) const
 void FeaturePredictor::showError(const QString &text)
 {
     FeatureAcceptor *a = acceptor;
-    onGuiThread([a, text] {
+    acceptorTarget.run([a, text] {
         Prompter::instance().message(a->getComponent(), text, QStringLiteral("Error"),
                                      Prompter::Icon::Error);
     });
 }
 
+// The updates act on the bar only while it exists.
 void FeaturePredictor::progressValue(int v)
 {
     if (ProgressBar *bar = progress)
-        onGuiThread([bar, v] { bar->setValue(v); }, Wait::Queued);
+        progressTarget.run([bar, v] { bar->setValue(v); }, Wait::Queued);
 }
 
 void FeaturePredictor::progressText(const QString &text)
 {
     if (ProgressBar *bar = progress)
-        onGuiThread([bar, text] { bar->setText(text); }, Wait::Queued);
+        progressTarget.run([bar, text] { bar->setText(text); }, Wait::Queued);
 }
 
-// Waits until the queued progress updates have been shown, so that the bar
-// is not touched after a pass has returned.
+// Waits until the queued progress updates have been shown, so that a pass
+// has shown all of its progress when it returns.
 void FeaturePredictor::progressSync()
 {
     if (progress)
-        onGuiThread([] {});
+        progressTarget.run([] {});
 }
 
 // Computes a value for every protein on all cores, then applies the values
@@ -252,7 +260,8 @@ void FeaturePredictor::run()
     // Without an acceptor there is nobody to hand the list to.
     if (FeatureAcceptor *a = acceptor) {
         const std::vector<ProteinPtr> proteins = Proteins;
-        onGuiThread([a, &proteins] { a->setProteins(std::make_shared<CombiList>(proteins)); });
+        acceptorTarget.run(
+            [a, &proteins] { a->setProteins(std::make_shared<CombiList>(proteins)); });
     }
 }
 

@@ -19,6 +19,7 @@
 // any thread; it is honoured before each protein.
 
 #include "base/Error.h"
+#include "base/GuiThread.h"
 #include "model/Protein.h"
 #include "predict/SearchMatrix.h"
 
@@ -42,7 +43,8 @@ class TMHSearch;
 }
 
 // Receiver of the predicted list when the worker runs as its own thread.
-// Both calls are made on the GUI thread. (An import acceptor is adapted to
+// Both calls are made on the GUI thread, and only while the receiver exists
+// when it is a QObject. (An import acceptor is adapted to
 // this by forwarding the two calls.)
 class FeatureAcceptor {
   public:
@@ -67,6 +69,8 @@ class FeaturePredictor : public QThread {
 
     FeaturePredictor();
     explicit FeaturePredictor(std::vector<ProteinPtr> proteins);
+    // Made on the GUI thread: from here on the acceptor and the bar, when
+    // they are QObjects, are watched (see setProgressBar).
     FeaturePredictor(std::vector<ProteinPtr> proteins, FeatureAcceptor *acceptor,
                      ProgressBar *progress);
     ~FeaturePredictor() override;
@@ -78,7 +82,10 @@ class FeaturePredictor : public QThread {
     // Folder holding the model files; empty = the program's resources.
     void setMatrices(const QString &folder) { matrices = folder; }
     QString getMatrices() const { return matrices; }
-    void setProgressBar(ProgressBar *bar) { progress = bar; }
+    // The bar's updates run on the GUI thread; a bar that is also a QObject
+    // is watched from here on (set it on the GUI thread or while it surely
+    // lives), and updates that come after it has gone are dropped.
+    void setProgressBar(ProgressBar *bar);
     // The list is cleared and holds only this protein.
     void setProtein(const ProteinPtr &protein);
     const std::vector<ProteinPtr> &getProteins() const { return Proteins; }
@@ -115,7 +122,11 @@ class FeaturePredictor : public QThread {
 
     std::vector<ProteinPtr> Proteins;
     FeatureAcceptor *acceptor = nullptr;
+    // Watched from the GUI thread when the acceptor is a QObject: its steps
+    // are dropped once it is gone.
+    GuiTarget acceptorTarget;
     ProgressBar *progress = nullptr;
+    GuiTarget progressTarget;
     int sppgroup = NO_SIGNAL_PEPTIDE_PREDICTION;
     bool TMHprediction = true;
     QString matrices;

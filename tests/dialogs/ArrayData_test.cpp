@@ -225,6 +225,48 @@ TEST_F(ArrayImportTest, ProteinsLoadedAfterOkAreNotCandidates)
     EXPECT_FLOAT_EQ(late->getSignal(QStringLiteral("Array Experiment 1")), -1.0f);
 }
 
+TEST_F(ArrayImportTest, ValuesReachOnlyProteinsStillLoadedAndOnlyWhileTheDialogExists)
+{
+    const QString key = QStringLiteral("Array Experiment 1");
+    const struct {
+        const char *what;
+        bool removeDnaA;
+        bool dialogGoes;
+    } cases[] = {
+        {"nothing changes", false, false},
+        {"dnaA is removed while the import runs", true, false},
+        {"the dialog goes while the import runs", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Protein::resetClassState(1);
+        master.all.clearList();
+        ProteinPtr dnaA = add("bsu00010", "dnaA", "initiator");
+        ProteinPtr dnaN = add("bsu00020", "dnaN", "beta clamp");
+        auto d = std::make_unique<ArrayDataImportDialog>(QStringLiteral("Array-Data Import"),
+                                                         true, &master);
+        fill(d->getModel1(), {{"dnaA", "4"}, {"dnaN", "2"}});
+        QSignalSpy done(d.get(), &ArrayDataImportDialog::importFinished);
+        d->b_ok->click();
+        EXPECT_TRUE(d->isImporting());
+        // Nothing the worker hands over has run yet.
+        if (c.removeDnaA)
+            master.all.remove(dnaA);
+        if (c.dialogGoes) {
+            d.reset();
+            QTest::qWait(50);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() == 1; }, 20000));
+            EXPECT_FALSE(d->isImporting());
+        }
+        const bool stored = !c.dialogGoes;
+        EXPECT_FLOAT_EQ(dnaN->getSignal(key), stored ? 2.0f : -1.0f);
+        EXPECT_FLOAT_EQ(dnaA->getSignal(key), stored && !c.removeDnaA ? 4.0f : -1.0f);
+        // A value stored on a protein no longer loaded would widen the range.
+        EXPECT_FLOAT_EQ(Protein::getMaxSignal(key), !stored ? -1.0f : c.removeDnaA ? 2.0f : 4.0f);
+    }
+}
+
 TEST_F(ArrayImportTest, ArrayTabHandsColoursAndTransparenciesToTheMainWindow)
 {
     ArrayDataPanel panel(&master);

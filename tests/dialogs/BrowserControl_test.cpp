@@ -1,11 +1,18 @@
 #include "dialogs/BrowserControl.h"
 #include "dialogs/simpleBrowser.h"
 
+#include "common/HttpStub.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace pelnora;
@@ -263,4 +270,50 @@ TEST_F(SimpleBrowserTest, PageThatCannotLoadShowsTheError)
     simpleBrowser gone(missing);
     EXPECT_EQ(gone.view()->toPlainText(), "Error opening URL: \"" + missing.toString() + "\"");
     EXPECT_EQ(gone.history(), QList<QUrl>({missing}));
+}
+
+TEST_F(SimpleBrowserTest, AWebPageShowsNoLocalFilesButALocalPageShowsItsOwnImages)
+{
+    // An image on the disk, named by an absolute and by a relative address.
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString file = dir.filePath("secret.png");
+    ASSERT_TRUE(picture.save(file));
+    const QUrl absolute = QUrl::fromLocalFile(file);
+    const QByteArray html = "<html><body>Entry <img src=\"" + absolute.toEncoded() +
+                            "\"> <img src=\"secret.png\"></body></html>";
+    // A relative address is read from the working folder.
+    struct WorkingFolder {
+        QString old = QDir::currentPath();
+        explicit WorkingFolder(const QString &path) { QDir::setCurrent(path); }
+        ~WorkingFolder() { QDir::setCurrent(old); }
+    } working(dir.path());
+
+    HttpStub web;
+    ASSERT_TRUE(web.isListening());
+    web.setAnswer(200, html);
+    simpleBrowser fromWeb(web.url(QStringLiteral("/entry.html")));
+    QSignalSpy loaded(&fromWeb, &simpleBrowser::pageLoaded);
+    ASSERT_TRUE(loaded.wait(10000));
+    ASSERT_TRUE(fromWeb.view()->toPlainText().contains("Entry"));
+    // Whether the view shows the picture from the disk for an image address.
+    const auto showsPicture = [](simpleBrowser &b, const QUrl &image) {
+        b.view()->grab(); // lays the page out, which loads its images
+        const QVariant r = b.view()->document()->resource(QTextDocument::ImageResource, image);
+        QImage shown;
+        if (r.userType() == QMetaType::QImage)
+            shown = r.value<QImage>();
+        else if (r.userType() == QMetaType::QPixmap)
+            shown = r.value<QPixmap>().toImage();
+        else
+            shown = QImage::fromData(r.toByteArray());
+        return shown.size() == QSize(4, 4) && shown.pixelColor(0, 0) == QColor(Qt::red);
+    };
+    const QUrl relative(QStringLiteral("secret.png"));
+    for (const QUrl &image : {absolute, relative})
+        EXPECT_FALSE(showsPicture(fromWeb, image)) << image.toString().toStdString();
+
+    // The same page opened from the disk shows the image beside it.
+    simpleBrowser local(QUrl::fromLocalFile(page("entry.html", QString::fromUtf8(html))));
+    EXPECT_TRUE(showsPicture(local, relative));
 }

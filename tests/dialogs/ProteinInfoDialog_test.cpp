@@ -1,3 +1,4 @@
+#include "common/ShownText.h"
 #include "base/NumberText.h"
 #include "base/Prompter.h"
 #include "dialogs/BrowserControl.h"
@@ -176,7 +177,7 @@ TEST_F(InfoDialogTest, SequencePaneClampsThePositionAndEscapesItsText)
     auto q = std::make_shared<Protein>("<b>bold</b> & co", "b", "mk");
     ProteinInfoDialog *e = open(q);
     EXPECT_EQ(e->pinfo_name->text(), "<b>bold</b> & co");
-    EXPECT_EQ(e->pinfo_name->toolTip(), "<qt>&lt;b&gt;bold&lt;/b&gt; &amp; co</qt>");
+    EXPECT_EQ(shownText(e->pinfo_name->toolTip()), "<b>bold</b> & co");
 }
 
 TEST_F(InfoDialogTest, RecalculateStoresOrOnlyShowsTheEditedSequence)

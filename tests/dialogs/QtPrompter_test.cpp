@@ -1,4 +1,5 @@
 #include "base/GuiThread.h"
+#include "common/ShownText.h"
 #include "dialogs/QtPrompter.h"
 
 #include <QAbstractButton>
@@ -136,4 +137,38 @@ TEST(QtPrompter, FileBoxesOfferAllFilesAfterTheOwnFilters)
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(selected, c.filters.first()) << "the program's first filter stays selected";
     }
+}
+
+TEST(QtPrompter, BoxesShowNamesFromFilesAsWrittenAndTheirOwnMarkupAsRichText)
+{
+    QtPrompter prompter;
+    QString shown;
+    QStringList texts;
+    for (const QString &name : hostileNames())
+        texts << QStringLiteral("Error reading information from file ") + name << name;
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        whenShown([&](QMessageBox *box) {
+            shown = shownText(box->text(), box->textFormat());
+            box->buttons().first()->click();
+        });
+        prompter.message(nullptr, text, "I/O-ERROR", Prompter::Icon::Error);
+        EXPECT_EQ(shown, text);
+        whenShown([&](QMessageBox *box) {
+            shown = shownText(box->text(), box->textFormat());
+            box->button(QMessageBox::No)->click();
+        });
+        prompter.question(nullptr, text, "Question", Prompter::Buttons::YesNo,
+                          Prompter::Icon::Question);
+        EXPECT_EQ(shown, text);
+    }
+    // The program's own formatted texts keep their formatting.
+    whenShown([&](QMessageBox *box) {
+        shown = shownText(box->text(), box->textFormat());
+        box->buttons().first()->click();
+    });
+    prompter.message(nullptr,
+                     "<html><b>Attention:</b> This feature is in beta stage !</html>",
+                     "Message", Prompter::Icon::Information);
+    EXPECT_EQ(shown, "Attention: This feature is in beta stage !");
 }

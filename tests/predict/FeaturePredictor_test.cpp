@@ -1,6 +1,7 @@
 // Feature prediction worker: the three passes, model loading, errors,
 // progress, stop and the hand-over.
 
+#include "base/GuiThread.h"
 #include "base/Parallel.h"
 #include "predict/FeaturePredictor.h"
 
@@ -20,6 +21,8 @@
 #include "common/TestData.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <tuple>
 
 
@@ -493,4 +496,79 @@ TEST(FeaturePredictor, DestroyingARunningWorkerDoesNotHang)
     fp.reset();
     ASSERT_EQ(acc.lists.size(), 1u);
     EXPECT_EQ(acc.lists[0]->size(), 3000);
+}
+
+namespace {
+
+// A window's bar and receiver as the worker sees them: QObjects, so that
+// their steps can be watched. Each lives in storage the test keeps; once one
+// is destroyed its storage is cleared, so a step that still reached it would
+// crash here instead of quietly reading freed memory.
+struct WindowBar : QObject, ProgressBar {
+    std::vector<int> values;
+    int value() const override { return values.empty() ? 0 : values.back(); }
+    void setValue(int v) override { values.push_back(v); }
+};
+
+struct WindowAcceptor : QObject, FeatureAcceptor {
+    int lists = 0;
+    void setProteins(std::shared_ptr<CombiList>) override { ++lists; }
+    QObject *getComponent() override { return this; }
+};
+
+template <class T> struct Doomable {
+    alignas(T) unsigned char storage[sizeof(T)];
+    T *object = new (storage) T;
+    bool alive = true;
+    void destroy()
+    {
+        object->~T();
+        std::memset(storage, 0, sizeof storage);
+        alive = false;
+    }
+    ~Doomable()
+    {
+        if (alive)
+            object->~T();
+    }
+};
+
+} // namespace
+
+TEST(FeaturePredictor, StepsForABarOrReceiverThatIsGoneAreDropped)
+{
+    const struct {
+        const char *what;
+        bool barGoes;
+        bool acceptorGoes;
+    } cases[] = {
+        {"both stay", false, false},
+        {"the bar goes", true, false},
+        {"the receiver goes", false, true},
+        {"both go", true, true},
+    };
+    const phmm::TMHSearch tm = phmm::TMHSearch::load(":/tmh.obj");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = proteins();
+        Doomable<WindowBar> bar;
+        Doomable<WindowAcceptor> acceptor;
+        // Set up on the GUI thread, as a window does before it starts the worker.
+        FeaturePredictor fp(list, acceptor.object, bar.object);
+        // The window goes before the worker has handed over anything.
+        if (c.barGoes)
+            bar.destroy();
+        if (c.acceptorGoes)
+            acceptor.destroy();
+        fp.start();
+        waitForThread(&fp);
+        // The work itself is done either way.
+        EXPECT_EQ(list[1]->getTMhelices(), tm.countHelices(*list[1]));
+        if (!c.barGoes) {
+            EXPECT_FALSE(bar.object->values.empty());
+        }
+        if (!c.acceptorGoes) {
+            EXPECT_EQ(acceptor.object->lists, 1);
+        }
+    }
 }
