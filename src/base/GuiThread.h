@@ -36,7 +36,8 @@ inline bool isGuiThread()
 }
 
 // Runs f on the GUI thread; see above. An exception of a blocking step
-// reaches the waiting worker.
+// reaches the waiting worker; one of a queued step that a worker handed over
+// is reported on standard error and the event loop goes on.
 void onGuiThread(std::function<void()> f, Wait wait = Wait::Blocking);
 
 // The same for a step that acts on target: the step runs only if target
