@@ -60,7 +60,9 @@ template <typename T> void shortestDigits(T v, std::string &digits, int &exp10)
         // The text always shows two significant digits (d.d); of those, the
         // one closest to the exact value is taken (4.9E-324, not 5.0E-324).
         char two[64];
-        std::snprintf(two, sizeof two, "%.1e", static_cast<double>(v));
+        const auto end = std::to_chars(two, two + sizeof two - 1, static_cast<double>(v),
+                                       std::chars_format::scientific, 1);
+        *end.ptr = '\0';
         digits.assign({two[0], two[2]});
         exp10 = std::atoi(two + 4);
         if (digits[1] == '0')
@@ -149,18 +151,14 @@ QString format(double v, const QString &pattern, const QLocale &locale)
     if (std::isinf(v))
         return v > 0 ? QString(QChar(0x221E)) : QStringLiteral("-") + QChar(0x221E);
     const Pattern p = parsePattern(pattern);
-    // glibc's printf rounds the exact binary value with the current rounding
-    // mode, round-half-even: a tie goes to the even last digit.
-    char stackBuf[512];
-    int n = std::snprintf(stackBuf, sizeof stackBuf, "%.*f", p.maxFrac, v);
-    std::string s;
-    if (n >= 0 && n < static_cast<int>(sizeof stackBuf)) {
-        s.assign(stackBuf, n);
-    } else {
-        s.resize(static_cast<std::size_t>(n) + 1);
-        std::snprintf(s.data(), s.size(), "%.*f", p.maxFrac, v);
-        s.resize(static_cast<std::size_t>(n));
-    }
+    // The exact binary value rounded half-even: a tie goes to the even last
+    // digit. to_chars always writes '.', whatever the C library's locale
+    // (printf would write the LC_NUMERIC decimal sign, which the program's
+    // application object takes from the environment).
+    std::string s(std::size_t(330 + p.maxFrac), '\0');
+    const auto written =
+        std::to_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed, p.maxFrac);
+    s.resize(static_cast<std::size_t>(written.ptr - s.data()));
     bool negative = false;
     if (!s.empty() && s[0] == '-') {
         negative = true;
