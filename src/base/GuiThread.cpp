@@ -113,6 +113,12 @@ void runWithoutLoop(const std::function<void()> &f)
 
 } // namespace
 
+std::size_t pendingGuiSteps()
+{
+    std::lock_guard<std::mutex> guard(hub().lock);
+    return hub().queue.size();
+}
+
 void runPendingGuiSteps()
 {
     while (auto s = takeNext())

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <cstddef>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -56,6 +57,10 @@ bool guiEventLoopRuns();
 // Runs the steps that workers have handed to the GUI thread and that have not
 // run yet; call it on the GUI thread only.
 void runPendingGuiSteps();
+
+// How many handed-over steps wait for the GUI thread to run them (for
+// diagnostics and tests).
+std::size_t pendingGuiSteps();
 
 // Waits until thread has finished; on the GUI thread, runs the steps that
 // workers hand over meanwhile (and processes no other events).

@@ -197,19 +197,16 @@ TEST(GuiThread, AStepNeverOutlivesItsTarget)
         auto *w = new WindowWithInterface;
         Interface *asSeen = w;
         const GuiTarget target(asSeen);
-        std::atomic<bool> handedOver{false};
         int runs = 0;
         FunctionThread worker([&] {
-            handedOver = true;
             target.run([&] {
                 ++runs;
                 w->unlock();
             });
         });
         worker.start();
-        while (!handedOver)
+        while (pendingGuiSteps() == 0) // the step is in the queue
             QThread::msleep(1);
-        QThread::msleep(20); // the step is in the queue
         if (c.destroyFirst)
             delete w;
         waitForThread(&worker);
