@@ -4,66 +4,20 @@
 
 #include "GelTestSupport.h"
 #include "common/CommaLocale.h"
+#include "common/TextPage.h"
 #include "gel/GelPanelEvents.h"
 #include "gel/PrintableGelPanel.h"
 
 #include <QLineEdit>
-#include <QPaintEngine>
 #include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace pelnora;
 using namespace pelnora::testing;
+using pelnora::test::TextPage;
 
 namespace
 {
-
-// A page that keeps the texts drawn on it.
-class TextEngine : public QPaintEngine
-{
-  public:
-    TextEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawPath(const QPainterPath &) override {}
-    void drawTextItem(const QPointF &, const QTextItem &ti) override { texts << ti.text(); }
-    Type type() const override { return QPaintEngine::User; }
-    QStringList texts;
-};
-
-class TextPage : public QPaintDevice
-{
-  public:
-    QPaintEngine *paintEngine() const override { return &engine; }
-    mutable TextEngine engine;
-
-  protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth:
-            return 612;
-        case PdmHeight:
-            return 792;
-        case PdmWidthMM:
-            return 216;
-        case PdmHeightMM:
-            return 279;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return 0x7fffffff;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-        default:
-            return 72;
-        }
-    }
-};
 
 // A 600 x 400 gel over pH 3 to 10 and 2000 to 300000 Da.
 struct GermanPanel {
@@ -107,4 +61,20 @@ TEST(GelCommaLocale, ReadOutAndPrintedCaptionUseTheDecimalComma)
     EXPECT_TRUE(texts.contains("2")) << "the protein count has no decimal sign";
     EXPECT_TRUE(texts.contains("3,00 - 10,00")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("300,00 - 2,00")) << texts.join('|').toStdString();
+}
+
+TEST(GelCommaLocale, RubberBandLabelsUseTheDecimalComma)
+{
+    GermanPanel f;
+    f.master.setVisible({protein("a", 5.0f, 20000.0f), protein("b", 6.0f, 30000.0f)});
+    gel *g = f.panel.getGel();
+    // Columns 60 to 360 of 600 over pH 3 to 10: pH 3.7 to 6.5.
+    g->drawRect(60, 0, 300, 400);
+    TextPage page;
+    {
+        QPainter p(&page);
+        g->paintComponent(p);
+    }
+    EXPECT_EQ(page.engine.texts,
+              (QStringList{"300 kDa", "2 kDa", "3,7", "6,5", "2 spots"}));
 }
