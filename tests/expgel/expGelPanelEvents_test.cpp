@@ -314,14 +314,21 @@ TEST(expGelPanelEvents, PointerReadOutsInEveryMode)
         EXPECT_NEAR(mw.text().toDouble(), c.mw / 1000.0, c.mw / 1000.0 * 0.02);
     }
 
+    // Magnified twice from the image's corner: the read-out is of the image
+    // point under the pointer, not of the screen point.
+    f.view.Zoom(QRect(0, 0, 250, 200));
+    f.move(QPoint(2 * columnOf(4.5), 2 * rowOf(150000)));
+    EXPECT_NEAR(pH.text().toDouble(), 4.5, 0.05);
+    EXPECT_NEAR(mw.text().toDouble(), 150.0, 150.0 * 0.02);
+
     // A polynomial pI model has no inverse: the pH shows nothing, the MW
     // still shows.
     f.bean.setPiMethod("polynomial");
     f.bean.setPiCoefficients({10, 50});
     mw.clear();
-    f.move(QPoint(columnOf(6.0), rowOf(50000)));
+    f.move(QPoint(2 * columnOf(6.0), 2 * rowOf(150000)));
     EXPECT_EQ(pH.text(), "");
-    EXPECT_NEAR(mw.text().toDouble(), 50.0, 1.0);
+    EXPECT_NEAR(mw.text().toDouble(), 150.0, 3.0);
 }
 
 TEST(expGelPanelEvents, CursorsByMode)
