@@ -89,9 +89,12 @@ TEST(GuiThread, AWaitingStepRunsWhenTheLoopIsDeclaredAbsent)
     std::atomic<bool> ran{false};
     FunctionThread worker([&] { onGuiThread([&] { ran = true; }); });
     worker.start();
-    // Nobody serves the step while this thread sleeps.
-    EXPECT_FALSE(worker.wait(QDeadlineTimer(300)));
+    // The step waits in the queue: nobody serves it while this thread
+    // runs no events.
+    while (pendingGuiSteps() == 0)
+        QThread::msleep(1);
     EXPECT_FALSE(ran);
+    EXPECT_TRUE(worker.isRunning());
     {
         NoEventLoop noLoop;
         EXPECT_TRUE(worker.wait(QDeadlineTimer(20000)));
