@@ -9,7 +9,7 @@ PACKAGES=(
   libeigen3-dev zlib1g-dev libzip-dev libgsf-1-dev
   libmicrohttpd-dev libpqxx-dev postgresql
   libgtest-dev libbenchmark-dev python3-xlrd
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core xvfb xauth locales
 )
 
 missing=()
@@ -25,6 +25,17 @@ if ((${#missing[@]})); then
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+# The tests of number texts in a comma-decimal environment need a German C
+# library locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  if ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo "de_DE.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen > /dev/null
+  fi
+  $SUDO locale-gen > /dev/null
 fi
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

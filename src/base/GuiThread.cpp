@@ -58,8 +58,24 @@ Hub &hub()
     return h;
 }
 
-// Runs a claimed step and wakes its waiter. The exception of a step that
-// nobody waits for goes on from here, as from a direct call.
+// What a step that nobody waits for threw: it runs inside the event loop,
+// where an exception would end the program, so its message goes to standard
+// error and the loop goes on.
+void reportUnwaited(const std::exception_ptr &error)
+{
+    QString what;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        what = QString::fromUtf8(e.what());
+    } catch (...) {
+        what = QStringLiteral("unknown exception");
+    }
+    console::err(QStringLiteral("A step on the GUI thread failed: ") + what);
+}
+
+// Runs a claimed step and wakes its waiter; a waiter receives the step's
+// exception, the exception of a step that nobody waits for is reported.
 void run(Step &s)
 {
     try {
@@ -76,7 +92,7 @@ void run(Step &s)
     }
     s.finished.notify_all();
     if (!s.waited && s.error)
-        std::rethrow_exception(s.error);
+        reportUnwaited(s.error);
 }
 
 std::shared_ptr<Step> takeNext()
@@ -96,6 +112,12 @@ void runWithoutLoop(const std::function<void()> &f)
 }
 
 } // namespace
+
+std::size_t pendingGuiSteps()
+{
+    std::lock_guard<std::mutex> guard(hub().lock);
+    return hub().queue.size();
+}
 
 void runPendingGuiSteps()
 {

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <cstddef>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -36,7 +37,8 @@ inline bool isGuiThread()
 }
 
 // Runs f on the GUI thread; see above. An exception of a blocking step
-// reaches the waiting worker.
+// reaches the waiting worker; one of a queued step that a worker handed over
+// is reported on standard error and the event loop goes on.
 void onGuiThread(std::function<void()> f, Wait wait = Wait::Blocking);
 
 // The same for a step that acts on target: the step runs only if target
@@ -55,6 +57,10 @@ bool guiEventLoopRuns();
 // Runs the steps that workers have handed to the GUI thread and that have not
 // run yet; call it on the GUI thread only.
 void runPendingGuiSteps();
+
+// How many handed-over steps wait for the GUI thread to run them (for
+// diagnostics and tests).
+std::size_t pendingGuiSteps();
 
 // Waits until thread has finished; on the GUI thread, runs the steps that
 // workers hand over meanwhile (and processes no other events).

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -60,9 +60,9 @@ template <typename T> void shortestDigits(T v, std::string &digits, int &exp10)
         // The text always shows two significant digits (d.d); of those, the
         // one closest to the exact value is taken (4.9E-324, not 5.0E-324).
         char two[64];
-        const auto r = std::to_chars(two, two + sizeof two - 1, static_cast<double>(v),
-                                     std::chars_format::scientific, 1);
-        *r.ptr = '\0';
+        const auto end = std::to_chars(two, two + sizeof two - 1, static_cast<double>(v),
+                                       std::chars_format::scientific, 1);
+        *end.ptr = '\0';
         digits.assign({two[0], two[2]});
         exp10 = std::atoi(two + 4);
         if (digits[1] == '0')
@@ -151,15 +151,14 @@ QString format(double v, const QString &pattern, const QLocale &locale)
     if (std::isinf(v))
         return v > 0 ? QString(QChar(0x221E)) : QStringLiteral("-") + QChar(0x221E);
     const Pattern p = parsePattern(pattern);
-    // The digits of the exact binary value rounded half-even, as printf
-    // gives them in the C locale; std::to_chars never reads the process's
-    // locale, whose decimal comma would otherwise end up in the text.
-    std::string s(static_cast<std::size_t>(std::numeric_limits<double>::max_exponent10) + 8 +
-                      static_cast<std::size_t>(p.maxFrac),
-                  '\0');
-    const auto res = std::to_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed,
-                                   p.maxFrac);
-    s.resize(static_cast<std::size_t>(res.ptr - s.data()));
+    // The exact binary value rounded half-even: a tie goes to the even last
+    // digit. to_chars always writes '.', whatever the C library's locale
+    // (printf would write the LC_NUMERIC decimal sign, which the program's
+    // application object takes from the environment).
+    std::string s(std::size_t(330 + p.maxFrac), '\0');
+    const auto written =
+        std::to_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed, p.maxFrac);
+    s.resize(static_cast<std::size_t>(written.ptr - s.data()));
     bool negative = false;
     if (!s.empty() && s[0] == '-') {
         negative = true;

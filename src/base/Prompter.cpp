@@ -5,13 +5,16 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <utility>
+
 namespace pelnora {
 
 namespace {
+// Guards the installed prompter and the records of the scripted one.
 QMutex g_mutex;
-std::unique_ptr<Prompter> &slot()
+std::shared_ptr<Prompter> &slot()
 {
-    static std::unique_ptr<Prompter> p;
+    static std::shared_ptr<Prompter> p;
     return p;
 }
 ConsolePrompter &consolePrompter()
@@ -19,19 +22,65 @@ ConsolePrompter &consolePrompter()
     static ConsolePrompter c;
     return c;
 }
+
+// The installed prompter, kept alive for as long as the caller holds it even
+// if another thread installs a new one meanwhile; the console prompter when
+// none is installed.
+std::shared_ptr<Prompter> current()
+{
+    QMutexLocker lock(&g_mutex);
+    if (const auto &p = slot())
+        return p;
+    return std::shared_ptr<Prompter>(std::shared_ptr<Prompter>(), &consolePrompter());
+}
+
+// What instance() hands out: it lives as long as the program and passes
+// each box to the prompter installed when the box is asked for, which stays
+// alive until the box is answered.
+class CurrentPrompter : public Prompter {
+  public:
+    void message(QObject *parent, const QString &text, const QString &title, Icon icon) override
+    {
+        current()->message(parent, text, title, icon);
+    }
+    Answer question(QObject *parent, const QString &text, const QString &title, Buttons buttons,
+                    Icon icon) override
+    {
+        return current()->question(parent, text, title, buttons, icon);
+    }
+    bool input(QObject *parent, const QString &text, const QString &title,
+               const QString &initial, QString *result) override
+    {
+        return current()->input(parent, text, title, initial, result);
+    }
+    std::optional<Rgba> chooseColor(QObject *parent, const QString &title,
+                                    const std::optional<Rgba> &initial) override
+    {
+        return current()->chooseColor(parent, title, initial);
+    }
+    QString file(QObject *parent, const QString &title, const QString &folder,
+                 const QStringList &filters, FileMode mode) override
+    {
+        return current()->file(parent, title, folder, filters, mode);
+    }
+};
 } // namespace
 
 Prompter &Prompter::instance()
 {
-    QMutexLocker lock(&g_mutex);
-    auto &p = slot();
-    return p ? *p : consolePrompter();
+    static CurrentPrompter forwarder;
+    return forwarder;
 }
 
 void Prompter::setInstance(std::unique_ptr<Prompter> p)
 {
-    QMutexLocker lock(&g_mutex);
-    slot() = std::move(p);
+    std::shared_ptr<Prompter> old;
+    {
+        QMutexLocker lock(&g_mutex);
+        old = std::exchange(slot(), std::shared_ptr<Prompter>(std::move(p)));
+    }
+    // The old prompter goes once its last box is answered (here, if none is
+    // open), outside the lock: its destructor may ask for boxes itself.
 }
 
 void ConsolePrompter::message(QObject *, const QString &text, const QString &title, Icon)

@@ -70,9 +70,12 @@ class Prompter {
     virtual QString file(QObject *parent, const QString &title, const QString &folder,
                          const QStringList &filters, FileMode mode) = 0;
 
-    // The process-wide prompter; never null.
+    // The process-wide prompter. Each box goes to the prompter installed
+    // when the box is asked for; that one lives until the box is answered,
+    // even if another thread installs a new prompter meanwhile.
     static Prompter &instance();
-    // Installs p (ownership taken); null restores the console prompter.
+    // Installs p (ownership taken); null restores the console prompter. The
+    // old prompter is deleted once its open boxes are answered.
     static void setInstance(std::unique_ptr<Prompter> p);
 };
 

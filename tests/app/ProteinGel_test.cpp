@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QThread>
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -587,7 +588,15 @@ TEST(StartUp, SplashFirstThenTheCentredMainWindowAfterOneSecond)
     QElapsedTimer t;
     t.start();
     PNRStarter starter;
-    const qint64 built = t.elapsed();
+    // The GUI thread was not put to sleep: the constructor came back before
+    // the start-up's second ran out, which only the event loop can end, and
+    // the loop serves other events during that second.
+    EXPECT_FALSE(starter.isStarted());
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(100);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start();
     ASSERT_TRUE(starter.getSplash());
     ASSERT_TRUE(starter.getMainWindow());
     EXPECT_TRUE(starter.getSplash()->isVisible());
@@ -595,17 +604,17 @@ TEST(StartUp, SplashFirstThenTheCentredMainWindowAfterOneSecond)
     EXPECT_EQ(starter.getSplash()->cursor().shape(), Qt::WaitCursor);
     EXPECT_FALSE(starter.getMainWindow()->isVisible());
     EXPECT_EQ(starter.getMainWindow()->size(), QSize(800, 600));
-    // The GUI thread was not put to sleep: the constructor came back at once.
-    EXPECT_LT(built, 900);
 
     QPointer<StartWindow> splash = starter.getSplash();
     EXPECT_TRUE(QTest::qWaitFor([&] { return starter.isStarted(); }, 5000));
+    ticker.stop();
     EXPECT_GE(t.elapsed(), 1000);
+    EXPECT_GE(ticks, 3);
     EXPECT_TRUE(starter.getMainWindow()->isVisible());
     // Shown, the window keeps its size: the layout fits into it.
     EXPECT_EQ(starter.getMainWindow()->size(), QSize(800, 600));
-    QTest::qWait(20);
-    EXPECT_TRUE(splash.isNull() || !splash->isVisible());
+    // The splash goes with the main window's arrival.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull() || !splash->isVisible(); }, 5000));
     QDir::setCurrent(old);
 }
 

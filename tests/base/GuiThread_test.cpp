@@ -89,9 +89,12 @@ TEST(GuiThread, AWaitingStepRunsWhenTheLoopIsDeclaredAbsent)
     std::atomic<bool> ran{false};
     FunctionThread worker([&] { onGuiThread([&] { ran = true; }); });
     worker.start();
-    // Nobody serves the step while this thread sleeps.
-    EXPECT_FALSE(worker.wait(QDeadlineTimer(300)));
+    // The step waits in the queue: nobody serves it while this thread
+    // runs no events.
+    while (pendingGuiSteps() == 0)
+        QThread::msleep(1);
     EXPECT_FALSE(ran);
+    EXPECT_TRUE(worker.isRunning());
     {
         NoEventLoop noLoop;
         EXPECT_TRUE(worker.wait(QDeadlineTimer(20000)));
@@ -140,6 +143,30 @@ TEST(GuiThread, ExceptionsOfABlockingStepReachTheWorker)
     EXPECT_EQ(caught, "no such file");
 }
 
+TEST(GuiThread, AQueuedStepThatThrowsIsReportedAndTheLoopGoesOn)
+{
+    // Nobody waits for a queued step: its exception must not leave the event
+    // loop (that ends the program); its message goes to standard error.
+    int later = 0;
+    FunctionThread worker([&] {
+        onGuiThread([] { throw std::runtime_error("no such gel"); }, Wait::Queued);
+        onGuiThread([&] { ++later; }, Wait::Queued);
+    });
+    worker.start();
+    worker.wait(); // both steps are queued: the worker never waits for them
+    testing::internal::CaptureStderr();
+    bool escaped = false;
+    try {
+        QCoreApplication::processEvents();
+    } catch (...) {
+        escaped = true;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(later, 1);
+    EXPECT_NE(err.find("no such gel"), std::string::npos) << err;
+}
+
 namespace {
 
 // A main window as a worker's steps see it: an interface besides QObject.
@@ -173,19 +200,16 @@ TEST(GuiThread, AStepNeverOutlivesItsTarget)
         auto *w = new WindowWithInterface;
         Interface *asSeen = w;
         const GuiTarget target(asSeen);
-        std::atomic<bool> handedOver{false};
         int runs = 0;
         FunctionThread worker([&] {
-            handedOver = true;
             target.run([&] {
                 ++runs;
                 w->unlock();
             });
         });
         worker.start();
-        while (!handedOver)
+        while (pendingGuiSteps() == 0) // the step is in the queue
             QThread::msleep(1);
-        QThread::msleep(20); // the step is in the queue
         if (c.destroyFirst)
             delete w;
         waitForThread(&worker);
@@ -239,4 +263,67 @@ TEST(Prompter, ScriptedAnswersAndRecords)
     ASSERT_EQ(p->shown.size(), 5);
     EXPECT_EQ(p->shown.last().text, "Error reading FASTA-file");
     EXPECT_EQ(p->shown.last().title, "IO-Error");
+}
+
+namespace {
+
+// A prompter whose message box stays open until the test closes it, and
+// which says when it is deleted. Its flags are no members, so that reading
+// them stays sound even where the prompter is deleted too early.
+std::atomic<bool> heldDeleted, heldOpened, heldClose, heldDeletedWhileOpen;
+
+struct HeldPrompter : Prompter {
+    ~HeldPrompter() override { heldDeleted = true; }
+    void message(QObject *, const QString &, const QString &, Icon) override
+    {
+        heldOpened = true;
+        while (!heldClose)
+            QThread::msleep(1);
+        heldDeletedWhileOpen = heldDeleted.load();
+    }
+    Answer question(QObject *, const QString &, const QString &, Buttons, Icon) override
+    {
+        return Answer::Yes;
+    }
+    bool input(QObject *, const QString &, const QString &, const QString &, QString *) override
+    {
+        return false;
+    }
+    std::optional<Rgba> chooseColor(QObject *, const QString &,
+                                    const std::optional<Rgba> &) override
+    {
+        return std::nullopt;
+    }
+    QString file(QObject *, const QString &, const QString &, const QStringList &,
+                 FileMode) override
+    {
+        return {};
+    }
+};
+
+} // namespace
+
+TEST(Prompter, ABoxOpenOnAWorkerKeepsItsPrompterWhenAnotherIsInstalled)
+{
+    heldDeleted = heldOpened = heldClose = heldDeletedWhileOpen = false;
+    Prompter::setInstance(std::make_unique<HeldPrompter>());
+    FunctionThread worker(
+        [] { Prompter::instance().message(nullptr, "Error reading FASTA-file", "IO-Error"); });
+    worker.start();
+    while (!heldOpened)
+        QThread::msleep(1);
+    {
+        // Another thread installs a new prompter while the box is open.
+        ScopedScriptedPrompter scripted;
+        EXPECT_FALSE(heldDeleted);
+        Prompter::instance().message(nullptr, "next", "Warning");
+        EXPECT_EQ(scripted->shown.size(), 1);
+        if (!scripted->shown.isEmpty()) { // no early return: the worker waits
+            EXPECT_EQ(scripted->shown[0].text, "next");
+        }
+    }
+    heldClose = true;
+    EXPECT_TRUE(worker.wait(QDeadlineTimer(20000)));
+    EXPECT_FALSE(heldDeletedWhileOpen);
+    EXPECT_TRUE(heldDeleted); // gone with its last box
 }

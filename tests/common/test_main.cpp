@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -19,5 +21,10 @@ int main(int argc, char **argv)
     // another locale's symbols name that locale themselves. Pinning the
     // default keeps the suite's outcome the same under any LANG.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The application object takes the C library's locale from the
+    // environment. The system's error texts the messages quote are expected in
+    // English; the number categories stay as the environment says, so that a
+    // comma-decimal environment shows where the program's texts would follow it.
+    std::setlocale(LC_MESSAGES, "C");
     return RUN_ALL_TESTS();
 }

@@ -162,7 +162,7 @@ TEST_F(TableEditorTest, OkWithoutEditsStartsNoRecalculation)
     e->OK();
     e->Apply();
     e->Cancel();
-    QTest::qWait(50);
+    waitForWorkers(); // every recalculation started has ended
     EXPECT_TRUE(workers.isEmpty());
     EXPECT_EQ(master.repaints, 0);
 }
@@ -247,7 +247,7 @@ TEST_F(TableEditorTest, BadCellShowsNumberFormatErrorAndChangesNothing)
         setCell(*e, 0, 1, "1.0");
         setCell(*e, c.row, c.col, c.text);
         e->Apply();
-        QTest::qWait(20);
+        waitForWorkers();
         EXPECT_EQ(IEPMWCalculator::getpKsMW(), before) << c.text;
         EXPECT_TRUE(workers.isEmpty()) << c.text;
         ASSERT_EQ(prompter->shown.size(), 1) << c.text;
@@ -282,7 +282,7 @@ TEST_F(TableEditorTest, ReloadShowsATableReplacedFromOutside)
     // A later OK of the dialog leaves the loaded table and the proteins alone.
     const float pI = lys->getIEP();
     e->OK();
-    QTest::qWait(20);
+    waitForWorkers();
     EXPECT_EQ(workers.size(), 1);
     EXPECT_EQ(IEPMWCalculator::getpKsMW(), loaded);
     EXPECT_EQ(lys->getIEP(), pI);
@@ -305,7 +305,7 @@ TEST_F(TableEditorTest, StaleCellsAreNotWrittenOverATableReplacedFromOutside)
     IEPMWCalculator::resetTable();
     const IEPMWCalculator::Table loaded = IEPMWCalculator::getpKsMW();
     e->OK();
-    QTest::qWait(20);
+    waitForWorkers();
     EXPECT_EQ(IEPMWCalculator::getpKsMW(), loaded);
     EXPECT_EQ(workers.size(), 1);
     EXPECT_EQ(cell(*e, LYSIN, 3), "Alkaline");

@@ -2,9 +2,12 @@
 // the value, the finishing step on the GUI thread.
 #include "expgel/SwingWorker.h"
 
+#include "base/GuiThread.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -41,6 +44,16 @@ class Task : public SwingWorker
     int finishes = 0;
 };
 
+// Runs every event posted to the GUI thread so far: a marker posted now
+// comes after them, and the GUI thread serves posted events in order.
+void servePostedEvents()
+{
+    bool marker = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { marker = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(marker);
+}
+
 } // namespace
 
 TEST(SwingWorker, RunsTheWorkOffTheGuiThreadAndFinishesOnIt)
@@ -72,7 +85,7 @@ TEST(SwingWorker, StartsOnlyOnce)
     task.start();
     task.get();
     QTRY_COMPARE(task.finishes, 1);
-    QTest::qWait(20);
+    servePostedEvents(); // a second finishing step would have run by now
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(task.finishes, 1);
 }
@@ -82,8 +95,8 @@ TEST(SwingWorker, ThrowingWorkPostsNothing)
     Task task([]() -> std::any { throw std::runtime_error("broken"); });
     testing::internal::CaptureStderr();
     task.start();
-    task.get();
-    QTest::qWait(30);
+    task.get(); // the thread has ended: whatever it posted is queued
+    servePostedEvents();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("broken"), std::string::npos);
     EXPECT_EQ(task.finishes, 0);
@@ -105,21 +118,26 @@ TEST(SwingWorker, DeletedTaskDropsItsFinishingStep)
 
 TEST(SwingWorker, InterruptAsksTheWorkToStop)
 {
-    std::atomic<bool> stopped{false};
+    std::atomic<bool> running{false}, stopped{false};
     Task task([&] {
+        running = true;
         while (!QThread::currentThread()->isInterruptionRequested())
             QThread::msleep(1);
         stopped = true;
         return std::any();
     });
     task.start();
-    QTest::qWait(10);
+    QTRY_VERIFY(running.load());
     task.interrupt();
     QTRY_VERIFY(stopped.load());
     // the thread is forgotten: get() no longer waits and sleep() does nothing
     EXPECT_FALSE(task.get().has_value());
-    QElapsedTimer t;
-    t.start();
-    task.sleep(200);
-    EXPECT_LT(t.elapsed(), 150);
+    pelnora::FunctionThread sleeper([&] { task.sleep(600000); });
+    sleeper.start();
+    // A sleep of ten minutes that returns at all has not slept.
+    EXPECT_TRUE(sleeper.wait(QDeadlineTimer(60000)));
+    if (!sleeper.isFinished()) { // keep the process from ending under it
+        sleeper.terminate();
+        sleeper.wait();
+    }
 }

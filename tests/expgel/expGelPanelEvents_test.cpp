@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -284,23 +285,50 @@ TEST(expGelPanelEvents, PointerReadOutsInEveryMode)
     EXPECT_EQ(pH.text(), "");
     EXPECT_EQ(mw.text(), "");
 
+    // The landmarks lie within two pixels of column 10 + 50 pI and row
+    // 2500 - 200 ln(MW): the read-out gives back pI and MW of a point placed
+    // that way, in kDa, with two decimals, whatever the mode.
     f.view.setSpots(fiveLandmarks());
-    for (int mode = 0; mode <= 5; ++mode) {
-        f.events.setMode(mode);
+    const struct {
+        const char *mode;
+        int code;
+        double pI, mw;
+    } cases[] = {
+        {"add", expGelPanelEvents::ADDSPOTS, 5.0, 40000},
+        {"delete", expGelPanelEvents::DELSPOTS, 6.0, 50000},
+        {"identify", expGelPanelEvents::IDENTIFY, 7.0, 60000},
+        {"zoom", expGelPanelEvents::ZOOM, 8.0, 70000},
+        {"zoom in", expGelPanelEvents::ZOOMIN, 4.5, 80000},
+        {"zoom out", expGelPanelEvents::ZOOMOUT, 9.0, 45000},
+    };
+    const QRegularExpression twoDecimals(QStringLiteral("^\\d+\\.\\d\\d$"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        f.events.setMode(c.code);
         pH.clear();
-        f.move(QPoint(260, 300));
-        EXPECT_EQ(pH.text(), numtext::format(f.view.getpH(260), "0.00")) << mode;
-        EXPECT_EQ(mw.text(), numtext::format(f.view.getMW(300) / 1000.0, "0.00")) << mode;
+        mw.clear();
+        f.move(QPoint(columnOf(c.pI), rowOf(c.mw)));
+        EXPECT_TRUE(twoDecimals.match(pH.text()).hasMatch()) << pH.text().toStdString();
+        EXPECT_TRUE(twoDecimals.match(mw.text()).hasMatch()) << mw.text().toStdString();
+        EXPECT_NEAR(pH.text().toDouble(), c.pI, 0.05);
+        EXPECT_NEAR(mw.text().toDouble(), c.mw / 1000.0, c.mw / 1000.0 * 0.02);
     }
-    EXPECT_NEAR(pH.text().toDouble(), 5.0, 0.1);
+
+    // Magnified twice from the image's corner: the read-out is of the image
+    // point under the pointer, not of the screen point.
+    f.view.Zoom(QRect(0, 0, 250, 200));
+    f.move(QPoint(2 * columnOf(4.5), 2 * rowOf(150000)));
+    EXPECT_NEAR(pH.text().toDouble(), 4.5, 0.05);
+    EXPECT_NEAR(mw.text().toDouble(), 150.0, 150.0 * 0.02);
 
     // A polynomial pI model has no inverse: the pH shows nothing, the MW
     // still shows.
     f.bean.setPiMethod("polynomial");
     f.bean.setPiCoefficients({10, 50});
-    f.move(QPoint(260, 300));
+    mw.clear();
+    f.move(QPoint(2 * columnOf(6.0), 2 * rowOf(150000)));
     EXPECT_EQ(pH.text(), "");
-    EXPECT_EQ(mw.text(), numtext::format(f.view.getMW(300) / 1000.0, "0.00"));
+    EXPECT_NEAR(mw.text().toDouble(), 150.0, 3.0);
 }
 
 TEST(expGelPanelEvents, CursorsByMode)

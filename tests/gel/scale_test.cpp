@@ -245,17 +245,48 @@ TEST(AxisScaleTest, DegenerateRangesKeepThePreviousSpacing)
 
 TEST(AxisScaleTest, PaintingDegenerateAxesReturns)
 {
-    QImage img(50, 50, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
+    // An axis whose range is a single value, or that has no room, has no
+    // position for any tick: painting returns and leaves the picture as it
+    // was. A proper range paints its ticks, inside the target.
+    const QRect target(50, 50, 100, 100);
+    const struct {
+        const char *what;
+        float max, min;
+        bool degenerateAfter;
+        QRect where;
+        bool inked;
+    } cases[] = {
+        {"single value", 5.0f, 5.0f, false, target, false},
+        {"a proper range, then a single value", 10.0f, 3.0f, true, target, false},
+        {"no room", 10.0f, 3.0f, false, QRect(50, 50, 0, 0), false},
+        {"a proper range", 10.0f, 3.0f, false, target, true},
+    };
     for (int orientation : {AxisScale::HORIZONTAL, AxisScale::VERTICAL}) {
-        AxisScale a;
-        a.setOrientation(orientation);
-        a.autoTick(5.0f, 5.0f);
-        a.paintComponent(p, QRect(0, 0, 50, 50));
-        a.autoTick(139000.0f, 13800.0f);
-        a.paintComponent(p, QRect(0, 0, 0, 0));
-        a.paintComponent(p, QRect(0, 0, 50, 50));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (orientation == AxisScale::HORIZONTAL ? ", across" : ", down"));
+            AxisScale a;
+            a.setOrientation(orientation);
+            a.autoTick(c.max, c.min);
+            QImage img(200, 200, QImage::Format_RGB32);
+            QPainter p(&img);
+            if (c.degenerateAfter) {
+                a.paintComponent(p, c.where);
+                a.autoTick(5.0f, 5.0f);
+            }
+            img.fill(Qt::white);
+            a.paintComponent(p, c.where);
+            p.end();
+            QRect ink;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (img.pixel(x, y) != qRgb(255, 255, 255))
+                        ink |= QRect(x, y, 1, 1);
+            EXPECT_EQ(!ink.isEmpty(), c.inked);
+            // Tick lines start on the line just past the target's far edge,
+            // as on screen, where the widget's own clip hides that line.
+            EXPECT_TRUE(target.adjusted(0, 0, 1, 1).contains(ink) || ink.isEmpty())
+                << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        }
     }
 }
 

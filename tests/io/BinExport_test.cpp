@@ -1,4 +1,5 @@
 #include "base/BinaryIO.h"
+#include "base/GuiThread.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "io/BinExport.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -322,7 +324,10 @@ TEST(BinImportTest, DestroyedOnTheGuiThreadWhileItsWorkerWaitsForIt)
         BinImport import(bufferOf(header(0x80, 1) + record("s", "n", &seq, 1.0f, 2.0f, nullptr)),
                          &master);
         import.start();
-        QThread::msleep(50); // the worker now waits for its hand-over on this thread
+        // Until the worker waits for its hand-over on this thread.
+        for (QDeadlineTimer d(20000); pendingGuiSteps() == 0 && !d.hasExpired();)
+            QThread::msleep(1);
+        EXPECT_GT(pendingGuiSteps(), 0u);
     } // the destructor runs the hand-over instead of waiting forever
     EXPECT_EQ(master.imports, 1);
     EXPECT_TRUE(master.onGuiThread);

@@ -768,23 +768,44 @@ TEST(EmblAnalyzer, ReadErrorIsReportedOnce)
 
 TEST(EmblParser, MalformedInputNeverFails)
 {
-    const char *inputs[] = {
-        "",
-        "\n\n\n",
-        "FT   CDS             join(1..3,\n",          // ends inside a location
-        "FT   CDS             1..9\nFT                   /translation=\"MKV", // unclosed
-        "FT   CDS             9..1\nFT                   /translation=\"MKV\"\n",
-        "OC\nOC   ;\nFT   /=x\nFT \nFT\n",
-        "\x01\x02\xff\xfe FT   CDS  \x80\x81 1..2\n",
-        "FT   CDS             complement(complement(join(order(1..2,\n",
+    // Broken input ends the record where it breaks: a CDS keeps what was read
+    // of it, nothing is made up, and no input throws.
+    const struct {
+        const char *what;
+        const char *in;
+        const char *proteins; // sequence|regions per protein, ";"-joined
+        const char *events;
+    } cases[] = {
+        {"empty", "", "", "stopped"},
+        {"blank lines", "\n\n\n", "", "stopped"},
+        {"ends inside a location", "FT   CDS             join(1..3,\n", "",
+         "start CDS 1..3;end CDS;stopped"},
+        {"unclosed translation", "FT   CDS             1..9\nFT                   /translation=\"MKV",
+         "mkv|1..9", "start CDS 1..9;element translation=MKV;end CDS;stopped"},
+        {"reversed location", "FT   CDS             9..1\nFT                   /translation=\"MKV\"\n",
+         "mkv|9..1", "start CDS 9..1;element translation=MKV;end CDS;stopped"},
+        {"empty taxonomy and qualifiers", "OC\nOC   ;\nFT   /=x\nFT \nFT\n", "",
+         "taxonomy ;stopped"},
+        {"control bytes", "\x01\x02\xff\xfe FT   CDS  \x80\x81 1..2\n", "", "stopped"},
+        {"nested operators without end",
+         "FT   CDS             complement(complement(join(order(1..2,\n", "",
+         "start CDS 1..2;end CDS;stopped"},
     };
-    for (const char *in : inputs) {
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        EXPECT_NO_THROW(parse(QString::fromLatin1(in)));
-        EXPECT_NO_THROW(eventsOf(QString::fromLatin1(in)));
+        std::vector<ProteinPtr> proteins;
+        QStringList events;
+        EXPECT_NO_THROW(proteins = parse(QString::fromLatin1(c.in)));
+        EXPECT_NO_THROW(events = eventsOf(QString::fromLatin1(c.in)));
         testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
+        QStringList got;
+        for (const ProteinPtr &p : proteins)
+            got << p->getAAsequence() + '|' + regionsText(p);
+        EXPECT_EQ(got.join(';'), c.proteins);
+        EXPECT_EQ(events.join(';'), c.events);
     }
 }
 

@@ -244,17 +244,31 @@ TEST(GenBankParser, ProgressNotesAndMissingFile)
 
 TEST(GenBankParser, MalformedInputNeverFails)
 {
-    const char *inputs[] = {
-        "",
-        "ORIGIN\n        1 acgt\n",
-        "     CDS             join(1..3,\n",
-        "     CDS             1..9\n                     /translation=\"MKV",
-        "/=\n//\n/x=\"\n   \n\t\t\n",
-        "\x01\x02\xff\xfe     CDS   \x80\x81 1..2\n",
-        "  ORGANISM  \n  ORGANISM  x\n",
+    // Broken input ends the record where it breaks: a CDS keeps what was read
+    // of it (a location cut short keeps its first range), nothing is made up.
+    const struct {
+        const char *what;
+        const char *in;
+        const char *proteins; // sequence|regions per protein, ";"-joined
+    } cases[] = {
+        {"empty", "", ""},
+        {"origin without features", "ORIGIN\n        1 acgt\n", ""},
+        {"ends inside a location", "     CDS             join(1..3,\n", "|1..3"},
+        {"unclosed translation", "     CDS             1..9\n                     /translation=\"MKV",
+         "mkv|1..9"},
+        {"bare qualifiers", "/=\n//\n/x=\"\n   \n\t\t\n", ""},
+        {"control bytes", "\x01\x02\xff\xfe     CDS   \x80\x81 1..2\n", ""},
+        {"empty organisms", "  ORGANISM  \n  ORGANISM  x\n", ""},
     };
-    for (const char *in : inputs)
-        EXPECT_NO_THROW(parse(QString::fromLatin1(in))) << in;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ProteinPtr> proteins;
+        EXPECT_NO_THROW(proteins = parse(QString::fromLatin1(c.in)));
+        QStringList got;
+        for (const ProteinPtr &p : proteins)
+            got << p->getAAsequence() + '|' + regionsText(p);
+        EXPECT_EQ(got.join(';'), c.proteins);
+    }
 }
 
 TEST(GenBankParser, RealFiles)

@@ -93,11 +93,3 @@ inline QStringList sequencesOf(const std::vector<ProteinPtr> &l)
 }
 
 } // namespace pelnora::testsupport
-
-#include <ostream>
-
-// Readable QString values in test failures.
-[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}

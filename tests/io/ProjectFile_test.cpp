@@ -363,7 +363,10 @@ TEST_F(ProjectFileTest, AProjectWorkerNeverCallsAWindowThatIsGone)
         }
         // The worker hands over its steps; the window closes before the
         // GUI thread serves them, and later event loops run none of them.
-        QThread::msleep(200);
+        if (t)
+            for (QDeadlineTimer d(20000);
+                 pendingGuiSteps() == 0 && t->isRunning() && !d.hasExpired();)
+                QThread::msleep(1);
         delete window;
         if (t)
             waitForThread(t.get());

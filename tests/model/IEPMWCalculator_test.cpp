@@ -71,35 +71,50 @@ TEST_F(CalculatorTest, ExchangeFormHasTheTwentyStandardRows)
 
 TEST_F(CalculatorTest, DefaultTableHasEveryRow)
 {
+    // Independent references: the free amino acids' molecular formulas with
+    // the standard atomic weights (the table's masses are within 0.025 Da of
+    // them), the side-chain pKs of Lehninger's table (cysteine's 8.5 and the
+    // hydroxyls' 13.6 are this program's own), and which side chains take a
+    // charge: acids lose a proton, bases take one.
+    const double C = 12.011, H = 1.008, N = 14.007, O = 15.999, S = 32.06;
+    const auto mass = [&](int c, int h, int n, int o, int s) {
+        return c * C + h * H + n * N + o * O + s * S;
+    };
+    enum Kind { None = 0, Acid = 1, Base = 2 };
     const struct {
         char letter;
-        float mass, pK, type;
+        double mass;
+        float pK;
+        Kind kind;
     } rows[] = {
-        {'a', 89.0834f, 0.0f, 0}, {'b', 0.0f, 0.0f, 0},         {'c', 121.14089f, 8.5f, 1},
-        {'d', 133.08266f, 3.65f, 1}, {'e', 147.10939f, 4.25f, 1}, {'f', 165.17992f, 0.0f, 0},
-        {'g', 75.05667f, 0.0f, 0}, {'h', 155.14511f, 6.0f, 2},  {'i', 131.16359f, 0.0f, 0},
-        {'j', 0.0f, 0.0f, 0},      {'k', 146.1783f, 10.53f, 2}, {'l', 131.16359f, 0.0f, 0},
-        {'m', 149.19435f, 0.0f, 0}, {'n', 132.10312f, 0.0f, 0}, {'o', 0.0f, 0.0f, 0},
-        {'p', 115.120895f, 0.0f, 0}, {'q', 146.12985f, 0.0f, 0}, {'r', 174.19174f, 12.48f, 2},
-        {'s', 105.077644f, 13.6f, 1}, {'t', 119.10438f, 13.6f, 1}, {'u', 0.0f, 0.0f, 0},
-        {'v', 117.136856f, 0.0f, 0}, {'w', 204.21616f, 0.0f, 0}, {'x', 0.0f, 0.0f, 0},
-        {'y', 181.17418f, 10.07f, 1}, {'z', 0.0f, 0.0f, 0},
+        {'a', mass(3, 7, 1, 2, 0), 0.0f, None},     {'c', mass(3, 7, 1, 2, 1), 8.5f, Acid},
+        {'d', mass(4, 7, 1, 4, 0), 3.65f, Acid},    {'e', mass(5, 9, 1, 4, 0), 4.25f, Acid},
+        {'f', mass(9, 11, 1, 2, 0), 0.0f, None},    {'g', mass(2, 5, 1, 2, 0), 0.0f, None},
+        {'h', mass(6, 9, 3, 2, 0), 6.0f, Base},     {'i', mass(6, 13, 1, 2, 0), 0.0f, None},
+        {'k', mass(6, 14, 2, 2, 0), 10.53f, Base},  {'l', mass(6, 13, 1, 2, 0), 0.0f, None},
+        {'m', mass(5, 11, 1, 2, 1), 0.0f, None},    {'n', mass(4, 8, 2, 3, 0), 0.0f, None},
+        {'p', mass(5, 9, 1, 2, 0), 0.0f, None},     {'q', mass(5, 10, 2, 3, 0), 0.0f, None},
+        {'r', mass(6, 14, 4, 2, 0), 12.48f, Base},  {'s', mass(3, 7, 1, 3, 0), 13.6f, Acid},
+        {'t', mass(4, 9, 1, 3, 0), 13.6f, Acid},    {'v', mass(5, 11, 1, 2, 0), 0.0f, None},
+        {'w', mass(11, 12, 2, 2, 0), 0.0f, None},   {'y', mass(9, 11, 1, 3, 0), 10.07f, Acid},
     };
     const auto exchange = IEPMWCalculator::getpKsMW();
-    std::size_t next = 0;
-    for (const auto &r : rows) {
+    ASSERT_EQ(exchange.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto &r = rows[i];
         SCOPED_TRACE(std::string(1, r.letter));
         const IEPMWCalculator::Row row = IEPMWCalculator::row(r.letter);
-        EXPECT_EQ(row[0], r.mass);
+        EXPECT_NEAR(row[0], r.mass, 0.025);
         EXPECT_EQ(row[1], r.pK);
-        EXPECT_EQ(row[2], r.type);
+        EXPECT_EQ(row[2], float(r.kind));
         EXPECT_EQ(IEPMWCalculator::row(static_cast<char>(r.letter - 'a' + 'A')), row);
-        if (QByteArray("bjouxz").contains(r.letter))
-            continue;
-        ASSERT_LT(next, exchange.size());
-        EXPECT_EQ(exchange[next++], row); // the exchange form keeps the letter order
+        EXPECT_EQ(exchange[i], row); // the exchange form keeps the letter order
     }
-    EXPECT_EQ(next, exchange.size());
+    // The letters of no standard amino acid weigh nothing and take no charge.
+    for (char letter : std::string("bjouxz")) {
+        SCOPED_TRACE(std::string(1, letter));
+        EXPECT_EQ(IEPMWCalculator::row(letter), (IEPMWCalculator::Row{0.0f, 0.0f, 0.0f}));
+    }
 }
 
 TEST_F(CalculatorTest, FloatTableReplacesOnlyWithTwentyRows)

@@ -291,24 +291,20 @@ TEST(Vantel, TableHoldsEveryTruncationFromBothEnds)
     IEPMWCalculator::resetTable();
     const QStringList lines =
         Vantel::truncationTable(QStringLiteral("ACDK")).split(u'\n', Qt::SkipEmptyParts);
-    auto row = [](int removed, const QString &rest) {
-        return QString::number(removed) + u',' +
-               numtext::floatToString(IEPMWCalculator::calcPi(rest)) + u',' +
-               numtext::floatToString(IEPMWCalculator::calcMass(rest)) + u',' + rest;
+    // MW: the free masses of the residues less one water (18.0153) per
+    // peptide bond, e.g. ACDK = 89.0834 + 121.14089 + 133.08266 + 146.1783
+    // - 3 x 18.0153 = 435.43935 (as a float 435.43933). pI: where the charges
+    // balance, near the middle of the two pKs around neutral, e.g. K alone
+    // between the N-terminus (8.0) and lysine (10.53), A alone between the
+    // two termini (8.0 and 3.1), ACD between the C-terminus (3.1) and
+    // aspartate (3.65).
+    const QStringList expected = {
+        "-AA-left,pI,MW,Sequence", "0,5.8129883,435.43933,ACDK", "1,5.8129883,364.37125,CDK",
+        "2,5.8796387,261.24567,DK", "3,9.264923,146.1783,K",
+        "-AA-right,pI,MW,Sequence", "0,5.8129883,435.43933,ACDK", "1,3.3749924,307.27634,ACD",
+        "2,5.4956055,192.209,AC", "3,5.540039,89.083405,A",
     };
-    const QStringList expected = {QStringLiteral("-AA-left,pI,MW,Sequence"),
-                                  row(0, "ACDK"),
-                                  row(1, "CDK"),
-                                  row(2, "DK"),
-                                  row(3, "K"),
-                                  QStringLiteral("-AA-right,pI,MW,Sequence"),
-                                  row(0, "ACDK"),
-                                  row(1, "ACD"),
-                                  row(2, "AC"),
-                                  row(3, "A")};
     EXPECT_EQ(lines, expected);
-    // Removing a charged residue moves the pI.
-    EXPECT_NE(lines[1].section(u',', 1, 1), lines[4].section(u',', 1, 1));
 }
 
 TEST(Vantel, WritesTheTableOfTheBuiltInSequence)

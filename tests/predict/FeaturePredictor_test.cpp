@@ -5,6 +5,8 @@
 #include "base/Parallel.h"
 #include "predict/FeaturePredictor.h"
 
+#include "base/GuiThread.h"
+
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "model/CombiList.h"
@@ -492,7 +494,8 @@ TEST(FeaturePredictor, DestroyingARunningWorkerDoesNotHang)
     auto fp = std::make_unique<FeaturePredictor>(many, &acc, &bar);
     fp->setSignalpeptidePrediction(FeaturePredictor::GRAMP);
     fp->start();
-    QThread::msleep(20);
+    while (pendingGuiSteps() == 0) // the worker runs and hands over to this thread
+        QThread::msleep(1);
     fp.reset();
     ASSERT_EQ(acc.lists.size(), 1u);
     EXPECT_EQ(acc.lists[0]->size(), 3000);

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -584,13 +586,16 @@ TEST(TMHModelFile, ShippedModelFindsKnownHelices)
 // Ten E. coli inner-membrane proteins whose helix counts are known from
 // structures: the shipped model must keep at least the accuracy it was
 // built with (6 exact, 9 within one on the whole sequences; LacY, GlpT, DsbB
-// and EmrE lose helices that hold charged residues).
+// and EmrE lose helices that hold charged residues, GlpT four of its twelve).
+// It never finds more helices than the structure has.
 TEST(TMHModelFile, ShippedModelCountsKnownMembraneProteins)
 {
     const std::vector<FastaProtein> known = testFasta("ecoli_membrane_known.fasta");
     ASSERT_EQ(known.size(), 10u);
     const QRegularExpression count(QStringLiteral("\\bhelices=(\\d+)"));
     const TMHSearch s = shipped();
+    // Helices the model may miss per protein; none elsewhere.
+    const std::map<QString, int> mayMiss = {{"lacY", 1}, {"glpT", 4}, {"dsbB", 1}, {"emrE", 1}};
     int exact = 0, withinOne = 0;
     for (const FastaProtein &p : known) {
         const auto m = count.match(p.header);
@@ -599,8 +604,10 @@ TEST(TMHModelFile, ShippedModelCountsKnownMembraneProteins)
         const int found = int(s.searchTMH(p.sequence).size());
         exact += found == expected;
         withinOne += std::abs(found - expected) <= 1;
-        EXPECT_GE(found, 1) << qPrintable(p.header);
-        EXPECT_LE(std::abs(found - expected), 6) << qPrintable(p.header);
+        const auto miss = mayMiss.find(p.header.section(' ', 0, 0));
+        EXPECT_LE(found, expected) << qPrintable(p.header);
+        EXPECT_GE(found, expected - (miss == mayMiss.end() ? 0 : miss->second))
+            << qPrintable(p.header);
     }
     EXPECT_GE(exact, 6);
     EXPECT_GE(withinOne, 9);

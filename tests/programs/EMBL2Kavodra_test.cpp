@@ -18,6 +18,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <map>
 #include <sys/stat.h>
 #include <tuple>
 #include <vector>
@@ -628,12 +630,23 @@ TEST(EMBL2Kavodra, ConcurrentRunsTakeTurns)
         ASSERT_TRUE(run->waitForFinished(120000));
         EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
     }
-    EXPECT_EQ(projectformat::load(dir.filePath("Testus minimus.pnr")).getAllProteins().size(),
-              2u + 3u + 4u + 5u);
-    const QList<QByteArray> lines = readAll(log).trimmed().split('\n');
-    EXPECT_EQ(lines.size(), 7) << readAll(log).toStdString();
-    EXPECT_TRUE(lines.contains("Testus minimus|14|0|0|0") || readAll(log).contains("Testus minimus|14|"))
-        << readAll(log).toStdString();
+    const auto merged = projectformat::load(dir.filePath("Testus minimus.pnr"));
+    EXPECT_EQ(merged.getAllProteins().size(), 2u + 3u + 4u + 5u);
+    // One line per organism, each from the run that wrote its project last:
+    // the merged organism's line describes the merged project, and the six
+    // organisms of the same three proteins have the same figures.
+    std::map<QString, QString> byOrganism;
+    for (const QByteArray &line : readAll(log).trimmed().split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        EXPECT_TRUE(byOrganism.emplace(text.section('|', 0, 0), text).second) << line.toStdString();
+    }
+    EXPECT_EQ(byOrganism.size(), 7u) << readAll(log).toStdString();
+    EXPECT_EQ(byOrganism["Testus minimus"] + "\n",
+              EMBL2Kavodra::statisticsLine("Testus minimus", CombiList(merged.getAllProteins())));
+    const QString figures = byOrganism["Organism 0"].section('|', 1);
+    EXPECT_TRUE(figures.startsWith("3|")) << figures.toStdString();
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(byOrganism[QString("Organism %1").arg(i)].section('|', 1), figures) << i;
     EXPECT_TRUE(QDir(dir.path()).entryList({".*.lock"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 

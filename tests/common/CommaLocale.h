@@ -1,0 +1,52 @@
+#pragma once
+// Comma-decimal locales for one test: the default QLocale (what the program's
+// decimal patterns follow on purpose) and the C library's number category
+// (which must never leak into the program's texts). Both are restored after.
+
+#include <QLocale>
+#include <QString>
+#include <clocale>
+#include <string>
+
+namespace pelnora::test {
+
+// QLocale::setDefault to German (decimal comma, dot grouping) while it lives.
+class GermanDefaultLocale {
+  public:
+    GermanDefaultLocale() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    ~GermanDefaultLocale() { QLocale::setDefault(previous); }
+    GermanDefaultLocale(const GermanDefaultLocale &) = delete;
+    GermanDefaultLocale &operator=(const GermanDefaultLocale &) = delete;
+
+  private:
+    const QLocale previous;
+};
+
+// LC_NUMERIC of a comma-decimal locale while it lives, if the system has
+// one (ok() says so; scripts/setup.sh installs de_DE.UTF-8).
+class CommaNumericCLocale {
+  public:
+    CommaNumericCLocale()
+    {
+        if (const char *now = std::setlocale(LC_NUMERIC, nullptr))
+            previous = now;
+        for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "nl_NL.UTF-8"})
+            if (std::setlocale(LC_NUMERIC, name)) {
+                on = std::localeconv()->decimal_point[0] == ',';
+                if (on)
+                    break;
+            }
+        if (!on)
+            std::setlocale(LC_NUMERIC, previous.c_str());
+    }
+    ~CommaNumericCLocale() { std::setlocale(LC_NUMERIC, previous.c_str()); }
+    CommaNumericCLocale(const CommaNumericCLocale &) = delete;
+    CommaNumericCLocale &operator=(const CommaNumericCLocale &) = delete;
+    bool ok() const { return on; }
+
+  private:
+    std::string previous = "C";
+    bool on = false;
+};
+
+} // namespace pelnora::test

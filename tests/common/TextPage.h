@@ -1,0 +1,58 @@
+#pragma once
+// A letter-sized page (72 dpi) that keeps the texts drawn on it, in order.
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QStringList>
+
+namespace pelnora::test {
+
+class TextEngine : public QPaintEngine
+{
+  public:
+    TextEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    // Qt's own fallbacks of the two polygon forms call each other.
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF &, const QTextItem &ti) override { texts << ti.text(); }
+    Type type() const override { return QPaintEngine::User; }
+    QStringList texts;
+};
+
+class TextPage : public QPaintDevice
+{
+  public:
+    QPaintEngine *paintEngine() const override { return &engine; }
+    mutable TextEngine engine;
+
+  protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return 612;
+        case PdmHeight:
+            return 792;
+        case PdmWidthMM:
+            return 216;
+        case PdmHeightMM:
+            return 279;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return 0x7fffffff;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 72;
+        }
+    }
+};
+
+} // namespace pelnora::test
