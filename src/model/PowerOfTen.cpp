@@ -39,7 +39,10 @@ float powerOfTenFloat(double x)
     if (!(std::fabs(x) <= 30.0))
         return exact(x);
     // x = n log10(2) / 64 + r with |r| <= log10(2) / 128; 10^x = 2^(n / 64) 10^r.
-    const double nd = std::nearbyint(x * kSixtyFourLog2Of10);
+    // Rounded to the nearest integer by the addition (|x * 64 log2(10)| is
+    // far below 2^51).
+    constexpr double kRound = 0x1.8p52;
+    const double nd = (x * kSixtyFourLog2Of10 + kRound) - kRound;
     const double r = (x - nd * kStepHi) - nd * kStepLo;
     const double u = r * kLn10; // |u| < 0.0055: e^u to far below an ulp
     const double e =
