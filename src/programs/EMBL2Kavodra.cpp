@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -50,6 +51,9 @@ QString joinPath(const QString &dir, const QString &name)
 }
 
 const QColor GEL_COLOR(236, 233, 178);
+
+std::atomic<bool> keptToExit{false};
+EMBL2Kavodra *keptRenderer = nullptr;
 // 72 dots per inch.
 constexpr int kDotsPerMeter72Dpi = 2835;
 
@@ -147,13 +151,22 @@ int EMBL2Kavodra::main(const QStringList &args, const Printer &out, const Printe
         return -1;
     }
 
-    EMBL2Kavodra renderer(files[0], files[1], true, helices, 640, 480, p1, p2, m1, m2);
-    renderer.setPrinters(out, err);
+    auto renderer =
+        std::make_unique<EMBL2Kavodra>(files[0], files[1], true, helices, 640, 480, p1, p2, m1, m2);
+    renderer->setPrinters(out, err);
     if (files.size() > 2)
-        renderer.setLog(files[2]);
-    renderer.setBatchMode(true);
-    return renderer.saveGel();
+        renderer->setLog(files[2]);
+    renderer->setBatchMode(true);
+    const int result = renderer->saveGel();
+    if (keptToExit) {
+        // Never freed: the process ends next and takes the memory back
+        // whole (reachable, so no leak check takes it for lost).
+        keptRenderer = renderer.release();
+    }
+    return result;
 }
+
+void EMBL2Kavodra::keepToExit(bool keep) { keptToExit = keep; }
 
 int EMBL2Kavodra::saveGel()
 {
@@ -323,23 +336,30 @@ void EMBL2Kavodra::setProteins(std::shared_ptr<CombiList> list)
     if (batchMode && QFileInfo::exists(pictureFile) && !loadPrevious(projectFile))
         return;
 
-    QImage image(width, height, QImage::Format_RGB32);
-    // A 72-dpi picture: a font of n points is n pixels high.
-    image.setDotsPerMeterX(kDotsPerMeter72Dpi);
-    image.setDotsPerMeterY(kDotsPerMeter72Dpi);
-    {
-        QPainter g(&image);
-        paintGel(g);
-    }
     // The project, whose deflate takes longest, is made on a helper while
-    // this thread encodes the picture; what goes wrong is told in the order
-    // of the steps, the picture first.
+    // this thread draws and encodes the picture; what goes wrong is told in
+    // the order of the steps, the picture first. The visibility of every
+    // protein is set before: the proteins the picture shows, and then also
+    // those the project marks. The helper only reads the proteins, and the
+    // drawing is given the proteins it shows.
+    int maxHelices = 0;
+    const std::vector<ProteinPtr> shown = markShown(&maxHelices);
+    if (savepnr)
+        markStored();
     QByteArray project;
     QString projectFailure;
     bool projectMade = false;
     std::optional<BackgroundTask> making;
     if (savepnr)
         making.emplace([&] { projectMade = projectData(&project, &projectFailure); });
+    QImage image(width, height, QImage::Format_RGB32);
+    // A 72-dpi picture: a font of n points is n pixels high.
+    image.setDotsPerMeterX(kDotsPerMeter72Dpi);
+    image.setDotsPerMeterY(kDotsPerMeter72Dpi);
+    {
+        QPainter g(&image);
+        paintShown(g, shown, maxHelices);
+    }
     QByteArray png;
     {
         QBuffer buffer(&png);
@@ -443,6 +463,13 @@ bool EMBL2Kavodra::logData(QByteArray *data)
     return true;
 }
 
+void EMBL2Kavodra::markStored()
+{
+    for (const ProteinPtr &p : *proteins)
+        if (p->getTMhelices() >= 1 || p->getCleavageProbability() >= 0.5f)
+            p->setVisible(true);
+}
+
 bool EMBL2Kavodra::projectData(QByteArray *data, QString *failure) const
 {
     std::vector<ProteinPtr> all = proteins->proteins();
@@ -453,10 +480,6 @@ bool EMBL2Kavodra::projectData(QByteArray *data, QString *failure) const
         if (p->getCleavageProbability() >= 0.5f)
             secretome.push_back(p);
     }
-    for (const ProteinPtr &p : membrane)
-        p->setVisible(true);
-    for (const ProteinPtr &p : secretome)
-        p->setVisible(true);
 
     ProteinGroup groups(proteins);
     groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("all proteins"), all));
@@ -474,7 +497,30 @@ bool EMBL2Kavodra::projectData(QByteArray *data, QString *failure) const
     return true;
 }
 
+std::vector<ProteinPtr> EMBL2Kavodra::markShown(int *maxHelices)
+{
+    std::vector<ProteinPtr> shown;
+    *maxHelices = 0;
+    for (const ProteinPtr &p : *proteins) {
+        *maxHelices = std::max<int>(*maxHelices, p->getTMhelices());
+        if (tmh)
+            p->setVisible(p->getTMhelices() >= 2);
+        else
+            p->setVisible(p->getCleavageProbability() > 0.5f);
+        if (p->isVisible())
+            shown.push_back(p);
+    }
+    return shown;
+}
+
 void EMBL2Kavodra::paintGel(QPainter &g)
+{
+    int maxHelices = 0;
+    const std::vector<ProteinPtr> shown = markShown(&maxHelices);
+    paintShown(g, shown, maxHelices);
+}
+
+void EMBL2Kavodra::paintShown(QPainter &g, const std::vector<ProteinPtr> &shown, int maxHelices)
 {
     int W = g.device() ? g.device()->width() : width;
     const int H = g.device() ? g.device()->height() : height;
@@ -485,14 +531,6 @@ void EMBL2Kavodra::paintGel(QPainter &g)
     g.setFont(font);
     g.fillRect(QRect(0, 0, W, H), GEL_COLOR);
 
-    int maxHelices = 0;
-    for (const ProteinPtr &p : *proteins) {
-        maxHelices = std::max<int>(maxHelices, p->getTMhelices());
-        if (tmh)
-            p->setVisible(p->getTMhelices() >= 2);
-        else
-            p->setVisible(p->getCleavageProbability() > 0.5f);
-    }
     if (tmh)
         map->setRange(2.0f, float(maxHelices));
     else
@@ -540,8 +578,9 @@ void EMBL2Kavodra::paintGel(QPainter &g)
     look.colorSignal = true;
     look.font = font;
     GelPainter painter;
-    painter.paint(g, QRect(a + 11, b + 11, W - a - 20, H - b - 20), range, proteins->proteins(),
-                  look);
+    // The painter leaves out every protein that is not visible: given only
+    // the shown ones, it draws the same.
+    painter.paint(g, QRect(a + 11, b + 11, W - a - 20, H - b - 20), range, shown, look);
 
     g.setPen(Qt::black);
     phAxis.paintComponent(g, QRect(a + 10, 10, W - a - 20, b));
