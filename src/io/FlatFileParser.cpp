@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace pelnora {
 
@@ -147,6 +150,14 @@ bool FlatFileParser::adoptDNA(std::unique_ptr<QTemporaryFile> file, QString *err
         *error = reader->errorString();
         return false;
     }
+    // The name goes at once: nothing else ever opens the file, and it is gone
+    // even when the program ends without tidying up. One more descriptor
+    // keeps the data: the last to close frees the file's pages, which takes
+    // a while for a genome, and is closed on a helper (releaseDNA).
+    const QByteArray name = QFile::encodeName(file->fileName());
+    lastHandle = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (::unlink(name.constData()) == 0)
+        file->setAutoRemove(false);
     dna = std::move(file);
     dnaReader = std::move(reader);
     windowLength = 0;
@@ -158,6 +169,10 @@ void FlatFileParser::releaseDNA()
 {
     dnaReader.reset();
     dna.reset();
+    if (lastHandle >= 0) {
+        std::thread([fd = lastHandle] { ::close(fd); }).detach();
+        lastHandle = -1;
+    }
     dnaFailed = false;
     deferredDNAError.clear();
     window = QByteArray();

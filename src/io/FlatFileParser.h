@@ -113,8 +113,9 @@ class FlatFileParser {
   private:
     QString sourceName_;
     bool hasFile_ = false;
-    std::unique_ptr<QTemporaryFile> dna; // the scratch file (removed with it)
+    std::unique_ptr<QTemporaryFile> dna; // the scratch file (its name removed once read)
     std::unique_ptr<QFile> dnaReader;    // unbuffered reader on it
+    int lastHandle = -1;                 // one more descriptor of it, closed last
     bool dnaFailed = false;
     QString deferredDNAError;
     QByteArray window; // bytes of the scratch file read ahead
