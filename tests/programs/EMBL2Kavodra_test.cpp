@@ -443,6 +443,65 @@ TEST(EMBL2Kavodra, VisibilityAndColouringFollowTheHelixOption)
     EXPECT_EQ(colouredPixels(QImage(dir.filePath("gel.png")), QRect(80, 40, 170, 185)), 0);
 }
 
+// The picture draws the proteins of its rule only; the project made beside
+// it marks also every protein with a helix or a likely signal peptide.
+TEST(EMBL2Kavodra, ThePictureShowsItsProteinsAndTheProjectMarksMore)
+{
+    const auto make = [](const char *sequence, std::int16_t helices, float probability) {
+        auto p = std::make_shared<Protein>("p", sequence);
+        p->setTMhelices(helices);
+        p->setCleavagePosition(10, probability);
+        return p;
+    };
+    // Each at a spot of its own.
+    const char *acidic = "MSDEAKLLVGTPQESNDAVGLLKEFWATQLSDGAVE";
+    const char *basic = "MKKRLLVGTPQKSNRAVGLLKKFWATQLSKGAVKRKHLLAAGGKRRPLLKW";
+    const char *neutral = "MSTAGLLVGTPQESNAAVGLLKAFWATQLSGGAVHHHHHHHHAAAAAAAAAAAAAGGGGGGGGGSSSSSSSS";
+    const struct {
+        bool helices;
+        std::vector<int> shown; // indexes the picture draws
+        std::vector<bool> stored;
+    } cases[] = {{false, {0}, {true, true, true, false}}, {true, {1}, {true, true, true, false}}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.helices);
+        const auto list = [&] {
+            return std::vector<ProteinPtr>{make(acidic, 0, 0.9f), make(basic, 2, 0.1f),
+                                           make(neutral, 1, 0.5f), make(acidic, 0, 0.1f)};
+        };
+        QTemporaryDir dir;
+        EMBL2Kavodra r("in.embl", dir.filePath("gel.png"), true, k.helices, 320, 240);
+        const std::vector<ProteinPtr> all = list();
+        r.setProteins(std::make_shared<CombiList>(all));
+        ASSERT_EQ(r.getStatus(), 0);
+        const PNRSave save = projectformat::load(dir.filePath("gel.pnr"));
+        ASSERT_EQ(save.getAllProteins().size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(save.getAllProteins()[i]->isVisible(), k.stored[i]) << i;
+
+        // The same picture as of the shown proteins alone.
+        std::vector<ProteinPtr> alone;
+        const std::vector<ProteinPtr> fresh = list();
+        for (int i : k.shown)
+            alone.push_back(fresh[std::size_t(i)]);
+        EMBL2Kavodra only("in.embl", dir.filePath("only.png"), true, k.helices, 320, 240);
+        only.setSavePNR(false);
+        only.setProteins(std::make_shared<CombiList>(alone));
+        const QImage picture(dir.filePath("gel.png")), expected(dir.filePath("only.png"));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture, expected);
+        // Not a picture that would show them all.
+        EMBL2Kavodra every("in.embl", dir.filePath("every.png"), true, k.helices, 320, 240);
+        every.setSavePNR(false);
+        std::vector<ProteinPtr> shownAll = list();
+        for (const ProteinPtr &p : shownAll) {
+            p->setTMhelices(2);
+            p->setCleavagePosition(10, 0.9f);
+        }
+        every.setProteins(std::make_shared<CombiList>(shownAll));
+        EXPECT_NE(picture, QImage(dir.filePath("every.png")));
+    }
+}
+
 TEST(EMBL2Kavodra, UnwritableResultsFail)
 {
     QTemporaryDir dir;
