@@ -39,6 +39,11 @@
 
 namespace pelnora {
 
+// The renderer kept to the end of the process. Of external linkage, so that
+// the store is never left out and a leak check finds the memory reachable.
+extern EMBL2Kavodra *keptRendererAtExit;
+EMBL2Kavodra *keptRendererAtExit = nullptr;
+
 namespace {
 
 QString joinPath(const QString &dir, const QString &name)
@@ -53,7 +58,6 @@ QString joinPath(const QString &dir, const QString &name)
 const QColor GEL_COLOR(236, 233, 178);
 
 std::atomic<bool> keptToExit{false};
-EMBL2Kavodra *keptRenderer = nullptr;
 // 72 dots per inch.
 constexpr int kDotsPerMeter72Dpi = 2835;
 
@@ -160,8 +164,8 @@ int EMBL2Kavodra::main(const QStringList &args, const Printer &out, const Printe
     const int result = renderer->saveGel();
     if (keptToExit) {
         // Never freed: the process ends next and takes the memory back
-        // whole (reachable, so no leak check takes it for lost).
-        keptRenderer = renderer.release();
+        // whole.
+        keptRendererAtExit = renderer.release();
     }
     return result;
 }

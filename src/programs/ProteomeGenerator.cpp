@@ -46,13 +46,15 @@ namespace pelnora {
 
 namespace generator {
 
+// The records kept to the end of the process. Of external linkage, so that
+// the store is never left out and a leak check finds the memory reachable.
+extern std::vector<ProteinPtr> *keptRecordsAtExit;
+std::vector<ProteinPtr> *keptRecordsAtExit = nullptr;
+
 namespace {
 
 std::atomic<int> configuredWorkers{0};
 std::atomic<bool> recordsKeptToExit{false};
-// The records kept to the end of the process (reachable, so no leak check
-// takes them for lost).
-std::vector<ProteinPtr> *keptRecords = nullptr;
 
 } // namespace
 
@@ -856,7 +858,7 @@ int PNRExport::generatePNRData(const QString &input, const QString &output,
                 write2File(output, *list, QStringLiteral("unknown organism"), &console);
                 // Never freed: the process ends next and takes the memory
                 // back whole.
-                generator::keptRecords = new std::vector<ProteinPtr>(std::move(*list));
+                generator::keptRecordsAtExit = new std::vector<ProteinPtr>(std::move(*list));
             } else {
                 write2File(output, std::move(*list), QStringLiteral("unknown organism"), &console);
             }
