@@ -286,6 +286,13 @@ class AbstractEmblParser::ParseState {
     // the DNA is asked for.
     void collectDNA()
     {
+        if (p.dnaPlacesOnly_) {
+            // Only where the sections lie: the bases go nowhere.
+            discard = std::make_unique<Discard>();
+            discard->open(QIODevice::WriteOnly);
+            collector = std::make_unique<DnaCollector>(*discard, p.sections);
+            return;
+        }
         dnaScratch = newScratchFile();
         if (dnaScratch->open())
             collector = std::make_unique<DnaCollector>(*dnaScratch, p.sections);
@@ -558,6 +565,11 @@ class AbstractEmblParser::ParseState {
     {
         if (!collector)
             return;
+        if (discard) {
+            collector->finish();
+            collector.reset();
+            return;
+        }
         QString error;
         try {
             collector->finish();
@@ -571,8 +583,16 @@ class AbstractEmblParser::ParseState {
         }
     }
 
+    // A device that takes every byte and keeps none.
+    class Discard : public QIODevice {
+      protected:
+        qint64 readData(char *, qint64) override { return -1; }
+        qint64 writeData(const char *, qint64 n) override { return n; }
+    };
+
     AbstractEmblParser &p;
     LineReader &in;
+    std::unique_ptr<Discard> discard;
     std::unique_ptr<QTemporaryFile> dnaScratch;
     std::unique_ptr<DnaCollector> collector;
 
@@ -662,11 +682,15 @@ QString AbstractEmblParser::intervalDNA(int entry, std::int64_t start, std::int6
 {
     *ok = false;
     // A text source has no DNA to cut.
-    if (!hasFile() || !openDNA())
+    if (!hasFile() || (!dnaPlacesOnly_ && !openDNA()))
         return QString();
     const DnaSection s = entry >= 0 && static_cast<size_t>(entry) < sections.size()
                              ? sections[static_cast<size_t>(entry)]
                              : DnaSection{};
+    if (dnaPlacesOnly_) {
+        sectionHolds(s, start, stop);
+        return QString();
+    }
     return sectionDNA(s, start, stop, complement, ok);
 }
 

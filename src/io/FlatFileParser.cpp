@@ -180,18 +180,25 @@ void FlatFileParser::releaseDNA()
     windowLength = 0;
 }
 
+bool FlatFileParser::sectionHolds(const DnaSection &s, std::int64_t start, std::int64_t stop)
+{
+    if (s.offset < 0 || start < 1 || stop < start || stop > s.length) {
+        console::err(QStringLiteral("IOException:interval %1..%2 is outside the sequence")
+                         .arg(start)
+                         .arg(stop));
+        return false;
+    }
+    return true;
+}
+
 QString FlatFileParser::sectionDNA(const DnaSection &s, std::int64_t start, std::int64_t stop,
                                    bool complement, bool *ok)
 {
     *ok = false;
     if (!dnaReader)
         return QString();
-    if (s.offset < 0 || start < 1 || stop < start || stop > s.length) {
-        console::err(QStringLiteral("IOException:interval %1..%2 is outside the sequence")
-                         .arg(start)
-                         .arg(stop));
+    if (!sectionHolds(s, start, stop))
         return QString();
-    }
     const std::int64_t n = stop - start + 1;
     const std::int64_t from = s.offset + start - 1;
     if (from < windowStart || from + n > windowStart + windowLength) {

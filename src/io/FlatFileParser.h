@@ -104,6 +104,9 @@ class FlatFileParser {
     // empty when it is not open. A range outside the
     // section, or a read error, prints "IOException:..." and gives an empty
     // text with *ok false.
+    // Whether the interval (1-based, inclusive) lies inside the section;
+    // tells it on standard error when not.
+    static bool sectionHolds(const DnaSection &section, std::int64_t start, std::int64_t stop);
     QString sectionDNA(const DnaSection &section, std::int64_t start, std::int64_t stop,
                        bool complement, bool *ok);
 

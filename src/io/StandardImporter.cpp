@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <type_traits>
 #include <zip.h>
 
 namespace pelnora {
@@ -244,6 +245,8 @@ template <class Parser> std::vector<ProteinPtr> StandardImporter::parseWith()
                                         : std::make_unique<Parser>(data, acceptor);
     p->setProgressMonitor(monitor);
     p->setSourceName(sourceName);
+    if constexpr (std::is_same_v<Parser, EmblProteinParser>)
+        p->setKeepDNA(keepDNA || codonbias);
     p->start();
     readError = p->getReadError();
     return p->takeList();

@@ -216,6 +216,7 @@ int EMBL2Kavodra::saveGel()
     importer.setSignalPeptidePrediction(spp ? gram : StandardImporter::NO_SIGNAL_PEPTIDE_PREDICTION);
     importer.setTMHprediction(tmh);
     importer.calculateCodonBias(false);
+    importer.setKeepDNA(false); // nothing here uses the DNA
     running = &importer;
     importer.run();
     running = nullptr;
