@@ -4,6 +4,7 @@
 #include "base/NumberText.h"
 #include "io/FeatureLocation.h"
 #include "io/LineReader.h"
+#include "io/MessageLog.h"
 #include "model/extProtein.h"
 
 #include <QTemporaryFile>
@@ -541,7 +542,7 @@ class AbstractEmblParser::ParseState {
             if (p.lineMessages)
                 p.lineMessages(message);
             else
-                console::out(message);
+                MessageLog::out(p.messages, message);
         }
         // trimmed of the characters up to U+0020, which are single bytes
         size_t b = 0, e = value.size();

@@ -4,6 +4,7 @@
 #include "base/Console.h"
 #include "io/DnaText.h"
 #include "io/LineReader.h"
+#include "io/MessageLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ constexpr size_t writeBlock = 64 * 1024;
 // mostly in the order of their positions, so most are served from memory.
 constexpr qint64 readAhead = 64 * 1024;
 
-void printIOError(const QString &reason) { console::err(QStringLiteral("IOException:") + reason); }
+
 
 } // namespace
 
@@ -180,12 +181,17 @@ void FlatFileParser::releaseDNA()
     windowLength = 0;
 }
 
+void FlatFileParser::printIOError(const QString &reason)
+{
+    MessageLog::err(messages, QStringLiteral("IOException:") + reason);
+}
+
 bool FlatFileParser::sectionHolds(const DnaSection &s, std::int64_t start, std::int64_t stop)
 {
     if (s.offset < 0 || start < 1 || stop < start || stop > s.length) {
-        console::err(QStringLiteral("IOException:interval %1..%2 is outside the sequence")
-                         .arg(start)
-                         .arg(stop));
+        MessageLog::err(messages, QStringLiteral("IOException:interval %1..%2 is outside the sequence")
+                                      .arg(start)
+                                      .arg(stop));
         return false;
     }
     return true;

@@ -19,6 +19,7 @@ class QTemporaryFile;
 namespace pelnora {
 
 class LineReader;
+class MessageLog;
 
 // The value of a qualifier, the text after its "=": without the enclosing
 // quotes when it begins with one and a second quote closes it on the line
@@ -106,7 +107,11 @@ class FlatFileParser {
     // text with *ok false.
     // Whether the interval (1-based, inclusive) lies inside the section;
     // tells it on standard error when not.
-    static bool sectionHolds(const DnaSection &section, std::int64_t start, std::int64_t stop);
+    bool sectionHolds(const DnaSection &section, std::int64_t start, std::int64_t stop);
+    // "IOException:" and the reason, on standard error.
+    void printIOError(const QString &reason);
+    // Where the messages of the parse go (MessageLog): told at once when null.
+    MessageLog *messages = nullptr;
     QString sectionDNA(const DnaSection &section, std::int64_t start, std::int64_t stop,
                        bool complement, bool *ok);
 

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <type_traits>
+#include <utility>
 #include <zip.h>
 
 namespace pelnora {
@@ -343,7 +344,13 @@ void StandardImporter::run()
         readProteome();
         return;
     }
-    parse();
+    if (hasParsed) {
+        proteins = std::exchange(parsed, {});
+        readError = parsedError;
+        hasParsed = false;
+    } else {
+        parse();
+    }
     if (monitor)
         monitor->close();
     if (proteins.empty())

@@ -62,6 +62,14 @@ class StandardImporter : public QThread, public ProteinImport {
     // With off, EMBL records get no DNA (the caller uses none; codon usage
     // needs it). On by default.
     void setKeepDNA(bool on) { keepDNA = on; }
+    // Records read before, as parsing the source would read them, with the
+    // read error of that parse: run() takes them instead of parsing.
+    void setParsed(std::vector<ProteinPtr> records, const QString &error)
+    {
+        parsed = std::move(records);
+        parsedError = error;
+        hasParsed = true;
+    }
     void setProgressMonitor(ProgressMonitor *m) { monitor = m; }
     void setProgressBar(ProgressBar *bar) { progressBar = bar; }
     ProgressBar *getProgressBar() const { return progressBar; }
@@ -114,6 +122,9 @@ class StandardImporter : public QThread, public ProteinImport {
     bool TMHprediction = false;
     bool codonbias = false;
     bool keepDNA = true;
+    bool hasParsed = false;
+    std::vector<ProteinPtr> parsed;
+    QString parsedError;
     bool noCodonDna = false; // codon usage asked for, no record with DNA
     std::atomic<bool> stopped{false};
     ProgressMonitor *monitor = nullptr;

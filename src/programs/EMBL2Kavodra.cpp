@@ -11,6 +11,8 @@
 #include "render/GelRange.h"
 #include "render/AxisScale.h"
 #include "io/EMBLAnalyzer.h"
+#include "io/EmblProteinParser.h"
+#include "io/MessageLog.h"
 #include "io/InputFile.h"
 #include "io/ProjectFile.h"
 #include "io/StandardImporter.h"
@@ -192,11 +194,24 @@ int EMBL2Kavodra::saveGel()
             err(QStringLiteral("Not an EMBL file: %1 (%2) !\n").arg(emblin, text));
         return status = 1;
     }
+    // The organism and its group come from a pre-scan of the whole file,
+    // which also finds a read error before anything is imported. It runs on
+    // a helper while this thread reads the records; what that reading tells
+    // is kept, and told only once the pre-scan has let the import go on.
     EMBLAnalyzer analyzer(input);
     analyzer.setSourceName(emblin);
     analyzer.setPrintReadErrors(false);
-    organism = analyzer.getOrganism();
-    gram = analyzer.getOrganismGroup();
+    BackgroundTask scanning([&] {
+        organism = analyzer.getOrganism();
+        gram = analyzer.getOrganismGroup();
+    });
+    MessageLog told;
+    EmblProteinParser parser(input, this);
+    parser.setSourceName(emblin);
+    parser.setKeepDNA(false); // nothing here uses the DNA
+    parser.setMessageLog(&told);
+    parser.start();
+    scanning.wait();
     if (!analyzer.getReadError().isEmpty()) {
         // The results of earlier runs are kept: they accumulate, and a part
         // of this genome would stay in them.
@@ -216,7 +231,12 @@ int EMBL2Kavodra::saveGel()
     importer.setSignalPeptidePrediction(spp ? gram : StandardImporter::NO_SIGNAL_PEPTIDE_PREDICTION);
     importer.setTMHprediction(tmh);
     importer.calculateCodonBias(false);
-    importer.setKeepDNA(false); // nothing here uses the DNA
+    importer.setKeepDNA(false);
+    if (importer.getType() == StandardImporter::EMBL) {
+        // What the import's own parse would read and tell.
+        told.replay();
+        importer.setParsed(parser.takeList(), parser.getReadError());
+    }
     running = &importer;
     importer.run();
     running = nullptr;
