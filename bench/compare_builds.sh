@@ -30,6 +30,22 @@ entry = open(largest, 'rb').read()
 with open(os.path.join(work, 'genome.embl'), 'wb') as out:
     for _ in range(max(1, round(peers.GENOME_BYTES / len(entry)))):
         out.write(entry)
+
+# Files the renderer must refuse or read in part, made from a real entry.
+src = open(os.path.join(embl, 'AE017046.embl'), 'rb').read().split(b'\\n')
+ft = [i for i, l in enumerate(src) if l.startswith(b'FT   CDS')]
+def put(name, lines):
+    os.makedirs(os.path.join(work, 'odd'), exist_ok=True)
+    open(os.path.join(work, 'odd', name), 'wb').write(b'\\n'.join(lines))
+empty = b'FT                   /note=\\\"\\\"'
+long_note = b'FT                   /note=\\\"' + b'x' * 2000000 + b'\\\"'
+put('overlong.embl', src[:ft[0] + 1] + [empty] + src[ft[0] + 1:ft[-1]] + [long_note] + src[ft[-1]:])
+put('huge.embl', src[:ft[-1]] + [b'FT   CDS             1..2147483648'] + src[ft[-1]:])
+put('dots.embl', [b'OS   ..' if l.startswith(b'OS   ') else l for l in src])
+put('slash.embl', [b'OS   a/b' if l.startswith(b'OS   ') else l for l in src[:ft[0] + 1]] + [empty] + src[ft[0] + 1:])
+cut = src[:ft[0]] + [b'FT   CDS             1..99999999', b'FT                   /translation=\\\"MKV\\\"'] + src[ft[0]:]
+text = b'\\n'.join(cut)
+open(os.path.join(work, 'odd', 'outside.embl'), 'wb').write(text[:text.rfind(b'//')])
 "
 
 runall() { # build folder, output folder
@@ -55,6 +71,12 @@ runall() { # build folder, output folder
     run "r2-$b" "$O/bare" "$B/EMBL2Kavodra" "$f" "$O/r-$b/gel.png" # accumulates
   done
   # Error cases.
+  for f in "$WORK"/odd/*; do
+    local b; b=$(basename "$f")
+    mkdir -p "$O/x-$b"
+    run "x-$b" "$O/bare" "$B/EMBL2Kavodra" "$f" "$O/x-$b/gel.png"
+    run "xt-$b" "$O/bare" "$B/EMBL2Kavodra" -t "$f" "$O/x-$b/gel.png"
+  done
   mkdir -p "$O/e"
   head -c 30000 "$DATA/embl/AE017046.embl" > "$O/trunc.embl"
   run err-missing "$O/bare" "$B/EMBL2Kavodra" /nonexistent.embl "$O/e/gel.png"
@@ -69,7 +91,7 @@ runall() { # build folder, output folder
   run batch "$O/bare" "$B/PNRgenerator" "$O/in" "$O/batch"
   run batchtmh "$O/tmh" "$B/PNRgenerator" "$O/in" "$O/batchtmh"
   run batchsp "$O/bare" "$B/PNRgenerator" -sp "$RES" "$O/in" "$O/batchsp"
-  find "$O" -name '*.pnr' \( -path "$O/r*-*/*" -o -path "$O/e/*" \) -print0 |
+  find "$O" -name '*.pnr' \( -path "$O/r*-*/*" -o -path "$O/x-*/*" -o -path "$O/e/*" \) -print0 |
     while IFS= read -r -d '' z; do
       mkdir -p "$z.x" && (cd "$z.x" && unzip -qo "$z" && unzip -Z1 "$z" > .entries) && rm -f "$z"
     done
