@@ -208,6 +208,11 @@ class AbstractEmblParser::DnaCollector {
     {
         sections_.clear();
     }
+    // Only where the sections lie: the bases are counted, not kept.
+    explicit DnaCollector(std::vector<DnaSection> &sections) : sections_(sections)
+    {
+        sections_.clear();
+    }
 
     void feed(std::string_view line)
     {
@@ -288,10 +293,8 @@ class AbstractEmblParser::ParseState {
     void collectDNA()
     {
         if (p.dnaPlacesOnly_) {
-            // Only where the sections lie: the bases go nowhere.
-            discard = std::make_unique<Discard>();
-            discard->open(QIODevice::WriteOnly);
-            collector = std::make_unique<DnaCollector>(*discard, p.sections);
+            placesOnly = true;
+            collector = std::make_unique<DnaCollector>(p.sections);
             return;
         }
         dnaScratch = newScratchFile();
@@ -566,7 +569,7 @@ class AbstractEmblParser::ParseState {
     {
         if (!collector)
             return;
-        if (discard) {
+        if (placesOnly) {
             collector->finish();
             collector.reset();
             return;
@@ -584,16 +587,9 @@ class AbstractEmblParser::ParseState {
         }
     }
 
-    // A device that takes every byte and keeps none.
-    class Discard : public QIODevice {
-      protected:
-        qint64 readData(char *, qint64) override { return -1; }
-        qint64 writeData(const char *, qint64 n) override { return n; }
-    };
-
     AbstractEmblParser &p;
     LineReader &in;
-    std::unique_ptr<Discard> discard;
+    bool placesOnly = false;
     std::unique_ptr<QTemporaryFile> dnaScratch;
     std::unique_ptr<DnaCollector> collector;
 

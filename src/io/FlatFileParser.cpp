@@ -39,13 +39,19 @@ std::string_view qualifierValue(std::string_view rest)
     return rest;
 }
 
-FlatFileParser::DnaWriter::DnaWriter(QIODevice &out) : out_(out)
+FlatFileParser::DnaWriter::DnaWriter(QIODevice &out) : out_(&out)
 {
     buffer_.reserve(writeBlock + 4096);
 }
 
+FlatFileParser::DnaWriter::DnaWriter() = default;
+
 void FlatFileParser::DnaWriter::addBases(std::string_view line)
 {
+    if (!out_) {
+        written_ += static_cast<std::int64_t>(dnatext::countBases(line));
+        return;
+    }
     dnatext::appendBases(buffer_, line);
     if (buffer_.size() >= writeBlock)
         writeOut();
@@ -62,9 +68,9 @@ void FlatFileParser::DnaWriter::writeOut()
 {
     if (buffer_.empty())
         return;
-    if (out_.write(buffer_.data(), static_cast<qint64>(buffer_.size())) !=
+    if (out_->write(buffer_.data(), static_cast<qint64>(buffer_.size())) !=
         static_cast<qint64>(buffer_.size()))
-        throw SourceReadError(out_.errorString().toStdString());
+        throw SourceReadError(out_->errorString().toStdString());
     written_ += static_cast<std::int64_t>(buffer_.size());
     buffer_.clear();
 }

@@ -61,6 +61,8 @@ class FlatFileParser {
     class DnaWriter {
       public:
         explicit DnaWriter(QIODevice &out);
+        // Keeps only the count of the bases (position), writes nothing.
+        DnaWriter();
         // The characters of line that are neither white space nor digits.
         void addBases(std::string_view line);
         // Offset of the next base.
@@ -71,7 +73,7 @@ class FlatFileParser {
       private:
         void writeOut();
 
-        QIODevice &out_;
+        QIODevice *out_ = nullptr;
         std::string buffer_;
         std::int64_t written_ = 0;
     };
