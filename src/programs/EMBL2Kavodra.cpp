@@ -495,24 +495,34 @@ void EMBL2Kavodra::markStored()
             p->setVisible(true);
 }
 
-bool EMBL2Kavodra::projectData(QByteArray *data, QString *failure) const
+bool EMBL2Kavodra::projectData(QByteArray *data, QString *failure)
 {
-    std::vector<ProteinPtr> all = proteins->proteins();
-    std::vector<ProteinPtr> membrane, secretome;
-    for (const ProteinPtr &p : all) {
+    // What the project is made from is let go with the renderer (or the
+    // next project), not here: freeing it takes a while, and the picture
+    // and the files wait for this.
+    struct Parts {
+        std::vector<ProteinPtr> all, membrane, secretome;
+        std::optional<ProteinGroup> groups;
+        std::optional<BinarySave> save;
+    };
+    auto parts = std::make_shared<Parts>();
+    projectParts = parts;
+    parts->all = proteins->proteins();
+    for (const ProteinPtr &p : parts->all) {
         if (p->getTMhelices() >= 1)
-            membrane.push_back(p);
+            parts->membrane.push_back(p);
         if (p->getCleavageProbability() >= 0.5f)
-            secretome.push_back(p);
+            parts->secretome.push_back(p);
     }
 
-    ProteinGroup groups(proteins);
-    groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("all proteins"), all));
+    ProteinGroup &groups = parts->groups.emplace(proteins);
+    groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("all proteins"), parts->all));
     groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("membrane subproteome"),
-                                                     membrane));
-    groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("secretome"), secretome));
+                                                     parts->membrane));
+    groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("secretome"), parts->secretome));
     try {
-        BinarySave save(groups, *proteins, *proteins, nullptr, QImage(), GelSetting::getInstance());
+        const BinarySave &save = parts->save.emplace(groups, *proteins, *proteins, nullptr, QImage(),
+                                                     GelSetting::getInstance());
         *data = save.archive();
     } catch (const std::exception &e) {
         *failure = QStringLiteral("Can not write project file %1: %2\n")

@@ -106,7 +106,7 @@ class EMBL2Kavodra : public ImportAcceptor, public simpleMaster {
     // The new project, or false and what to tell. Only reads the proteins
     // (markStored marks those it shows before): it runs beside the drawing
     // and the encoding of the picture.
-    bool projectData(QByteArray *data, QString *failure) const;
+    bool projectData(QByteArray *data, QString *failure);
     // Marks the proteins the picture shows (membrane proteins with -t, else
     // secreted ones) visible and every other one not; returns the shown
     // ones and the most helices of any protein.
@@ -140,6 +140,7 @@ class EMBL2Kavodra : public ImportAcceptor, public simpleMaster {
     Printer err;
     QString pictureFile;
     QString projectFile;
+    std::shared_ptr<void> projectParts; // what the last project was made from
     bool delivered = false;
     int status = 0;
     StandardImporter *running = nullptr; // the import that is delivering
