@@ -4,6 +4,7 @@
 #include "base/NumberText.h"
 #include "io/FeatureLocation.h"
 #include "io/LineReader.h"
+#include "io/MessageLog.h"
 #include "model/extProtein.h"
 
 #include <QTemporaryFile>
@@ -207,6 +208,11 @@ class AbstractEmblParser::DnaCollector {
     {
         sections_.clear();
     }
+    // Only where the sections lie: the bases are counted, not kept.
+    explicit DnaCollector(std::vector<DnaSection> &sections) : sections_(sections)
+    {
+        sections_.clear();
+    }
 
     void feed(std::string_view line)
     {
@@ -286,6 +292,11 @@ class AbstractEmblParser::ParseState {
     // the DNA is asked for.
     void collectDNA()
     {
+        if (p.dnaPlacesOnly_) {
+            placesOnly = true;
+            collector = std::make_unique<DnaCollector>(p.sections);
+            return;
+        }
         dnaScratch = newScratchFile();
         if (dnaScratch->open())
             collector = std::make_unique<DnaCollector>(*dnaScratch, p.sections);
@@ -534,7 +545,7 @@ class AbstractEmblParser::ParseState {
             if (p.lineMessages)
                 p.lineMessages(message);
             else
-                console::out(message);
+                MessageLog::out(p.messages, message);
         }
         // trimmed of the characters up to U+0020, which are single bytes
         size_t b = 0, e = value.size();
@@ -558,6 +569,11 @@ class AbstractEmblParser::ParseState {
     {
         if (!collector)
             return;
+        if (placesOnly) {
+            collector->finish();
+            collector.reset();
+            return;
+        }
         QString error;
         try {
             collector->finish();
@@ -573,6 +589,7 @@ class AbstractEmblParser::ParseState {
 
     AbstractEmblParser &p;
     LineReader &in;
+    bool placesOnly = false;
     std::unique_ptr<QTemporaryFile> dnaScratch;
     std::unique_ptr<DnaCollector> collector;
 
@@ -662,11 +679,15 @@ QString AbstractEmblParser::intervalDNA(int entry, std::int64_t start, std::int6
 {
     *ok = false;
     // A text source has no DNA to cut.
-    if (!hasFile() || !openDNA())
+    if (!hasFile() || (!dnaPlacesOnly_ && !openDNA()))
         return QString();
     const DnaSection s = entry >= 0 && static_cast<size_t>(entry) < sections.size()
                              ? sections[static_cast<size_t>(entry)]
                              : DnaSection{};
+    if (dnaPlacesOnly_) {
+        sectionHolds(s, start, stop);
+        return QString();
+    }
     return sectionDNA(s, start, stop, complement, ok);
 }
 

@@ -75,6 +75,10 @@ class AbstractEmblParser : public FlatFileParser {
     // With on, startParsing writes the scratch file in the same pass over
     // the source, for a parser that will ask for the DNA of its records.
     void collectDNAWhileParsing(bool on) { collectDNA_ = on; }
+    // With on, that pass keeps only where each sequence section lies, not
+    // its bases: getDNASequence then tells an interval outside its section
+    // as with the bases, and gives no DNA.
+    void collectDNAPlacesOnly(bool on) { dnaPlacesOnly_ = on; }
     // With off, a qualifier without a value is not told on standard output
     // (for a pre-scan of a file that is parsed again).
     void reportEmptyValues(bool on) { reportEmptyValues_ = on; }
@@ -96,6 +100,7 @@ class AbstractEmblParser : public FlatFileParser {
                         bool *ok);
 
     bool collectDNA_ = false;
+    bool dnaPlacesOnly_ = false;
     bool reportEmptyValues_ = true;
     std::vector<DnaSection> sections; // by entry
     QHash<const extProtein *, Origin> origins;

@@ -47,6 +47,14 @@ char16_t upperChar(char16_t c) { return (c >= 'a' && c <= 'z') ? char16_t(c - 32
 
 } // namespace
 
+std::size_t countBases(std::string_view line)
+{
+    std::size_t n = 0;
+    for (const char c : line)
+        n += keep.t[static_cast<unsigned char>(c)];
+    return n;
+}
+
 void appendBases(std::string &out, std::string_view line)
 {
     const size_t used = out.size();

@@ -22,6 +22,16 @@ class EmblProteinParser : public AbstractEmblParser, public ProteinCollector {
     // Parses and attaches the DNA; errors are reported in a box (with an
     // acceptor) or on standard error, and the records read so far are kept.
     void start();
+    // With off, the records get no DNA (for a caller that does not use it):
+    // only an interval outside its sequence is still told, as with the DNA.
+    void setKeepDNA(bool keep) { collectDNAPlacesOnly(!keep); }
+    // With a log, every message of start() (lines and boxes) is kept there
+    // in order instead of told (MessageLog::replay tells them).
+    void setMessageLog(MessageLog *log)
+    {
+        messages = log;
+        messageLog = log;
+    }
     // start(), closes the monitor and hands a new list of the records to
     // the acceptor.
     void run();

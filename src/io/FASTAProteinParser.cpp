@@ -4,12 +4,16 @@
 #include "base/Parallel.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
+#include "model/IEPMWCalculator.h"
 #include "model/ImportAcceptor.h"
 #include "model/extProtein.h"
 
 #include "io/LineReader.h"
 
+#include <algorithm>
+#include <array>
 #include <iterator>
+#include <span>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,7 +35,10 @@ class PendingRecords {
     static constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
     static constexpr std::size_t kFirstBatchBytes = kBatchBytes / 8;
 
-    PendingRecords() { reading.text.reserve(kBatchBytes); }
+    explicit PendingRecords(bool keepSequences) : keepSequences(keepSequences)
+    {
+        reading.text.reserve(kBatchBytes);
+    }
 
     // A record starts with the header text after the ">".
     void begin(std::string_view header)
@@ -59,7 +66,7 @@ class PendingRecords {
     {
         collect(proteins);
         const std::int64_t firstId = Protein::takeIds(std::int64_t(reading.records.size()));
-        appendMade(proteins, makeBatch(reading, firstId));
+        appendMade(proteins, makeBatch(reading, firstId, keepSequences));
         reading.clear();
     }
 
@@ -78,19 +85,37 @@ class PendingRecords {
     };
 
     // The proteins of a batch, numbered from firstId in their order, with
-    // name, sequence, pI and MW.
-    static std::vector<ProteinPtr> makeBatch(const Batch &batch, std::int64_t firstId)
+    // name, pI and MW, and their sequences when kept.
+    static std::vector<ProteinPtr> makeBatch(const Batch &batch, std::int64_t firstId,
+                                             bool keepSequences)
     {
+        // pI and MW of a group of records are computed together.
+        constexpr int kGroup = 64;
+        const int n = int(batch.records.size());
         std::vector<ProteinPtr> made(batch.records.size());
-        parallelFor(int(batch.records.size()), kProteinsPerThread, [&](int i) {
-            const Record &r = batch.records[std::size_t(i)];
+        const IEPMWCalculator::TableState table = IEPMWCalculator::currentTable();
+        parallelFor((n + kGroup - 1) / kGroup, std::max(1, kProteinsPerThread / kGroup), [&](int g) {
+            const int begin = g * kGroup, end = std::min(n, begin + kGroup);
             const char *t = batch.text.data();
-            auto p = std::make_shared<extProtein>(
-                firstId + i, QString::fromUtf8(t + r.begin, qsizetype(r.headerEnd - r.begin)),
-                Protein::Uncomputed{});
-            p->setAAsequenceFromUtf8(std::string_view(t + r.headerEnd, r.end - r.headerEnd));
-            p->recalculate();
-            made[std::size_t(i)] = std::move(p);
+            std::array<std::string_view, kGroup> texts;
+            std::array<IEPMWCalculator::PiMass, kGroup> values;
+            for (int i = begin; i < end; ++i) {
+                const Record &r = batch.records[std::size_t(i)];
+                texts[std::size_t(i - begin)] = std::string_view(t + r.headerEnd, r.end - r.headerEnd);
+            }
+            IEPMWCalculator::calcPiMass(table, std::span(texts.data(), std::size_t(end - begin)),
+                                        values.data());
+            for (int i = begin; i < end; ++i) {
+                const Record &r = batch.records[std::size_t(i)];
+                auto p = std::make_shared<extProtein>(
+                    firstId + i, QString::fromUtf8(t + r.begin, qsizetype(r.headerEnd - r.begin)),
+                    Protein::Uncomputed{});
+                if (keepSequences)
+                    p->setAAsequenceFromUtf8(texts[std::size_t(i - begin)]);
+                const IEPMWCalculator::PiMass &v = values[std::size_t(i - begin)];
+                p->setComputedValues(v.pi, v.mass, v.table);
+                made[std::size_t(i)] = std::move(p);
+            }
         });
         return made;
     }
@@ -128,9 +153,10 @@ class PendingRecords {
         reading.clear();
         const std::int64_t firstId = Protein::takeIds(std::int64_t(making.records.size()));
         inFlight = std::make_unique<BackgroundTask>(
-            [this, firstId] { madeInFlight = makeBatch(making, firstId); });
+            [this, firstId] { madeInFlight = makeBatch(making, firstId, keepSequences); });
     }
 
+    const bool keepSequences;
     Batch reading, making;
     Record current;
     bool handedOver = false;
@@ -181,7 +207,7 @@ void FASTAProteinParser::start()
     readError.clear();
 
     bool haveHeader = false;
-    PendingRecords pending;
+    PendingRecords pending(keepSequences);
     try {
         std::unique_ptr<LineReader> in = fromText
                                              ? std::make_unique<LineReader>(text)

@@ -28,6 +28,9 @@ class FASTAProteinParser {
     void setProgressMonitor(ProgressMonitor *monitor) { monitor_ = monitor; }
     // The name messages give the file (its path unless set).
     void setSourceName(const QString &name) { sourceName = name; }
+    // false: the records get name, pI and MW but no sequence, for a caller
+    // that needs nothing else (true by default).
+    void setKeepSequences(bool keep) { keepSequences = keep; }
     // Parses the source into a new list; reading errors end the list there
     // and are reported in a box when a receiver is set.
     void start();
@@ -50,6 +53,7 @@ class FASTAProteinParser {
     int completed = 0;
     QString readError;
     QString sourceName;
+    bool keepSequences = true;
 };
 
 } // namespace pelnora

@@ -4,11 +4,15 @@
 #include "base/Console.h"
 #include "io/DnaText.h"
 #include "io/LineReader.h"
+#include "io/MessageLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace pelnora {
 
@@ -21,7 +25,7 @@ constexpr size_t writeBlock = 64 * 1024;
 // mostly in the order of their positions, so most are served from memory.
 constexpr qint64 readAhead = 64 * 1024;
 
-void printIOError(const QString &reason) { console::err(QStringLiteral("IOException:") + reason); }
+
 
 } // namespace
 
@@ -35,13 +39,19 @@ std::string_view qualifierValue(std::string_view rest)
     return rest;
 }
 
-FlatFileParser::DnaWriter::DnaWriter(QIODevice &out) : out_(out)
+FlatFileParser::DnaWriter::DnaWriter(QIODevice &out) : out_(&out)
 {
     buffer_.reserve(writeBlock + 4096);
 }
 
+FlatFileParser::DnaWriter::DnaWriter() = default;
+
 void FlatFileParser::DnaWriter::addBases(std::string_view line)
 {
+    if (!out_) {
+        written_ += static_cast<std::int64_t>(dnatext::countBases(line));
+        return;
+    }
     dnatext::appendBases(buffer_, line);
     if (buffer_.size() >= writeBlock)
         writeOut();
@@ -58,9 +68,9 @@ void FlatFileParser::DnaWriter::writeOut()
 {
     if (buffer_.empty())
         return;
-    if (out_.write(buffer_.data(), static_cast<qint64>(buffer_.size())) !=
+    if (out_->write(buffer_.data(), static_cast<qint64>(buffer_.size())) !=
         static_cast<qint64>(buffer_.size()))
-        throw SourceReadError(out_.errorString().toStdString());
+        throw SourceReadError(out_->errorString().toStdString());
     written_ += static_cast<std::int64_t>(buffer_.size());
     buffer_.clear();
 }
@@ -147,6 +157,14 @@ bool FlatFileParser::adoptDNA(std::unique_ptr<QTemporaryFile> file, QString *err
         *error = reader->errorString();
         return false;
     }
+    // The name goes at once: nothing else ever opens the file, and it is gone
+    // even when the program ends without tidying up. One more descriptor
+    // keeps the data: the last to close frees the file's pages, which takes
+    // a while for a genome, and is closed on a helper (releaseDNA).
+    const QByteArray name = QFile::encodeName(file->fileName());
+    lastHandle = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (::unlink(name.constData()) == 0)
+        file->setAutoRemove(false);
     dna = std::move(file);
     dnaReader = std::move(reader);
     windowLength = 0;
@@ -158,11 +176,31 @@ void FlatFileParser::releaseDNA()
 {
     dnaReader.reset();
     dna.reset();
+    if (lastHandle >= 0) {
+        std::thread([fd = lastHandle] { ::close(fd); }).detach();
+        lastHandle = -1;
+    }
     dnaFailed = false;
     deferredDNAError.clear();
     window = QByteArray();
     windowStart = 0;
     windowLength = 0;
+}
+
+void FlatFileParser::printIOError(const QString &reason)
+{
+    MessageLog::err(messages, QStringLiteral("IOException:") + reason);
+}
+
+bool FlatFileParser::sectionHolds(const DnaSection &s, std::int64_t start, std::int64_t stop)
+{
+    if (s.offset < 0 || start < 1 || stop < start || stop > s.length) {
+        MessageLog::err(messages, QStringLiteral("IOException:interval %1..%2 is outside the sequence")
+                                      .arg(start)
+                                      .arg(stop));
+        return false;
+    }
+    return true;
 }
 
 QString FlatFileParser::sectionDNA(const DnaSection &s, std::int64_t start, std::int64_t stop,
@@ -171,12 +209,8 @@ QString FlatFileParser::sectionDNA(const DnaSection &s, std::int64_t start, std:
     *ok = false;
     if (!dnaReader)
         return QString();
-    if (s.offset < 0 || start < 1 || stop < start || stop > s.length) {
-        console::err(QStringLiteral("IOException:interval %1..%2 is outside the sequence")
-                         .arg(start)
-                         .arg(stop));
+    if (!sectionHolds(s, start, stop))
         return QString();
-    }
     const std::int64_t n = stop - start + 1;
     const std::int64_t from = s.offset + start - 1;
     if (from < windowStart || from + n > windowStart + windowLength) {

@@ -19,6 +19,7 @@ class QTemporaryFile;
 namespace pelnora {
 
 class LineReader;
+class MessageLog;
 
 // The value of a qualifier, the text after its "=": without the enclosing
 // quotes when it begins with one and a second quote closes it on the line
@@ -60,6 +61,8 @@ class FlatFileParser {
     class DnaWriter {
       public:
         explicit DnaWriter(QIODevice &out);
+        // Keeps only the count of the bases (position), writes nothing.
+        DnaWriter();
         // The characters of line that are neither white space nor digits.
         void addBases(std::string_view line);
         // Offset of the next base.
@@ -70,7 +73,7 @@ class FlatFileParser {
       private:
         void writeOut();
 
-        QIODevice &out_;
+        QIODevice *out_ = nullptr;
         std::string buffer_;
         std::int64_t written_ = 0;
     };
@@ -104,6 +107,13 @@ class FlatFileParser {
     // empty when it is not open. A range outside the
     // section, or a read error, prints "IOException:..." and gives an empty
     // text with *ok false.
+    // Whether the interval (1-based, inclusive) lies inside the section;
+    // tells it on standard error when not.
+    bool sectionHolds(const DnaSection &section, std::int64_t start, std::int64_t stop);
+    // "IOException:" and the reason, on standard error.
+    void printIOError(const QString &reason);
+    // Where the messages of the parse go (MessageLog): told at once when null.
+    MessageLog *messages = nullptr;
     QString sectionDNA(const DnaSection &section, std::int64_t start, std::int64_t stop,
                        bool complement, bool *ok);
 
@@ -113,8 +123,9 @@ class FlatFileParser {
   private:
     QString sourceName_;
     bool hasFile_ = false;
-    std::unique_ptr<QTemporaryFile> dna; // the scratch file (removed with it)
+    std::unique_ptr<QTemporaryFile> dna; // the scratch file (its name removed once read)
     std::unique_ptr<QFile> dnaReader;    // unbuffered reader on it
+    int lastHandle = -1;                 // one more descriptor of it, closed last
     bool dnaFailed = false;
     QString deferredDNAError;
     QByteArray window; // bytes of the scratch file read ahead

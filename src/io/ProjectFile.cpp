@@ -5,6 +5,7 @@
 #include "base/Console.h"
 #include "base/GuiThread.h"
 #include "base/MemoryBudget.h"
+#include "base/Parallel.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "model/CombiList.h"
@@ -21,6 +22,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 #include <zip.h>
 
 namespace pelnora {
@@ -171,8 +173,20 @@ QByteArray encodeMain(const PNRSave &save)
     out.writeBool(save.areAllProteinsVisible());
     const auto &proteins = save.getAllProteins();
     out.writeInt32(static_cast<std::int32_t>(proteins.size()));
-    for (const auto &p : proteins)
-        writeProtein(out, *p);
+    // The records are encoded on every core, in pieces appended in order.
+    constexpr std::size_t kRecordsPerPiece = 512;
+    const std::size_t pieces = (proteins.size() + kRecordsPerPiece - 1) / kRecordsPerPiece;
+    std::vector<QByteArray> encoded(pieces);
+    parallelFor(int(pieces), [&](int k) {
+        const std::size_t begin = std::size_t(k) * kRecordsPerPiece;
+        const std::size_t end = std::min(proteins.size(), begin + kRecordsPerPiece);
+        DataWriter piece;
+        for (std::size_t i = begin; i < end; ++i)
+            writeProtein(piece, *proteins[i]);
+        encoded[std::size_t(k)] = piece.take();
+    });
+    for (const QByteArray &piece : encoded)
+        out.writeBytes(piece);
     out.writeInt32(static_cast<std::int32_t>(save.getGroups().size()));
     for (const auto &g : save.getGroups()) {
         out.writeStr16(g.getGroupName());

@@ -5,6 +5,7 @@
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "io/LineReader.h"
+#include "io/MessageLog.h"
 #include "model/CombiList.h"
 #include "model/ImportAcceptor.h"
 
@@ -24,15 +25,10 @@ bool ProteinCollector::parseReportingErrors(std::int64_t sourceLength, const QSt
     } catch (const SourceReadError &e) {
         const QString description = QString::fromStdString(e.what());
         readError = description;
-        if (acceptor) {
-            ImportAcceptor *a = acceptor;
-            onGuiThread([a, boxText, description] {
-                Prompter::instance().message(a->getComponent(), boxText + description,
-                                             QStringLiteral("IO-Error"), Prompter::Icon::Error);
-            });
-        } else if (printWithoutAcceptor && printReadErrors) {
-            console::err(QStringLiteral("IOException: ") + description);
-        }
+        if (acceptor)
+            MessageLog::box(messageLog, acceptor, boxText + description, QStringLiteral("IO-Error"));
+        else if (printWithoutAcceptor && printReadErrors)
+            MessageLog::err(messageLog, QStringLiteral("IOException: ") + description);
         return false;
     }
     return true;
@@ -42,7 +38,7 @@ void ProteinCollector::warn(const QString &warning)
 {
     readWarning = warning;
     if (printReadErrors)
-        console::err(QStringLiteral("Warning: ") + warning);
+        MessageLog::err(messageLog, QStringLiteral("Warning: ") + warning);
 }
 
 void ProteinCollector::countFeature()

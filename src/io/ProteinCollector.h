@@ -16,6 +16,7 @@
 namespace pelnora {
 
 class ImportAcceptor;
+class MessageLog;
 class ProgressMonitor;
 
 class ProteinCollector {
@@ -37,6 +38,8 @@ class ProteinCollector {
 
   protected:
     explicit ProteinCollector(ImportAcceptor *a) : acceptor(a) {}
+    // Where the messages of the parse go (MessageLog): told at once when null.
+    MessageLog *messageLog = nullptr;
     ~ProteinCollector() = default;
 
     // Gives the monitor the maximum sourceLength / 2000, then runs parse. A

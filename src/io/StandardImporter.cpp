@@ -18,6 +18,8 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <type_traits>
+#include <utility>
 #include <zip.h>
 
 namespace pelnora {
@@ -244,6 +246,8 @@ template <class Parser> std::vector<ProteinPtr> StandardImporter::parseWith()
                                         : std::make_unique<Parser>(data, acceptor);
     p->setProgressMonitor(monitor);
     p->setSourceName(sourceName);
+    if constexpr (std::is_same_v<Parser, EmblProteinParser>)
+        p->setKeepDNA(keepDNA || codonbias);
     p->start();
     readError = p->getReadError();
     return p->takeList();
@@ -340,7 +344,13 @@ void StandardImporter::run()
         readProteome();
         return;
     }
-    parse();
+    if (hasParsed) {
+        proteins = std::exchange(parsed, {});
+        readError = parsedError;
+        hasParsed = false;
+    } else {
+        parse();
+    }
     if (monitor)
         monitor->close();
     if (proteins.empty())

@@ -2,6 +2,7 @@
 
 #include "base/Console.h"
 #include "base/NumberText.h"
+#include "model/PowerOfTen.h"
 
 #include <QReadLocker>
 #include <QReadWriteLock>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -139,7 +141,7 @@ ChargedRows chargedRows(const Letters &rows, const std::array<int, 26> &count,
 }
 
 // 10^x in double precision, rounded to float.
-inline float pow10f(double x) { return static_cast<float>(std::pow(10.0, x)); }
+inline float pow10f(double x) { return powerOfTenFloat(x); }
 
 // The charge at pH from n = 10^(8 - pH), c = 10^(pH - 3.1) and the power of
 // ten of each charged row (power(row index)), summed in table order.
@@ -329,6 +331,87 @@ Scan scan(const Letters &rows, const QString &sequence)
 
 float massWith(const Letters &rows, const QString &sequence) { return scan(rows, sequence).mass; }
 
+// Index 0-25 of every letter byte A-Z and a-z, 26 for every other byte.
+constexpr std::array<std::uint8_t, 256> kByteLetter = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[std::size_t(b)] = 26;
+    for (int k = 0; k < 26; ++k) {
+        t[std::size_t('A' + k)] = std::uint8_t(k);
+        t[std::size_t('a' + k)] = std::uint8_t(k);
+    }
+    return t;
+}();
+
+// scan() of the letters of many texts, several texts at a time. Each text's
+// MW is the same chain of float sums as scan() makes, one letter after
+// another; a chain waits for each sum before the next, so chains of
+// different texts run side by side. A byte that is no letter adds 0.0,
+// which leaves a float sum as it is, and is counted apart.
+void scanTexts(const Letters &rows, std::span<const std::string_view> texts, Scan *out)
+{
+    std::array<double, 27> delta{};
+    for (int i = 0; i < 26; ++i)
+        delta[std::size_t(i)] = rows[i][0] == 0.0f
+                                    ? 0.0
+                                    : static_cast<double>(rows[i][0]) - IEPMWCalculator::WATER;
+    constexpr int kLanes = 8;
+    // A lane without a text reads these bytes, which are no letters.
+    static constexpr unsigned char kIdle[256] = {};
+    struct Lanes {
+        std::array<const unsigned char *, kLanes> at{}, end{};
+        std::array<float, kLanes> sum{};
+        std::array<std::size_t, kLanes> text{};
+        std::array<bool, kLanes> busy{};
+        alignas(64) std::array<std::array<int, 28>, kLanes> counts{};
+    } l;
+    std::size_t next = 0;
+    int busy = 0;
+    // Gives lane k the next text, or leaves it idle.
+    const auto load = [&](int k) {
+        l.busy[k] = next < texts.size();
+        l.sum[k] = 0.0f;
+        l.counts[k].fill(0);
+        if (!l.busy[k]) {
+            l.at[k] = kIdle;
+            return;
+        }
+        const std::string_view t = texts[next];
+        l.at[k] = reinterpret_cast<const unsigned char *>(t.data());
+        l.end[k] = l.at[k] + t.size();
+        l.text[k] = next++;
+        ++busy;
+    };
+    for (int k = 0; k < kLanes; ++k)
+        load(k);
+    while (busy > 0) {
+        std::size_t steps = sizeof kIdle;
+        for (int k = 0; k < kLanes; ++k)
+            if (l.busy[k])
+                steps = std::min(steps, std::size_t(l.end[k] - l.at[k]));
+        for (std::size_t j = 0; j < steps; ++j) {
+#pragma GCC unroll 8
+            for (int k = 0; k < kLanes; ++k) {
+                const unsigned letter = kByteLetter[l.at[k][j]];
+                ++l.counts[k][letter];
+                l.sum[k] = static_cast<float>(l.sum[k] + delta[letter]);
+            }
+        }
+        for (int k = 0; k < kLanes; ++k) {
+            if (!l.busy[k])
+                continue;
+            l.at[k] += steps;
+            while (l.busy[k] && l.at[k] == l.end[k]) {
+                Scan &r = out[l.text[k]];
+                std::copy_n(l.counts[k].begin(), 26, r.counts.begin());
+                r.mass = l.sum[k] + static_cast<float>(IEPMWCalculator::WATER);
+                --busy;
+                load(k);
+            }
+        }
+    }
+}
+
 } // namespace
 
 float IEPMWCalculator::calcPi(const QString &sequence)
@@ -355,6 +438,20 @@ IEPMWCalculator::PiMass IEPMWCalculator::calcPiMass(const TableState &state,
 {
     const Scan sc = scan(state.rows, sequence);
     return {piWith(state.rows, sc.counts, state.version), sc.mass, state.version};
+}
+
+void IEPMWCalculator::calcPiMass(const TableState &state, std::span<const std::string_view> texts,
+                                 PiMass *out)
+{
+    constexpr std::size_t kGroup = 64;
+    std::array<Scan, kGroup> scans;
+    for (std::size_t first = 0; first < texts.size(); first += kGroup) {
+        const std::size_t n = std::min(kGroup, texts.size() - first);
+        scanTexts(state.rows, texts.subspan(first, n), scans.data());
+        for (std::size_t i = 0; i < n; ++i)
+            out[first + i] = {piWith(state.rows, scans[i].counts, state.version), scans[i].mass,
+                              state.version};
+    }
 }
 
 std::uint64_t IEPMWCalculator::tableVersion() { return table().version.load(); }

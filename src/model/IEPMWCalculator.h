@@ -7,6 +7,8 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace pelnora {
@@ -46,6 +48,12 @@ class IEPMWCalculator {
     static TableState currentTable();
     // calcPi and calcMass under that state of the table.
     static PiMass calcPiMass(const TableState &table, const QString &sequence);
+    // calcPi and calcMass of the letters of each text under that state of the
+    // table, into out (one entry per text). The texts are bytes: A-Z and a-z
+    // count, every other byte is skipped (the letters setAAsequenceFromUtf8
+    // keeps). Several texts are worked on at once.
+    static void calcPiMass(const TableState &table, std::span<const std::string_view> texts,
+                           PiMass *out);
     // The version of the table: above 0, raised by every change.
     static std::uint64_t tableVersion();
     // The 20 standard rows (A C D E F G H I K L M N P Q R S T V W Y).

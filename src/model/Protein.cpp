@@ -224,6 +224,13 @@ void Protein::setAAsequenceFromUtf8(std::string_view text)
     storeSequence(lettersOf(text.data(), static_cast<qsizetype>(text.size())));
 }
 
+void Protein::setComputedValues(float pI, float MW, std::uint64_t table)
+{
+    iep = pI;
+    mass = MW;
+    valuesTable = table;
+}
+
 void Protein::storeSequence(QString filtered)
 {
     valuesTable = 0;

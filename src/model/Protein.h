@@ -87,6 +87,10 @@ class Protein {
     // The same from UTF-8 text, without decoding it first: the letters of a
     // UTF-8 text are single bytes, and no other character has a letter byte.
     void setAAsequenceFromUtf8(std::string_view text);
+    // pI and MW computed elsewhere from this record's letters under the
+    // amino-acid table of that version (IEPMWCalculator::calcPiMass over
+    // many texts): recalculate() keeps them while the table stays.
+    void setComputedValues(float pI, float MW, std::uint64_t table);
     // pI, MW and the mature values from the current sequence. Each is computed
     // once per sequence (and cleavage position) and amino-acid table; values
     // set from outside are always replaced.

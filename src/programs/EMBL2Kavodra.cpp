@@ -11,6 +11,8 @@
 #include "render/GelRange.h"
 #include "render/AxisScale.h"
 #include "io/EMBLAnalyzer.h"
+#include "io/EmblProteinParser.h"
+#include "io/MessageLog.h"
 #include "io/InputFile.h"
 #include "io/ProjectFile.h"
 #include "io/StandardImporter.h"
@@ -29,6 +31,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -37,6 +40,11 @@
 #include <vector>
 
 namespace pelnora {
+
+// The renderer kept to the end of the process. Of external linkage, so that
+// the store is never left out and a leak check finds the memory reachable.
+extern EMBL2Kavodra *keptRendererAtExit;
+EMBL2Kavodra *keptRendererAtExit = nullptr;
 
 namespace {
 
@@ -50,6 +58,8 @@ QString joinPath(const QString &dir, const QString &name)
 }
 
 const QColor GEL_COLOR(236, 233, 178);
+
+std::atomic<bool> keptToExit{false};
 // 72 dots per inch.
 constexpr int kDotsPerMeter72Dpi = 2835;
 
@@ -147,13 +157,22 @@ int EMBL2Kavodra::main(const QStringList &args, const Printer &out, const Printe
         return -1;
     }
 
-    EMBL2Kavodra renderer(files[0], files[1], true, helices, 640, 480, p1, p2, m1, m2);
-    renderer.setPrinters(out, err);
+    auto renderer =
+        std::make_unique<EMBL2Kavodra>(files[0], files[1], true, helices, 640, 480, p1, p2, m1, m2);
+    renderer->setPrinters(out, err);
     if (files.size() > 2)
-        renderer.setLog(files[2]);
-    renderer.setBatchMode(true);
-    return renderer.saveGel();
+        renderer->setLog(files[2]);
+    renderer->setBatchMode(true);
+    const int result = renderer->saveGel();
+    if (keptToExit) {
+        // Never freed: the process ends next and takes the memory back
+        // whole.
+        keptRendererAtExit = renderer.release();
+    }
+    return result;
 }
+
+void EMBL2Kavodra::keepToExit(bool keep) { keptToExit = keep; }
 
 int EMBL2Kavodra::saveGel()
 {
@@ -175,11 +194,24 @@ int EMBL2Kavodra::saveGel()
             err(QStringLiteral("Not an EMBL file: %1 (%2) !\n").arg(emblin, text));
         return status = 1;
     }
+    // The organism and its group come from a pre-scan of the whole file,
+    // which also finds a read error before anything is imported. It runs on
+    // a helper while this thread reads the records; what that reading tells
+    // is kept, and told only once the pre-scan has let the import go on.
     EMBLAnalyzer analyzer(input);
     analyzer.setSourceName(emblin);
     analyzer.setPrintReadErrors(false);
-    organism = analyzer.getOrganism();
-    gram = analyzer.getOrganismGroup();
+    BackgroundTask scanning([&] {
+        organism = analyzer.getOrganism();
+        gram = analyzer.getOrganismGroup();
+    });
+    MessageLog told;
+    EmblProteinParser parser(input, this);
+    parser.setSourceName(emblin);
+    parser.setKeepDNA(false); // nothing here uses the DNA
+    parser.setMessageLog(&told);
+    parser.start();
+    scanning.wait();
     if (!analyzer.getReadError().isEmpty()) {
         // The results of earlier runs are kept: they accumulate, and a part
         // of this genome would stay in them.
@@ -199,6 +231,12 @@ int EMBL2Kavodra::saveGel()
     importer.setSignalPeptidePrediction(spp ? gram : StandardImporter::NO_SIGNAL_PEPTIDE_PREDICTION);
     importer.setTMHprediction(tmh);
     importer.calculateCodonBias(false);
+    importer.setKeepDNA(false);
+    if (importer.getType() == StandardImporter::EMBL) {
+        // What the import's own parse would read and tell.
+        told.replay();
+        importer.setParsed(parser.takeList(), parser.getReadError());
+    }
     running = &importer;
     importer.run();
     running = nullptr;
@@ -323,23 +361,30 @@ void EMBL2Kavodra::setProteins(std::shared_ptr<CombiList> list)
     if (batchMode && QFileInfo::exists(pictureFile) && !loadPrevious(projectFile))
         return;
 
-    QImage image(width, height, QImage::Format_RGB32);
-    // A 72-dpi picture: a font of n points is n pixels high.
-    image.setDotsPerMeterX(kDotsPerMeter72Dpi);
-    image.setDotsPerMeterY(kDotsPerMeter72Dpi);
-    {
-        QPainter g(&image);
-        paintGel(g);
-    }
     // The project, whose deflate takes longest, is made on a helper while
-    // this thread encodes the picture; what goes wrong is told in the order
-    // of the steps, the picture first.
+    // this thread draws and encodes the picture; what goes wrong is told in
+    // the order of the steps, the picture first. The visibility of every
+    // protein is set before: the proteins the picture shows, and then also
+    // those the project marks. The helper only reads the proteins, and the
+    // drawing is given the proteins it shows.
+    int maxHelices = 0;
+    const std::vector<ProteinPtr> shown = markShown(&maxHelices);
+    if (savepnr)
+        markStored();
     QByteArray project;
     QString projectFailure;
     bool projectMade = false;
     std::optional<BackgroundTask> making;
     if (savepnr)
         making.emplace([&] { projectMade = projectData(&project, &projectFailure); });
+    QImage image(width, height, QImage::Format_RGB32);
+    // A 72-dpi picture: a font of n points is n pixels high.
+    image.setDotsPerMeterX(kDotsPerMeter72Dpi);
+    image.setDotsPerMeterY(kDotsPerMeter72Dpi);
+    {
+        QPainter g(&image);
+        paintShown(g, shown, maxHelices);
+    }
     QByteArray png;
     {
         QBuffer buffer(&png);
@@ -443,28 +488,41 @@ bool EMBL2Kavodra::logData(QByteArray *data)
     return true;
 }
 
-bool EMBL2Kavodra::projectData(QByteArray *data, QString *failure) const
+void EMBL2Kavodra::markStored()
 {
-    std::vector<ProteinPtr> all = proteins->proteins();
-    std::vector<ProteinPtr> membrane, secretome;
-    for (const ProteinPtr &p : all) {
-        if (p->getTMhelices() >= 1)
-            membrane.push_back(p);
-        if (p->getCleavageProbability() >= 0.5f)
-            secretome.push_back(p);
-    }
-    for (const ProteinPtr &p : membrane)
-        p->setVisible(true);
-    for (const ProteinPtr &p : secretome)
-        p->setVisible(true);
+    for (const ProteinPtr &p : *proteins)
+        if (p->getTMhelices() >= 1 || p->getCleavageProbability() >= 0.5f)
+            p->setVisible(true);
+}
 
-    ProteinGroup groups(proteins);
-    groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("all proteins"), all));
+bool EMBL2Kavodra::projectData(QByteArray *data, QString *failure)
+{
+    // What the project is made from is let go with the renderer (or the
+    // next project), not here: freeing it takes a while, and the picture
+    // and the files wait for this.
+    struct Parts {
+        std::vector<ProteinPtr> all, membrane, secretome;
+        std::optional<ProteinGroup> groups;
+        std::optional<BinarySave> save;
+    };
+    auto parts = std::make_shared<Parts>();
+    projectParts = parts;
+    parts->all = proteins->proteins();
+    for (const ProteinPtr &p : parts->all) {
+        if (p->getTMhelices() >= 1)
+            parts->membrane.push_back(p);
+        if (p->getCleavageProbability() >= 0.5f)
+            parts->secretome.push_back(p);
+    }
+
+    ProteinGroup &groups = parts->groups.emplace(proteins);
+    groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("all proteins"), parts->all));
     groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("membrane subproteome"),
-                                                     membrane));
-    groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("secretome"), secretome));
+                                                     parts->membrane));
+    groups.add(std::make_shared<ProteinGroupElement>(QStringLiteral("secretome"), parts->secretome));
     try {
-        BinarySave save(groups, *proteins, *proteins, nullptr, QImage(), GelSetting::getInstance());
+        const BinarySave &save = parts->save.emplace(groups, *proteins, *proteins, nullptr, QImage(),
+                                                     GelSetting::getInstance());
         *data = save.archive();
     } catch (const std::exception &e) {
         *failure = QStringLiteral("Can not write project file %1: %2\n")
@@ -474,7 +532,30 @@ bool EMBL2Kavodra::projectData(QByteArray *data, QString *failure) const
     return true;
 }
 
+std::vector<ProteinPtr> EMBL2Kavodra::markShown(int *maxHelices)
+{
+    std::vector<ProteinPtr> shown;
+    *maxHelices = 0;
+    for (const ProteinPtr &p : *proteins) {
+        *maxHelices = std::max<int>(*maxHelices, p->getTMhelices());
+        if (tmh)
+            p->setVisible(p->getTMhelices() >= 2);
+        else
+            p->setVisible(p->getCleavageProbability() > 0.5f);
+        if (p->isVisible())
+            shown.push_back(p);
+    }
+    return shown;
+}
+
 void EMBL2Kavodra::paintGel(QPainter &g)
+{
+    int maxHelices = 0;
+    const std::vector<ProteinPtr> shown = markShown(&maxHelices);
+    paintShown(g, shown, maxHelices);
+}
+
+void EMBL2Kavodra::paintShown(QPainter &g, const std::vector<ProteinPtr> &shown, int maxHelices)
 {
     int W = g.device() ? g.device()->width() : width;
     const int H = g.device() ? g.device()->height() : height;
@@ -485,14 +566,6 @@ void EMBL2Kavodra::paintGel(QPainter &g)
     g.setFont(font);
     g.fillRect(QRect(0, 0, W, H), GEL_COLOR);
 
-    int maxHelices = 0;
-    for (const ProteinPtr &p : *proteins) {
-        maxHelices = std::max<int>(maxHelices, p->getTMhelices());
-        if (tmh)
-            p->setVisible(p->getTMhelices() >= 2);
-        else
-            p->setVisible(p->getCleavageProbability() > 0.5f);
-    }
     if (tmh)
         map->setRange(2.0f, float(maxHelices));
     else
@@ -540,8 +613,9 @@ void EMBL2Kavodra::paintGel(QPainter &g)
     look.colorSignal = true;
     look.font = font;
     GelPainter painter;
-    painter.paint(g, QRect(a + 11, b + 11, W - a - 20, H - b - 20), range, proteins->proteins(),
-                  look);
+    // The painter leaves out every protein that is not visible: given only
+    // the shown ones, it draws the same.
+    painter.paint(g, QRect(a + 11, b + 11, W - a - 20, H - b - 20), range, shown, look);
 
     g.setPen(Qt::black);
     phAxis.paintComponent(g, QRect(a + 10, 10, W - a - 20, b));

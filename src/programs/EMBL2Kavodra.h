@@ -70,6 +70,10 @@ class EMBL2Kavodra : public ImportAcceptor, public simpleMaster {
 
     // Draws the picture into a context of width x height pixels.
     void paintGel(QPainter &g);
+    // For a process that ends right after main: the renderer and its
+    // proteins are not freed (the system takes the memory back whole at
+    // the end). Off by default.
+    static void keepToExit(bool keep);
 
     void setLog(const std::optional<QString> &file) { log = file; }
     std::optional<QString> getLog() const { return log; }
@@ -99,10 +103,19 @@ class EMBL2Kavodra : public ImportAcceptor, public simpleMaster {
     bool loadPrevious(const QString &pnr);
     // The new statistics log (false after a failure, told).
     bool logData(QByteArray *data);
-    // The new project, or false and what to tell. Reads the proteins and
-    // marks those the project shows, nothing else: it runs beside the
-    // encoding of the picture.
-    bool projectData(QByteArray *data, QString *failure) const;
+    // The new project, or false and what to tell. Only reads the proteins
+    // (markStored marks those it shows before): it runs beside the drawing
+    // and the encoding of the picture.
+    bool projectData(QByteArray *data, QString *failure);
+    // Marks the proteins the picture shows (membrane proteins with -t, else
+    // secreted ones) visible and every other one not; returns the shown
+    // ones and the most helices of any protein.
+    std::vector<ProteinPtr> markShown(int *maxHelices);
+    // Marks the proteins the project shows besides: those with a helix or
+    // a likely signal peptide.
+    void markStored();
+    // Draws the picture of the shown proteins (as markShown returned them).
+    void paintShown(QPainter &g, const std::vector<ProteinPtr> &shown, int maxHelices);
     void fail(const QString &text);
 
     QString emblin;
@@ -127,6 +140,7 @@ class EMBL2Kavodra : public ImportAcceptor, public simpleMaster {
     Printer err;
     QString pictureFile;
     QString projectFile;
+    std::shared_ptr<void> projectParts; // what the last project was made from
     bool delivered = false;
     int status = 0;
     StandardImporter *running = nullptr; // the import that is delivering

@@ -46,9 +46,15 @@ namespace pelnora {
 
 namespace generator {
 
+// The records kept to the end of the process. Of external linkage, so that
+// the store is never left out and a leak check finds the memory reachable.
+extern std::vector<ProteinPtr> *keptRecordsAtExit;
+std::vector<ProteinPtr> *keptRecordsAtExit = nullptr;
+
 namespace {
 
 std::atomic<int> configuredWorkers{0};
+std::atomic<bool> recordsKeptToExit{false};
 
 } // namespace
 
@@ -98,6 +104,8 @@ int workerCount()
 
 void setWorkerCount(int n) { configuredWorkers = n; }
 
+void keepRecordsToExit(bool keep) { recordsKeptToExit = keep; }
+
 int detectFileType(const QString &path, Console &console)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -125,7 +133,7 @@ int detectFileType(const QString &path, Console &console)
 }
 
 Parsed parseFile(const QString &file, const QString &name, const std::optional<QString> &matrices,
-                 int group, Console &console)
+                 int group, Console &console, bool keepSequences)
 {
     Parsed result;
     const int type = detectFileType(file, console);
@@ -144,6 +152,7 @@ Parsed parseFile(const QString &file, const QString &name, const std::optional<Q
     } else if (type == StandardImporter::FASTA) {
         FASTAProteinParser parser{QFileInfo(file)};
         parser.setSourceName(name);
+        parser.setKeepSequences(keepSequences || matrices);
         parser.start();
         result.proteins = parser.takeList();
         result.readError = parser.getReadError();
@@ -209,6 +218,26 @@ QString resolvedPath(const QString &path)
     if (base.isEmpty())
         base = probe;
     return QDir::cleanPath(base + rest);
+}
+
+// Whether the records need their sequences once they are read: for the
+// signal-peptide pass, or for a helix pass whose model file is there.
+bool sequencesNeeded(const std::optional<QString> &matrices, const QString &helixModel)
+{
+    return matrices || (!helixModel.isEmpty() && QFileInfo::exists(helixModel));
+}
+
+// The helix pass of records read without their sequences, as the model file
+// was not there: tells why the model can not be used, as the pass does.
+void tellHelixModelMissing(const QString &helixModel, Console &console)
+{
+    try {
+        phmm::TMHSearch::load(helixModel);
+        // Made after the records were read: it was not there for them.
+        console.err(QStringLiteral("Cannot open ") + helixModel);
+    } catch (const std::exception &e) {
+        console.err(QString::fromLocal8Bit(e.what()));
+    }
 }
 
 bool isInside(const QString &inner, const QString &outer)
@@ -445,16 +474,22 @@ FileResult processFile(const QString &path, const QString &name,
         return r;
     }
     try {
-        generator::Parsed parsed = generator::parseFile(path, name, matrices, group, r.console);
+        const bool keep = sequencesNeeded(matrices, helixModel);
+        generator::Parsed parsed =
+            generator::parseFile(path, name, matrices, group, r.console, keep);
         r.proteins = std::move(parsed.proteins);
         if (!parsed.readError.isEmpty() || !parsed.unreadable.isEmpty())
             r.said = r.failed = true;
         r.modelFailed = parsed.modelFailed;
         // The helix model of a folder given with "-sp" must be there; the
         // one of the working folder is used when there is one.
-        if (r.proteins && !r.proteins->empty() && !helixModel.isEmpty() &&
-            !PNRExport::predictMembraneHelices(*r.proteins, helixModel, r.console) && matrices)
-            r.modelFailed = true;
+        if (r.proteins && !r.proteins->empty() && !helixModel.isEmpty()) {
+            if (!keep)
+                tellHelixModelMissing(helixModel, r.console);
+            else if (!PNRExport::predictMembraneHelices(*r.proteins, helixModel, r.console) &&
+                     matrices)
+                r.modelFailed = true;
+        }
     } catch (const std::exception &e) {
         r.console.err(what(e));
         r.proteins.reset();
@@ -797,9 +832,10 @@ int PNRExport::generatePNRData(const QString &input, const QString &output,
             console.err(QStringLiteral("Can not read input: %1 (%2) !").arg(input, why));
             return 1;
         }
+        const bool keep = sequencesNeeded(matrices, helixModel);
         generator::Parsed parsed;
         try {
-            parsed = generator::parseFile(source.path(), input, matrices, group, console);
+            parsed = generator::parseFile(source.path(), input, matrices, group, console, keep);
         } catch (const std::exception &e) {
             console.err(what(e));
         }
@@ -811,10 +847,21 @@ int PNRExport::generatePNRData(const QString &input, const QString &output,
             return 1;
         }
         bool modelFailed = parsed.modelFailed;
-        if (!helixModel.isEmpty() && !predictMembraneHelices(*list, helixModel, console) && matrices)
-            modelFailed = true;
+        if (!helixModel.isEmpty()) {
+            if (!keep)
+                tellHelixModelMissing(helixModel, console);
+            else if (!predictMembraneHelices(*list, helixModel, console) && matrices)
+                modelFailed = true;
+        }
         try {
-            write2File(output, std::move(*list), QStringLiteral("unknown organism"), &console);
+            if (generator::recordsKeptToExit) {
+                write2File(output, *list, QStringLiteral("unknown organism"), &console);
+                // Never freed: the process ends next and takes the memory
+                // back whole.
+                generator::keptRecordsAtExit = new std::vector<ProteinPtr>(std::move(*list));
+            } else {
+                write2File(output, std::move(*list), QStringLiteral("unknown organism"), &console);
+            }
         } catch (const std::exception &e) {
             console.err(QStringLiteral("IOException: ") + what(e));
             return 1;

@@ -57,6 +57,11 @@ class RecordingConsole : public Console {
 int workerCount();
 void setWorkerCount(int n);
 
+// For a process that ends right after the run: the records of a single
+// input file are not freed once its proteome file is written (the system
+// takes the memory back whole at the end). Off by default.
+void keepRecordsToExit(bool keep);
+
 // The file type of a path as the import dispatcher decides it (archive test,
 // then the first 20 lines); the words the dispatcher prints ("EMBL-File",
 // "PNR-File", ...) go to console instead of standard output. -1 on any error.
@@ -74,8 +79,10 @@ struct Parsed {
 // signal peptides of its records when matrices are given. A read error or
 // a text that can not be read is told on the console ("IOException: ...",
 // "Can not read <name>: ...") and kept in the result.
+// keepSequences false: the records of a FASTA file are read without their
+// sequences (name, pI and MW only) unless matrices are given.
 Parsed parseFile(const QString &file, const QString &name, const std::optional<QString> &matrices,
-                 int group, Console &console);
+                 int group, Console &console, bool keepSequences = true);
 
 } // namespace generator
 

@@ -13,5 +13,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     pelnora::setGuiEventLoop(false); // the application's loop never runs
+    pelnora::EMBL2Kavodra::keepToExit(true);
     return pelnora::EMBL2Kavodra::main(QCoreApplication::arguments().mid(1));
 }

@@ -26,6 +26,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     pelnora::setGuiEventLoop(false); // the application's loop never runs
     const QStringList args = QCoreApplication::arguments().mid(1);
+    pelnora::generator::keepRecordsToExit(true);
     pelnora::generator::StdConsole console;
     return pelnora::PNRExport::main(args, console);
 }

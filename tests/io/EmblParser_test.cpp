@@ -613,6 +613,22 @@ TEST(EmblParser, FileEndingInsideAnEntryIsReadAsFarAsItGoes)
             EXPECT_TRUE(err.contains("Warning: " + warning + "\n")) << c.what << ": " << err.toStdString();
         }
         EXPECT_EQ(err.contains("is outside the sequence"), c.outside) << c.what << ": " << err.toStdString();
+
+        // Without the DNA: the same records and the same messages, no DNA.
+        EmblProteinParser bare{QFileInfo(path)};
+        bare.setKeepDNA(false);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        bare.start();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStderr()), err) << c.what;
+        EXPECT_EQ(namesOf(bare.getList()), c.names) << c.what;
+        ASSERT_EQ(bare.getList().size(), p.getList().size()) << c.what;
+        for (std::size_t i = 0; i < bare.getList().size(); ++i) {
+            EXPECT_EQ(bare.getList()[i]->getAAsequence(), p.getList()[i]->getAAsequence()) << c.what;
+            EXPECT_EQ(ext(bare.getList()[i]).getDNASequence(), "") << c.what << " " << i;
+        }
+        EXPECT_EQ(bare.getReadWarning(), warning) << c.what;
     }
     // A caller that reports itself gets the warning without a print.
     const QString path = writeFile(dir, "cut.embl", noEnd.toUtf8());

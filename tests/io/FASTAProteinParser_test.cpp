@@ -189,6 +189,31 @@ TEST(FASTAProteinParser, RealProteomes)
         ASSERT_FALSE(p->getAAsequence().contains('*'));
 }
 
+// Records read without their sequences carry the names, pI and MW of those
+// read with them.
+TEST(FASTAProteinParser, RecordsWithoutSequencesKeepTheirValues)
+{
+    for (const char *file : {"fasta/wormpep.crlf.fa", "fasta/crap.fasta",
+                             "fasta/Staphylococcus.prokka.faa"}) {
+        const QFileInfo path(testsupport::testDataFile(QString::fromLatin1(file)));
+        FASTAProteinParser with{path}, without{path};
+        without.setKeepSequences(false);
+        with.start();
+        without.start();
+        const auto &a = with.getList(), &b = without.getList();
+        ASSERT_EQ(a.size(), b.size()) << file;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(b[i]->getName(), a[i]->getName()) << file << ' ' << i;
+            EXPECT_EQ(b[i]->getIEP(), a[i]->getIEP()) << file << ' ' << i;
+            EXPECT_EQ(b[i]->getMass(), a[i]->getMass()) << file << ' ' << i;
+            EXPECT_EQ(b[i]->getAAsequence(), "");
+            // The values stand: nothing recomputes them from the missing sequence.
+            b[i]->recalculate();
+            EXPECT_EQ(b[i]->getIEP(), a[i]->getIEP());
+        }
+    }
+}
+
 TEST(FASTAProteinParser, FilesWithoutRecordsGiveAnEmptyListAndNoMessage)
 {
     ScopedScriptedPrompter prompter;

@@ -2,6 +2,7 @@
 #include "base/BinaryIO.h"
 #include "base/GuiThread.h"
 #include "base/MemoryBudget.h"
+#include "base/Parallel.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "io/ProjectFile.h"
@@ -575,6 +576,53 @@ TEST_F(ProjectFileTest, SaveProgressAndRelease)
     EXPECT_EQ(monitor.progress, monitor.maximum);
     EXPECT_LE(monitor.peak.load(), monitor.maximum);
     EXPECT_EQ(projectformat::load(path("s.pnr")).getAllProteins().size(), 203u);
+}
+
+// The records of a large project are encoded on every core: the same bytes
+// as on one thread, and a record that can not be stored fails the save
+// wherever it lies.
+TEST_F(ProjectFileTest, ManyRecordsEncodeAsOnOneThread)
+{
+    std::vector<ProteinPtr> list;
+    for (int i = 0; i < 1500; ++i) {
+        auto p = std::make_shared<Protein>(QString("protein %1").arg(i),
+                                           QString("MKV") + QString(i % 37, QLatin1Char('L')) + "DE");
+        p->setAccNo(QString("P%1").arg(i));
+        if (i % 3 == 0)
+            p->setCleavagePosition(2, 0.8f);
+        p->recalculate();
+        if (i % 5 == 0)
+            p->color = QColor(i % 256, 10, 20);
+        p->setVisible(i % 2 == 0);
+        p->setTMhelices(static_cast<std::int16_t>(i % 4));
+        list.push_back(p);
+    }
+    auto visible = std::make_shared<CombiList>();
+    visible->addAll(list);
+    ProteinGroup groups{visible};
+    auto all = std::make_shared<ProteinGroupElement>("all proteins", list);
+    groups.add(all);
+    const auto mainEntry = [&](const char *name) {
+        const BinarySave save(groups, *all, *visible, nullptr, QImage(), GelSetting::getInstance());
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(save.archive());
+        f.close();
+        for (const auto &[entry, bytes] : projectformat::readArchive(path(name)))
+            if (entry == "PNR.bin")
+                return bytes;
+        return QByteArray();
+    };
+    setParallelThreads(1);
+    const QByteArray one = mainEntry("one.pnr");
+    setParallelThreads(0);
+    const QByteArray every = mainEntry("every.pnr");
+    ASSERT_FALSE(one.isEmpty());
+    EXPECT_EQ(every, one);
+
+    list[1400]->setName(QString(40000, QLatin1Char('n')));
+    const BinarySave failing(groups, *all, *visible, nullptr, QImage(), GelSetting::getInstance());
+    EXPECT_THROW(failing.archive(), ProjectFileError);
 }
 
 TEST_F(ProjectFileTest, TextTooLongForTheLayoutFailsTheSaveNotTheCaller)

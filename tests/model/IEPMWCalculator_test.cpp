@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <random>
+#include <span>
+#include <string>
+#include <string_view>
 #include <thread>
 
 using namespace pelnora;
@@ -360,6 +363,47 @@ TEST_F(CalculatorTest, AgreesExactlyWithThePlainComputation)
     t[6][2] = 0.0f;
     t[1][2] = 2.0f;
     t[0][0] = 90.5f;
+    t[8][1] = 9.25f;
+    IEPMWCalculator::setpKsMW(t);
+    check("edited");
+}
+
+// The values of many byte texts at once: each as the plain computation of
+// its letters gives them, whatever the texts beside it, under the default
+// and an edited table.
+TEST_F(CalculatorTest, ManyTextsAgreeExactlyWithThePlainComputation)
+{
+    std::mt19937 rng(23);
+    const std::string letters = "ACDEFGHIKLMNPQRSTVWYXBacdkhry* 1\r\x80\xc3\xa9\xff";
+    std::vector<std::string> texts = {"", "G", "", "KKKK", std::string(3000, 'D'), "\xc3\xa9K"};
+    for (int i = 0; i < 300; ++i) {
+        std::string s;
+        // Mostly protein lengths, some very short or long.
+        const int len = i % 17 == 0 ? int(rng() % 4) : i % 29 == 0 ? 5000 : int(rng() % 700);
+        for (int k = 0; k < len; ++k)
+            s += letters[rng() % letters.size()];
+        texts.push_back(s);
+    }
+    const auto check = [&](const char *table) {
+        std::vector<std::string_view> views(texts.begin(), texts.end());
+        // One text, a handful, and all (several groups of lanes).
+        for (const std::size_t n : {std::size_t(1), std::size_t(7), views.size()}) {
+            const auto state = IEPMWCalculator::currentTable();
+            std::vector<IEPMWCalculator::PiMass> out(n);
+            IEPMWCalculator::calcPiMass(state, std::span(views.data(), n), out.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                const QString s = QString::fromLatin1(texts[i].data(), qsizetype(texts[i].size()));
+                ASSERT_EQ(out[i].pi, plainPi(s)) << table << ' ' << i;
+                ASSERT_EQ(out[i].mass, plainMass(s)) << table << ' ' << i;
+                ASSERT_EQ(out[i].table, state.version);
+            }
+        }
+    };
+    check("defaults");
+    auto t = IEPMWCalculator::getpKsMW();
+    t[6][2] = 0.0f;
+    t[1][2] = 2.0f;
+    t[0][0] = 0.0f; // alanine without a mass adds nothing
     t[8][1] = 9.25f;
     IEPMWCalculator::setpKsMW(t);
     check("edited");

@@ -2,6 +2,7 @@
 #include "base/FileLock.h"
 #include "base/MemoryBudget.h"
 #include "base/Parallel.h"
+#include "io/LineReader.h"
 #include "io/ProjectFile.h"
 #include "model/ColorMap.h"
 #include "model/CombiList.h"
@@ -448,6 +449,65 @@ TEST(EMBL2Kavodra, VisibilityAndColouringFollowTheHelixOption)
     EXPECT_EQ(colouredPixels(QImage(dir.filePath("gel.png")), QRect(80, 40, 170, 185)), 0);
 }
 
+// The picture draws the proteins of its rule only; the project made beside
+// it marks also every protein with a helix or a likely signal peptide.
+TEST(EMBL2Kavodra, ThePictureShowsItsProteinsAndTheProjectMarksMore)
+{
+    const auto make = [](const char *sequence, std::int16_t helices, float probability) {
+        auto p = std::make_shared<Protein>("p", sequence);
+        p->setTMhelices(helices);
+        p->setCleavagePosition(10, probability);
+        return p;
+    };
+    // Each at a spot of its own.
+    const char *acidic = "MSDEAKLLVGTPQESNDAVGLLKEFWATQLSDGAVE";
+    const char *basic = "MKKRLLVGTPQKSNRAVGLLKKFWATQLSKGAVKRKHLLAAGGKRRPLLKW";
+    const char *neutral = "MSTAGLLVGTPQESNAAVGLLKAFWATQLSGGAVHHHHHHHHAAAAAAAAAAAAAGGGGGGGGGSSSSSSSS";
+    const struct {
+        bool helices;
+        std::vector<int> shown; // indexes the picture draws
+        std::vector<bool> stored;
+    } cases[] = {{false, {0}, {true, true, true, false}}, {true, {1}, {true, true, true, false}}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.helices);
+        const auto list = [&] {
+            return std::vector<ProteinPtr>{make(acidic, 0, 0.9f), make(basic, 2, 0.1f),
+                                           make(neutral, 1, 0.5f), make(acidic, 0, 0.1f)};
+        };
+        QTemporaryDir dir;
+        EMBL2Kavodra r("in.embl", dir.filePath("gel.png"), true, k.helices, 320, 240);
+        const std::vector<ProteinPtr> all = list();
+        r.setProteins(std::make_shared<CombiList>(all));
+        ASSERT_EQ(r.getStatus(), 0);
+        const PNRSave save = projectformat::load(dir.filePath("gel.pnr"));
+        ASSERT_EQ(save.getAllProteins().size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(save.getAllProteins()[i]->isVisible(), k.stored[i]) << i;
+
+        // The same picture as of the shown proteins alone.
+        std::vector<ProteinPtr> alone;
+        const std::vector<ProteinPtr> fresh = list();
+        for (int i : k.shown)
+            alone.push_back(fresh[std::size_t(i)]);
+        EMBL2Kavodra only("in.embl", dir.filePath("only.png"), true, k.helices, 320, 240);
+        only.setSavePNR(false);
+        only.setProteins(std::make_shared<CombiList>(alone));
+        const QImage picture(dir.filePath("gel.png")), expected(dir.filePath("only.png"));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture, expected);
+        // Not a picture that would show them all.
+        EMBL2Kavodra every("in.embl", dir.filePath("every.png"), true, k.helices, 320, 240);
+        every.setSavePNR(false);
+        std::vector<ProteinPtr> shownAll = list();
+        for (const ProteinPtr &p : shownAll) {
+            p->setTMhelices(2);
+            p->setCleavagePosition(10, 0.9f);
+        }
+        every.setProteins(std::make_shared<CombiList>(shownAll));
+        EXPECT_NE(picture, QImage(dir.filePath("every.png")));
+    }
+}
+
 TEST(EMBL2Kavodra, UnwritableResultsFail)
 {
     QTemporaryDir dir;
@@ -720,6 +780,81 @@ TEST(EMBL2Kavodra, OddInputsSayWhatIsWrong)
 
 // A qualifier without a value is told once, with the line that holds it,
 // although the renderer reads the file twice.
+// The pre-scan of the file decides first: when it finds a read error or an
+// organism that names no file, only that is told, nothing of the import
+// read beside it; otherwise the import's messages come in their order.
+TEST(EMBL2Kavodra, WhatThePreScanStopsTellsNothingOfTheImport)
+{
+    QTemporaryDir dir;
+    const QByteArray empty = "FT   CDS             1..9\nFT                   /pseudo\n";
+    const QByteArray overlong =
+        "FT                   /note=\"" + QByteArray(LineReader::MAX_LINE_LENGTH + 10, 'x') + "\"\n";
+    const QByteArray huge = "FT   CDS             1..2147483648\n";
+    const auto lineOf = [](const QByteArray &text, const QByteArray &what) {
+        return static_cast<int>(text.left(text.indexOf(what)).count('\n')) + 1;
+    };
+    const QByteArray tooLong = genomeOf("Testus minimus", 2, empty + overlong);
+    const QByteArray tooLarge = genomeOf("Testus minimus", 2, empty + huge);
+    const QByteArray dots = genomeOf("..", 2, empty);
+    const struct {
+        const char *what;
+        QByteArray text;
+        QString err; // told by the renderer
+    } cases[] = {
+        {"a line too long", tooLong,
+         QString("IOException: %1: line %2 is longer than 1048576 bytes\nNothing was written !\n")
+             .arg(dir.filePath("too-long.embl"))
+             .arg(lineOf(tooLong, "/note"))},
+        {"a position too large", tooLarge,
+         QString("IOException: %1: line %2: a position of entry SMALL1 is 2147483648 or more\n"
+                 "Nothing was written !\n")
+             .arg(dir.filePath("too-large.embl"))
+             .arg(lineOf(tooLarge, "2147483648"))},
+        {"an organism that names no file", dots,
+         "The organism name \"..\" can not be used as a file name !\n"},
+    };
+    const char *names[] = {"too-long.embl", "too-large.embl", "dots.embl"};
+    int k = 0;
+    for (const auto &c : cases) {
+        const QString input = dir.filePath(names[k++]);
+        writeBytes(input, c.text);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const Outcome r = render({input, dir.filePath("x.png")});
+        const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_FALSE(out.contains("Error in EMBL-file")) << c.what << ": " << out.toStdString();
+        EXPECT_FALSE(err.contains("IO-Error")) << c.what << ": " << err.toStdString();
+        EXPECT_FALSE(err.contains("IOException")) << c.what << ": " << err.toStdString();
+    }
+
+    // A file the import reads: its line message after the words of the type
+    // check, then its warning and the interval outside the sequence.
+    QByteArray cut = genomeOf("Testus minimus", 2,
+                              empty + "FT   CDS             5..90\n"
+                                      "FT                   /translation=\"MKV\"\n");
+    cut.chop(QByteArray("//\n").size());
+    const QString input = dir.filePath("cut.embl");
+    writeBytes(input, cut);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const Outcome r = render({input, dir.filePath("x.png")});
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.back(), QString("Error in EMBL-file ! Line: %1").arg(lineOf(cut, "/pseudo")));
+    EXPECT_EQ(lines.filter("Error in EMBL-file").size(), 1);
+    EXPECT_EQ(lines.filter("EMBL-File").size(), lines.size() - 1);
+    const qsizetype warning = err.indexOf("Warning: " + input + " ends inside entry SMALL1");
+    const qsizetype outside = err.indexOf("IOException:interval 5..90 is outside the sequence");
+    EXPECT_GE(warning, 0) << err.toStdString();
+    EXPECT_GT(outside, warning) << err.toStdString();
+}
+
 TEST(EMBL2Kavodra, LineMessagesAreToldOnce)
 {
     QTemporaryDir dir;

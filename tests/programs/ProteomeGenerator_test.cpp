@@ -376,6 +376,52 @@ TEST(ProteomeGenerator, WithoutMatricesNoSignalPeptidesAndAMissingHelixModelIsRe
     }
 }
 
+// Without a helix model the records need no sequences after the parse: the
+// files hold the values and names a run with the model writes, the helices
+// unknown, and the message is the model's own.
+TEST(ProteomeGenerator, RunsWithoutAHelixModelWriteTheSameValues)
+{
+    const struct {
+        const char *name;
+        bool batch;
+    } cases[] = {{"one FASTA file", false}, {"a folder", true}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        Fixture f;
+        const QString missing = f.root.filePath("none/tmh.obj");
+        const auto runWith = [&](const QString &model, const QString &target, ScriptConsole &c) {
+            if (k.batch)
+                QDir(f.root.path()).mkdir(target);
+            else
+                writeText(f.root.filePath(target), "");
+            return PNRExport::generatePNRData(k.batch ? f.in : f.in + "/d.faa",
+                                              f.root.filePath(target), std::nullopt,
+                                              extProtein::AUTO, model, c);
+        };
+        ScriptConsole without, with;
+        ASSERT_EQ(runWith(missing, "without", without), 0);
+        ASSERT_EQ(runWith(":/tmh.obj", "with", with), 0);
+        EXPECT_TRUE(with.errLines.isEmpty()) << with.errLines.join('\n').toStdString();
+        EXPECT_FALSE(without.errLines.isEmpty());
+        for (const QString &line : without.errLines)
+            EXPECT_EQ(line, "Cannot open " + missing);
+        const QString file = k.batch ? "/PNR0003.pnr" : "";
+        const auto a = PNRExport::loadFromFile(f.root.filePath("without") + file);
+        const auto b = PNRExport::loadFromFile(f.root.filePath("with") + file);
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_FALSE(a.empty());
+        int helices = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i]->getName(), b[i]->getName());
+            EXPECT_EQ(a[i]->getIEP(), b[i]->getIEP());
+            EXPECT_EQ(a[i]->getMass(), b[i]->getMass());
+            EXPECT_EQ(a[i]->getTMhelices(), -1);
+            helices += b[i]->getTMhelices();
+        }
+        EXPECT_GT(helices, 0) << "the model was used where it was there";
+    }
+}
+
 // With "-sp" the user named a folder of models and asked for predictions: a
 // model there that is missing or damaged skips its pass, the files are
 // written all the same, the message names the model file, and the run fails.
