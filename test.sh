@@ -9,7 +9,9 @@
 #   4. the test programs of the libraries that run threads (base, model,
 #      predict, io, service) and the desktop program's worker tests under
 #      ThreadSanitizer (build-tsan/), each program once whole.
-# Every pass reports its minutes at the end.
+# A pass that fails does not stop the passes after it (a build that fails
+# stops its own tests); the script fails at the end if any did. Every pass
+# reports its minutes at the end.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,15 +27,27 @@ done
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 timings=()
-pass_start() { pass_name="$1"; pass_began=$SECONDS; echo "=== $pass_name"; }
-pass_end() {
-  local s=$((SECONDS - pass_began))
-  timings+=("$(printf '%-34s %3d min %02d s' "$pass_name" $((s / 60)) $((s % 60)))")
+failures=()
+# pass <name> <command...>: runs the command as one pass and times it.
+pass() {
+  local name="$1" began=$SECONDS status=0
+  shift
+  echo "=== $name"
+  "$@" || status=$?
+  local s=$((SECONDS - began))
+  timings+=("$(printf '%-36s %3d min %02d s%s' "$name" $((s / 60)) $((s % 60)) \
+    "$( ((status)) && echo '  FAILED' || true)")")
+  if ((status)); then failures+=("$name"); fi
+  return $status
 }
 report() {
   if ((${#timings[@]})); then
     echo "=== Minutes per pass"
     printf '%s\n' "${timings[@]}"
+  fi
+  if ((${#failures[@]})); then
+    echo "=== Failed: ${failures[*]}"
+    exit 1
   fi
 }
 trap report EXIT
@@ -68,32 +82,23 @@ test_programs() {
   find "$dir" -maxdepth 1 -type f -name 'test_*' -executable | sort
 }
 
-pass_start "build"
-scripts/setup.sh
-pass_end
+ctest_all() { (cd "$1" && ctest --output-on-failure --parallel "$jobs" --timeout "$2"); }
 
-pass_start "tests, one process each"
-(cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600)
-pass_end
-
-pass_start "test programs, each once whole"
+pass "build" scripts/setup.sh || exit 1
+pass "tests, one process each" ctest_all build 600 || true
 mapfile -t whole < <(test_programs build)
-run_whole "${whole[@]}"
-pass_end
+pass "test programs, each once whole" run_whole "${whole[@]}" || true
 
 if [ -z "$sanitizers" ]; then exit 0; fi
 
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 
-pass_start "address+undefined: build"
-scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Release \
-  -DPELNORA_SANITIZE=address,undefined "${launcher[@]}"
-pass_end
-pass_start "address+undefined: tests"
 # Its programs carry their sanitizer options (cmake/SanitizerOptions.cpp).
-(cd build-sanitize && ctest --output-on-failure --parallel "$jobs" --timeout 900)
-pass_end
+if pass "address+undefined: build" scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Release \
+  -DPELNORA_SANITIZE=address,undefined "${launcher[@]}"; then
+  pass "address+undefined: tests" ctest_all build-sanitize 900 || true
+fi
 
 # The ThreadSanitizer pass: the test programs of the libraries that run
 # threads, each once whole, and of the desktop program the tests that hand
@@ -112,12 +117,14 @@ tsan_app_filter+=':MainWindowExit.EndsTheProcessWhileAWorkerThreadStillRuns'
 tsan_skip='OwnFiles.SignalsDuringAWriteRemoveTheRunsOwnFiles'
 tsan_skip+=':ProjectFileTest.LackOfMemoryIsALoadErrorAndLargeProjectsOpen'
 
-pass_start "thread: build"
-scripts/setup.sh build-tsan -DCMAKE_BUILD_TYPE=Release -DPELNORA_SANITIZE=thread "${launcher[@]}" \
-  --target "${tsan_programs[@]}"
-pass_end
-pass_start "thread: tests"
-run_whole build-tsan/test_base build-tsan/test_model build-tsan/test_predict \
-  build-tsan/test_io build-tsan/test_service -- "--gtest_filter=-$tsan_skip"
-run_whole build-tsan/test_app -- "--gtest_filter=$tsan_app_filter"
-pass_end
+tsan_run() {
+  local status=0
+  run_whole build-tsan/test_base build-tsan/test_model build-tsan/test_predict \
+    build-tsan/test_io build-tsan/test_service -- "--gtest_filter=-$tsan_skip" || status=1
+  run_whole build-tsan/test_app -- "--gtest_filter=$tsan_app_filter" || status=1
+  return $status
+}
+if pass "thread: build" scripts/setup.sh build-tsan -DCMAKE_BUILD_TYPE=Release \
+  -DPELNORA_SANITIZE=thread "${launcher[@]}" --target "${tsan_programs[@]}"; then
+  pass "thread: tests" tsan_run || true
+fi
