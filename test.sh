@@ -53,14 +53,16 @@ report() {
 trap report EXIT
 
 # Runs each program given (paths) once, whole, with the arguments after "--",
-# up to $jobs at a time. Each leaves its output in <program>.whole.log; that
-# of a program that fails is shown.
+# up to $jobs at a time, with every signal at its default as under ctest
+# (under nohup a test that raises SIGHUP would otherwise see it ignored).
+# Each leaves its output in <program>.whole.log; that of a program that fails
+# is shown.
 run_whole() {
   local programs=() args=()
   while (($#)) && [ "$1" != "--" ]; do programs+=("$1"); shift; done
   if (($#)); then shift; args=("$@"); fi
   printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} sh -c \
-    '"$0" "$@" > "$0.whole.log" 2>&1; echo $? > "$0.whole.rc"' {} "${args[@]}"
+    'env --default-signal "$0" "$@" > "$0.whole.log" 2>&1; echo $? > "$0.whole.rc"' {} "${args[@]}"
   local p rc passed=0 failed=0
   for p in "${programs[@]}"; do
     rc="$(cat "$p.whole.rc" 2>/dev/null || echo none)"
