@@ -3,10 +3,11 @@
 //
 // ThreadSanitizer and the libraries that are not built with it (Qt, the C++
 // runtime): what they synchronise with their own atomics and futex-based
-// mutexes is invisible to it. Where such a hand-over passes through a Qt function that the
-// program or a Qt library calls through the dynamic linker, a definition
-// here takes Qt's place (the program's symbols come first), calls Qt's and
-// tells ThreadSanitizer of the hand-over:
+// mutexes is invisible to it. Where such a hand-over passes through a
+// library function that the program or another library calls through the
+// dynamic linker, a definition here takes the library's place (the
+// program's symbols come first), calls the library's own and tells
+// ThreadSanitizer of the hand-over:
 // - the end of a QThread and QThread::wait(), isRunning(), isFinished() and
 //   the destructor of a subclass: a thread releases at its finished()
 //   signal, after run() returned, and a caller that then sees it finished,
@@ -34,7 +35,8 @@
 extern "C" void __tsan_ignore_thread_begin();
 extern "C" void __tsan_ignore_thread_end();
 
-namespace {
+namespace
+{
 
 // The library's own definition of a function defined here.
 template <typename F> F libraryFunction(const char *name)
@@ -47,7 +49,8 @@ template <typename F> F libraryFunction(const char *name)
 
 // Receives the started() and finished() signals of the threads started
 // through QThread::start, on those threads.
-class ThreadEnds : public QObject {
+class ThreadEnds : public QObject
+{
   public:
     void ended() { __tsan_release(QThread::currentThread()); }
     // Stops watching the calling thread until it exits (a thread must not
@@ -73,7 +76,8 @@ ThreadEnds *threadEnds()
 
 void QThread::start(Priority priority)
 {
-    static const auto qtStart = libraryFunction<void (*)(QThread *, Priority)>("_ZN7QThread5startENS_8PriorityE");
+    static const auto qtStart =
+        libraryFunction<void (*)(QThread *, Priority)>("_ZN7QThread5startENS_8PriorityE");
     constexpr auto once = Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection);
     QObject::connect(this, &QThread::finished, threadEnds(), &ThreadEnds::ended, once);
     if (objectName() == QLatin1String("QNetworkAccessManager thread"))
@@ -83,7 +87,8 @@ void QThread::start(Priority priority)
 
 bool QThread::wait(QDeadlineTimer deadline)
 {
-    static const auto qtWait = libraryFunction<bool (*)(QThread *, QDeadlineTimer)>("_ZN7QThread4waitE14QDeadlineTimer");
+    static const auto qtWait =
+        libraryFunction<bool (*)(QThread *, QDeadlineTimer)>("_ZN7QThread4waitE14QDeadlineTimer");
     const bool ended = qtWait(this, deadline);
     if (ended)
         __tsan_acquire(this);
@@ -92,7 +97,8 @@ bool QThread::wait(QDeadlineTimer deadline)
 
 bool QThread::isRunning() const
 {
-    static const auto qtIsRunning = libraryFunction<bool (*)(const QThread *)>("_ZNK7QThread9isRunningEv");
+    static const auto qtIsRunning =
+        libraryFunction<bool (*)(const QThread *)>("_ZNK7QThread9isRunningEv");
     const bool running = qtIsRunning(this);
     if (!running)
         __tsan_acquire(const_cast<QThread *>(this));
@@ -101,7 +107,8 @@ bool QThread::isRunning() const
 
 bool QThread::isFinished() const
 {
-    static const auto qtIsFinished = libraryFunction<bool (*)(const QThread *)>("_ZNK7QThread10isFinishedEv");
+    static const auto qtIsFinished =
+        libraryFunction<bool (*)(const QThread *)>("_ZNK7QThread10isFinishedEv");
     const bool finished = qtIsFinished(this);
     if (finished)
         __tsan_acquire(const_cast<QThread *>(this));
@@ -119,7 +126,8 @@ extern "C" void qthreadBaseDestructor(QThread *thread)
     __tsan_acquire(thread);
 }
 
-namespace {
+namespace
+{
 char exceptionOwners;
 void exceptionOwnerLeaves()
 {
@@ -135,7 +143,8 @@ extern "C" void __cxa_end_catch()
     cxxEndCatch();
 }
 
-extern "C" void exceptionPtrRelease(void *exceptionPtr) __asm__("_ZNSt15__exception_ptr13exception_ptr10_M_releaseEv");
+extern "C" void exceptionPtrRelease(void *exceptionPtr) __asm__(
+    "_ZNSt15__exception_ptr13exception_ptr10_M_releaseEv");
 extern "C" void exceptionPtrRelease(void *exceptionPtr)
 {
     static const auto cxxRelease =
@@ -146,8 +155,9 @@ extern "C" void exceptionPtrRelease(void *exceptionPtr)
 
 void QThreadPool::start(std::function<void()> functionToRun, int priority)
 {
-    static const auto qtStart = libraryFunction<void (*)(QThreadPool *, std::function<void()>, int)>(
-        "_ZN11QThreadPool5startESt8functionIFvvEEi");
+    static const auto qtStart =
+        libraryFunction<void (*)(QThreadPool *, std::function<void()>, int)>(
+            "_ZN11QThreadPool5startESt8functionIFvvEEi");
     qtStart(
         this,
         [f = std::move(functionToRun)] {
