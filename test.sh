@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds into ./build and runs the suite:
 #   1. every test in a process of its own (ctest);
-#   2. every test program once whole, all its tests in one process.
+#   2. every test program once whole, all its tests in one process, in the
+#      environment's locale and again under de_DE.UTF-8;
 # With --sanitizers (.ci/run passes it; CI=true in the environment does the
 # same) two more passes follow, each in a build folder of its own:
 #   3. the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer
@@ -90,6 +91,12 @@ pass "build" scripts/setup.sh || exit 1
 pass "tests, one process each" ctest_all build 600 || true
 mapfile -t whole < <(test_programs build)
 pass "test programs, each once whole" run_whole "${whole[@]}" || true
+# Once more under a comma-decimal locale: the texts the program promises must
+# not follow the environment's number or message categories by accident.
+if locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  german() { LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 run_whole "$@"; }
+  pass "test programs, whole, LANG=de_DE.UTF-8" german "${whole[@]}" || true
+fi
 
 if [ -z "$sanitizers" ]; then exit 0; fi
 
