@@ -112,7 +112,7 @@ fi
 # The ThreadSanitizer pass: the test programs of the libraries that run
 # threads, each once whole, and of the desktop program the tests that hand
 # work between worker threads and the GUI thread.
-tsan_programs=(test_base test_model test_predict test_io test_service test_app)
+tsan_programs=(test_base test_model test_predict test_io test_service test_app test_programs)
 tsan_app_filter='MainWindowTest.WorkerDeliveriesRunOnTheGuiThreadInOrder'
 tsan_app_filter+=':MainWindowTest.ProgressMonitorAndRepaintAskedForByAWorkerRunOnTheGuiThread'
 tsan_app_filter+=':MainWindowTest.GroupNameQuestionOfAWorkerIsAskedOnTheGuiThread'
@@ -131,6 +131,13 @@ tsan_run() {
   run_whole build-tsan/test_base build-tsan/test_model build-tsan/test_predict \
     build-tsan/test_io build-tsan/test_service -- "--gtest_filter=-$tsan_skip" || status=1
   run_whole build-tsan/test_app -- "--gtest_filter=$tsan_app_filter" || status=1
+  # The renderer and the generator, each test in a process of its own: a
+  # QProcess child starts with a vfork-like clone that shares the test's
+  # memory, and ThreadSanitizer's state of the test's main thread is no longer
+  # right after it, so a test that starts a program and then works with
+  # threads itself is left out.
+  (cd build-tsan && ctest --output-on-failure --parallel "$jobs" --timeout 900 \
+    -R '^(EMBL2Kavodra|ProteomeGenerator)\.' -E 'SecondRunOnAFolderInUseRefuses') || status=1
   return $status
 }
 if pass "thread: build" scripts/setup.sh build-tsan -DCMAKE_BUILD_TYPE=Release \
