@@ -7,6 +7,31 @@
 
 namespace pelnora::test {
 
+// The metrics of a letter-sized page at 72 dpi.
+inline int letterPageMetric(QPaintDevice::PaintDeviceMetric m)
+{
+    switch (m) {
+    case QPaintDevice::PdmWidth:
+        return 612;
+    case QPaintDevice::PdmHeight:
+        return 792;
+    case QPaintDevice::PdmWidthMM:
+        return 216;
+    case QPaintDevice::PdmHeightMM:
+        return 279;
+    case QPaintDevice::PdmDepth:
+        return 32;
+    case QPaintDevice::PdmNumColors:
+        return 0x7fffffff;
+    case QPaintDevice::PdmDevicePixelRatio:
+        return 1;
+    case QPaintDevice::PdmDevicePixelRatioScaled:
+        return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+    default:
+        return 72;
+    }
+}
+
 class TextEngine : public QPaintEngine
 {
   public:
@@ -30,29 +55,7 @@ class TextPage : public QPaintDevice
     mutable TextEngine engine;
 
   protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth:
-            return 612;
-        case PdmHeight:
-            return 792;
-        case PdmWidthMM:
-            return 216;
-        case PdmHeightMM:
-            return 279;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return 0x7fffffff;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-        default:
-            return 72;
-        }
-    }
+    int metric(PaintDeviceMetric m) const override { return letterPageMetric(m); }
 };
 
 } // namespace pelnora::test

@@ -1,4 +1,5 @@
 #include "GelTestSupport.h"
+#include "common/TextPage.h"
 
 #include "base/NumberText.h"
 #include "gel/GelPanel.h"
@@ -656,29 +657,7 @@ class RecordingDevice : public QPaintDevice
     mutable RecordingEngine engine;
 
   protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth:
-            return 612;
-        case PdmHeight:
-            return 792;
-        case PdmWidthMM:
-            return 216;
-        case PdmHeightMM:
-            return 279;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return 0x7fffffff;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-        default:
-            return 72;
-        }
-    }
+    int metric(PaintDeviceMetric m) const override { return test::letterPageMetric(m); }
 };
 
 TEST_F(PanelTest, RubberBandLabelsAndCount)
