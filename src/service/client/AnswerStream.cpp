@@ -51,6 +51,17 @@ void AnswerStream::enter(State s)
     last[0] = last[1] = 0;
 }
 
+// One character inside a tag: its end, or the start of a quoted value.
+void AnswerStream::inTag(char c)
+{
+    if (c == '>') {
+        enter(State::Text);
+    } else if (c == '"' || c == '\'') {
+        state = State::Quoted;
+        quote = c;
+    }
+}
+
 bool AnswerStream::scan(const char *data, qsizetype n)
 {
     for (qsizetype i = 0; i < n; ++i) {
@@ -81,21 +92,11 @@ bool AnswerStream::scan(const char *data, qsizetype n)
                 return false;
             } else {
                 state = State::Tag;
-                if (c == '>')
-                    enter(State::Text);
-                else if (c == '"' || c == '\'') {
-                    state = State::Quoted;
-                    quote = c;
-                }
+                inTag(c);
             }
             break;
         case State::Tag:
-            if (c == '>')
-                enter(State::Text);
-            else if (c == '"' || c == '\'') {
-                state = State::Quoted;
-                quote = c;
-            }
+            inTag(c);
             break;
         case State::Quoted:
             if (c == quote)

@@ -55,6 +55,7 @@ class AnswerStream : public QIODevice
     // Follows the bytes; false (with why set) when one breaks a rule.
     bool scan(const char *data, qsizetype n);
     void enter(State s);
+    void inTag(char c);
 
     gzip::DecompressingDevice inner;
     Limits limits;
