@@ -533,9 +533,9 @@ TEST(PNRserverLimits, AnswerBrokenOffIsNeverComplete)
     for (ssize_t got; all.size() < 64 * 1024 && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
         all.append(buffer, got);
     ASSERT_TRUE(all.startsWith("HTTP/1.1 200")) << all.left(200).constData();
-    const auto start = Clock::now();
+    // It ends by itself although the client reads no more: the helper kills
+    // a server that is not gone within its grace, which gives -1.
     EXPECT_EQ(server->stop(), 0);
-    EXPECT_LT(seconds(Clock::now() - start), 5.0);
     for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
         all.append(buffer, got);
     ::close(fd);
