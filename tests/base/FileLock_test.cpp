@@ -8,11 +8,11 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "common/BlockedInFlock.h"
+#include "common/SystemText.h"
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include "common/BlockedInFlock.h"
-#include "common/SystemText.h"
 #include <unistd.h>
 
 using namespace pelnora;

@@ -33,10 +33,9 @@ inline bool inFlock(qint64 pid, qint64 tid)
 inline bool waitUntilBlockedInFlock(qint64 pid, qint64 tid = -1, int ms = 20000)
 {
     for (QDeadlineTimer deadline(ms); !deadline.hasExpired(); QThread::msleep(1)) {
-        const QStringList tasks =
-            tid >= 0 ? QStringList{QString::number(tid)}
-                     : QDir(QStringLiteral("/proc/%1/task").arg(pid))
-                           .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList tasks = tid >= 0 ? QStringList{QString::number(tid)}
+                                           : QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString &task : tasks)
             if (inFlock(pid, task.toLongLong()))
                 return true;

@@ -76,8 +76,8 @@ class ArrayImportTest : public ::testing::Test
     {
         QSignalSpy done(&d, &ArrayDataImportDialog::importFinished);
         d.b_ok->click();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return done.size() >= experiments && !d.isImporting(); }, 20000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return done.size() >= experiments && !d.isImporting(); }, 20000));
         finished = done;
     }
 

@@ -19,13 +19,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/BlockedInFlock.h"
+#include "common/SystemText.h"
+#include "common/TestData.h"
 #include <map>
 #include <sys/stat.h>
 #include <tuple>
 #include <vector>
-#include "common/TestData.h"
-#include "common/SystemText.h"
-#include "common/BlockedInFlock.h"
 
 #include <cerrno>
 

@@ -277,8 +277,7 @@ TEST_F(XMLImportTest, SilentServiceFailsWithinTheTimeout)
         proteins ? client.getProteinList(QStringLiteral("x")) : client.getTalvenorSpecies();
         // The shortened time-out ends it: the default one would outlast the
         // wait, which is only a guard against a hang.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return r.done(); }, XMLImport::defaultTimeout / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.done(); }, XMLImport::defaultTimeout / 2));
         // Not given up before the time-out (less the slack of a coarse timer).
         EXPECT_GE(t.elapsed(), 300 * 95 / 100);
         EXPECT_EQ(r.calls, (QStringList{"waiting", "no species"})) << proteins;
