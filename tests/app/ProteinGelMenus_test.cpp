@@ -482,8 +482,10 @@ TEST_F(MenusTest, GenBankFileOpensTheImportDialog)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(window->getLock(), 0);
     EXPECT_EQ(window->getRcIn(), QFileInfo(file).absolutePath());
+    // Cancelled, the dialog goes before the next test looks for one.
+    QPointer<ImportDialog> guard(dialog);
     dialog->button_cancel_actionPerformed();
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
     window->setRcIn(QString());
 }
 

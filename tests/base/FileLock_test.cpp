@@ -8,10 +8,12 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "common/BlockedInFlock.h"
+#include "common/SystemText.h"
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include "common/SystemText.h"
+#include <unistd.h>
 
 using namespace pelnora;
 
@@ -32,12 +34,16 @@ TEST(FileLock, OneHolderAtATime)
     EXPECT_TRUE(second.isBusy());
 
     std::atomic<bool> got{false};
+    std::atomic<pid_t> waiterId{0};
     std::thread waiter([&] {
+        waiterId = gettid();
         FileLock third;
         EXPECT_TRUE(third.lock(lockFile, FileLock::Mode::Wait));
         got = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (waiterId == 0)
+        std::this_thread::yield();
+    EXPECT_TRUE(testsupport::waitUntilBlockedInFlock(getpid(), waiterId));
     EXPECT_FALSE(got.load()) << "waits while the first run holds the lock";
     first.unlock();
     waiter.join();

@@ -183,6 +183,16 @@ class PgCluster
                     {QStringLiteral("-c"), QStringLiteral("create database \"%1\"").arg(name)},
                     error);
     }
+    // A new empty database of that name, in place of one an earlier run of
+    // the same test left (a test program run with repeats).
+    bool recreateDatabase(const QString &name, QString *error)
+    {
+        return psql(QStringLiteral("postgres"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("drop database if exists \"%1\" with (force)").arg(name)},
+                    error) &&
+               createDatabase(name, error);
+    }
 
     // Runs psql on the database with the arguments ("-f file", "-c sql").
     bool psql(const QString &database, const QStringList &args, QString *error) const

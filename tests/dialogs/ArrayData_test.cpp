@@ -1,6 +1,7 @@
 // Microarray data: the import dialog with its matching workers, the "Array
 // Data" tab, and the labelled slider the tabs use.
 
+#include "base/GuiThread.h"
 #include "base/Prompter.h"
 #include "dialogs/ArrayDataImportDialog.h"
 #include "dialogs/ArrayDataPanel.h"
@@ -69,13 +70,14 @@ class ArrayImportTest : public ::testing::Test
         for (const QStringList &r : rows)
             m->appendRow({new QStandardItem(r.value(0)), new QStandardItem(r.value(1))});
     }
-    // Presses OK and waits until that many experiments are stored.
+    // Presses OK and waits until that many experiments are stored and every
+    // import started has reported.
     void importAndWait(ArrayDataImportDialog &d, int experiments)
     {
         QSignalSpy done(&d, &ArrayDataImportDialog::importFinished);
         d.b_ok->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() >= experiments; }, 20000));
-        QTest::qWait(20);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return done.size() >= experiments && !d.isImporting(); }, 20000));
         finished = done;
     }
 
@@ -253,8 +255,10 @@ TEST_F(ArrayImportTest, ValuesReachOnlyProteinsStillLoadedAndOnlyWhileTheDialogE
         if (c.removeDnaA)
             master.all.remove(dnaA);
         if (c.dialogGoes) {
+            // The dialog waits for its worker; the step the worker handed
+            // over is then served (and dropped) once nothing is pending.
             d.reset();
-            QTest::qWait(50);
+            ASSERT_TRUE(QTest::qWaitFor([] { return pendingGuiSteps() == 0; }, 20000));
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() == 1; }, 20000));
             EXPECT_FALSE(d->isImporting());

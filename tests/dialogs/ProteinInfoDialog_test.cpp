@@ -17,13 +17,15 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTest>
 #include <QTextEdit>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace pelnora;
 
@@ -365,14 +367,24 @@ TEST_F(InfoDialogTest, OnlyServiceProteinsWithoutSequenceAreFetched)
     };
     const Case cases[] = {{"service protein with a sequence", serviceProtein(QStringLiteral("MKV"))},
                           {"file protein without a sequence", serviceProtein(QString(), 0)}};
+    // The dialogs stay open, so that a request one of them made would not
+    // be dropped with it.
+    std::vector<std::unique_ptr<ProteinInfoDialog>> shown;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ProteinInfoDialog *d = open(c.protein);
-        EXPECT_EQ(d->sequenceRequest(), nullptr);
-        delete d;
+        shown.emplace_back(open(c.protein));
+        EXPECT_EQ(shown.back()->sequenceRequest(), nullptr);
     }
-    QTest::qWait(50);
-    EXPECT_TRUE(service.requests.empty());
+    // A protein that is fetched, after them: once its answer has come, the
+    // stub has seen every request sent before it.
+    service.setAnswer(200, oneProtein(QStringLiteral("TAL-0042"), QStringLiteral("MKTAYIAK")));
+    const ProteinPtr fetched = serviceProtein(QString());
+    ProteinInfoDialog *d = open(fetched);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->sequenceRequest() == nullptr; }, 10000));
+    EXPECT_EQ(fetched->getAAsequence().toUpper(), QStringLiteral("MKTAYIAK"));
+    EXPECT_EQ(service.requests.size(), 1u);
+    for (const Case &c : cases)
+        EXPECT_NE(c.protein->getAAsequence().toUpper(), QStringLiteral("MKTAYIAK")) << c.what;
 }
 
 TEST_F(InfoDialogTest, ClosingBeforeTheSequenceArrivesDropsTheAnswer)
@@ -386,7 +398,13 @@ TEST_F(InfoDialogTest, ClosingBeforeTheSequenceArrivesDropsTheAnswer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.requests.empty(); }, 10000));
     delete d;
     service.release();
-    QTest::qWait(200);
+    // A later fetch is answered after the held answer was sent: the dropped
+    // answer had its chance to arrive by then.
+    service.setMode(HttpStub::Mode::Answer);
+    const ProteinPtr later = serviceProtein(QString());
+    ProteinInfoDialog *other = open(later);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->sequenceRequest() == nullptr; }, 10000));
+    EXPECT_EQ(later->getAAsequence().toUpper(), QStringLiteral("MKTAYIAK"));
     EXPECT_TRUE(p->getAAsequence().isEmpty());
     EXPECT_TRUE(prompter->shown.isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "base/GuiThread.h"
 #include "base/Prompter.h"
 #include "dialogs/XMLImportDialog2.h"
 #include "model/CombiList.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "common/HttpStub.h"
@@ -33,9 +35,21 @@ class ImportMaster : public StubMaster
     {
         groupNames << name;
         groupImports.append(source->getList());
+        keepWorker(source);
     }
-    void fireImport(ProteinImport *source) override { imports.append(source->getList()); }
+    void fireImport(ProteinImport *source) override
+    {
+        imports.append(source->getList());
+        keepWorker(source);
+    }
+    // The prediction worker that delivered, still alive while it hands over.
+    void keepWorker(ProteinImport *source)
+    {
+        if (auto *d = dynamic_cast<XMLImportDialog2 *>(source); d && d->getPredictor())
+            workers << d->getPredictor();
+    }
 
+    QList<QPointer<FeaturePredictor>> workers;
     QList<std::vector<ProteinPtr>> imports;
     QList<std::vector<ProteinPtr>> groupImports;
     QStringList groupNames;
@@ -109,10 +123,19 @@ class XMLImportDialog2Test : public ::testing::Test
     }
     void TearDown() override
     {
+        QList<QPointer<FeaturePredictor>> workers = master.workers;
+        for (auto &d : opened)
+            if (d && d->getPredictor())
+                workers << d->getPredictor();
         for (auto &d : opened)
             delete d.data();
-        // Let stopped workers end before the next test.
-        QTest::qWait(50);
+        // Stopped and finished workers end (and go) before the next test.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::all_of(workers.begin(), workers.end(),
+                                   [](const QPointer<FeaturePredictor> &w) { return w.isNull(); });
+            },
+            30000));
         XMLImport::setServiceAddress(saved);
     }
 
@@ -198,7 +221,10 @@ TEST_F(XMLImportDialog2Test, StartWithoutOrganismAsksAndSendsNothing)
         EXPECT_EQ(s.text, QStringLiteral("Please select an organism !"));
         EXPECT_EQ(s.title, QStringLiteral("No Organism selected"));
     }
-    QTest::qWait(50);
+    // The client was asked for nothing after the organism list, which came
+    // with the one request the stub has seen.
+    ASSERT_NE(d->getXMLImport()->getRequest(), nullptr);
+    EXPECT_EQ(d->getXMLImport()->getRequest()->getJob(), XMLRequest::getSpecies);
     EXPECT_EQ(service.requests.size(), 1);
     EXPECT_TRUE(d->b_OK->isEnabled());
 }
@@ -250,7 +276,10 @@ TEST_F(XMLImportDialog2Test, FailedProteinRequestChangesNothing)
     EXPECT_EQ(d->combo_organism->count(), 1);
     EXPECT_FALSE(d->b_OK->isEnabled());
     EXPECT_TRUE(prompter->shown.isEmpty());
-    QTest::qWait(100);
+    // The failure ended the request, no prediction was started, and every
+    // step handed to this thread has run: nothing is left to import.
+    ASSERT_TRUE(QTest::qWaitFor([] { return pendingGuiSteps() == 0; }, 10000));
+    EXPECT_EQ(d->getPredictor(), nullptr);
     EXPECT_TRUE(master.imports.isEmpty());
     EXPECT_TRUE(master.groupImports.isEmpty());
 }
@@ -351,8 +380,13 @@ TEST_F(XMLImportDialog2Test, CancelWhileFetchingDropsTheAnswer)
     EXPECT_EQ(prompter->shown.back().text, QStringLiteral("Really cancel import progress ?"));
     service.release();
     service.setMode(HttpStub::Mode::Answer);
-    QTest::qWait(300);
-    EXPECT_TRUE(d.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 10000));
+    // A later dialog has its organism list answered after the held answer
+    // was sent: the dropped answer had its chance to arrive by then.
+    auto later = open();
+    ASSERT_TRUE(organismsShown(later));
+    EXPECT_EQ(later->combo_organism->count(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([] { return pendingGuiSteps() == 0; }, 10000));
     EXPECT_TRUE(master.imports.isEmpty());
 }
 
@@ -451,8 +485,7 @@ TEST_F(XMLImportDialog2Test, ClosedWindowGoesWhenNothingIsComing)
     auto idle = open();
     ASSERT_TRUE(organismsShown(idle));
     idle->close();
-    QTest::qWait(50);
-    EXPECT_TRUE(idle.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idle.isNull(); }, 5000));
 
     // A protein request that fails after the window was closed delivers
     // nothing and takes the window with it.

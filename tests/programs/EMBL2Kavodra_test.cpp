@@ -20,12 +20,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/BlockedInFlock.h"
+#include "common/SystemText.h"
+#include "common/TestData.h"
 #include <map>
 #include <sys/stat.h>
 #include <tuple>
 #include <vector>
-#include "common/TestData.h"
-#include "common/SystemText.h"
 
 #include <cerrno>
 
@@ -668,7 +669,9 @@ TEST(EMBL2Kavodra, ConcurrentRunsTakeTurns)
                           FileLock::Mode::Wait));
     QProcess waiting;
     waiting.start(PROGRAM, {dir.filePath("part0.embl"), dir.filePath("x.png"), log});
-    EXPECT_FALSE(waiting.waitForFinished(1500)) << "the run must wait for the lock";
+    ASSERT_TRUE(waiting.waitForStarted());
+    EXPECT_TRUE(testsupport::waitUntilBlockedInFlock(waiting.processId()))
+        << "the run must wait for the lock";
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("Testus minimus.pnr")));
     held.unlock();
     ASSERT_TRUE(waiting.waitForFinished(60000));

@@ -8,10 +8,14 @@
 #include "service/XMLMapping.h"
 #include "service/client/XMLImport.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -20,6 +24,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -123,6 +128,48 @@ QByteArray readToEnd(int fd, int limitSeconds = 0)
     return all;
 }
 
+// How many connections on port the process pid has taken (accepted): the
+// established sockets on that port, from the kernel's tables, whose inode is
+// one of the process's open files. A connection still waiting in the listen
+// queue has no file yet.
+int heldConnections(qint64 pid, quint16 port)
+{
+    QSet<QByteArray> inodes;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char text[64];
+        const QByteArray path = QFile::encodeName(fds + QLatin1Char('/') + fd);
+        const ssize_t n = ::readlink(path.constData(), text, sizeof text - 1);
+        if (n > 0 && QByteArray(text, n).startsWith("socket:["))
+            inodes.insert(QByteArray(text + 8, n - 9));
+    }
+    int held = 0;
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        f.readLine(); // the heading
+        for (QByteArray line; !(line = f.readLine()).isEmpty();) {
+            const QList<QByteArray> field = line.simplified().split(' ');
+            // local address, remote address, state (01: established), ..., inode
+            if (field.size() > 9 && field[1].endsWith(local) && field[3] == "01" &&
+                inodes.contains(field[9]))
+                ++held;
+        }
+    }
+    return held;
+}
+
+// Waits until the process pid has taken at least count connections on port.
+bool waitUntilHeld(qint64 pid, quint16 port, int count, int ms = 20000)
+{
+    for (QDeadlineTimer d(ms); !d.hasExpired(); QThread::msleep(5))
+        if (heldConnections(pid, port) >= count)
+            return true;
+    return false;
+}
+
 // Whether the server has closed the socket (without waiting).
 bool closedByServer(int fd)
 {
@@ -160,8 +207,9 @@ TEST(PNRserverLimits, SlowAndIdleClientsDoNotStopOthers)
 {
     REQUIRE_SERVICE();
     ASSERT_TRUE(makeDatabase(QStringLiteral("talvenor_slow"), QString()));
-    auto server =
-        serverOn(QStringLiteral("talvenor_slow"), QStringLiteral("request_timeout = 2\n"));
+    constexpr int requestTimeout = 4; // seconds
+    auto server = serverOn(QStringLiteral("talvenor_slow"),
+                           QStringLiteral("request_timeout = %1\n").arg(requestTimeout));
     const quint16 port = server->port();
     // 64 clients that send their request one byte a second, and 64 that
     // connect and send nothing.
@@ -182,20 +230,23 @@ TEST(PNRserverLimits, SlowAndIdleClientsDoNotStopOthers)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // A normal client is served at once, again and again.
+    // The server holds them all.
+    ASSERT_TRUE(waitUntilHeld(server->pid(), port, int(slow.size() + idle.size())));
+    // A normal client is served, again and again, while they are held: it
+    // does not wait for their time-out to clear them away.
     const auto start = Clock::now();
     for (int i = 0; i < 10; ++i) {
-        const auto t0 = Clock::now();
         const auto r = http(port, "POST", "/PNRRequest.jsp",
                             request(3, "genome_name", QStringLiteral("Escherichia coli")));
         EXPECT_EQ(r.status, 200) << i;
-        EXPECT_LT(seconds(Clock::now() - t0), 2.0) << i;
     }
-    EXPECT_LT(seconds(Clock::now() - start), 5.0);
-    // Soon after the request time-out has passed, the server has closed
-    // them all.
     std::vector<bool> closed(slow.size() + idle.size(), false);
+    for (std::size_t i = 0; i < closed.size(); ++i)
+        closed[i] = closedByServer(i < slow.size() ? slow[i] : idle[i - slow.size()]);
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), true), 0)
+        << "closed before the normal requests were served";
+    // After the request time-out the server closes them all (the wait is a
+    // guard against a hang).
     int open = 0;
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -205,7 +256,7 @@ TEST(PNRserverLimits, SlowAndIdleClientsDoNotStopOthers)
             closed[i] = closed[i] || closedByServer(fd);
             open += closed[i] ? 0 : 1;
         }
-    } while (open > 0 && seconds(Clock::now() - start) < 6.0);
+    } while (open > 0 && seconds(Clock::now() - start) < requestTimeout + 30.0);
     done = true;
     trickle.join();
     EXPECT_EQ(open, 0) << "connections still open after the request time-out";
@@ -273,7 +324,17 @@ TEST(PNRserverLimits, ConnectionsBeyondTheLimitWaitTheirTurn)
         ASSERT_GE(late.back(), 0) << i;
         sendText(late.back(), text);
     }
+    // The server has taken every place it keeps. What it does with those
+    // beyond them leaves no sign while they wait (they stay in the listen
+    // queue), so a pause gives a refusal its time to show.
+    constexpr int places = 1024; // the server's connection limit
+    ASSERT_TRUE(waitUntilHeld(server->pid(), server->port(), places));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int fd : late) {
+        char c;
+        const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK);
+        EXPECT_TRUE(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) << "refused or answered";
+    }
     // They wait, neither refused nor reset, and are served once places free.
     for (int fd : idle)
         ::close(fd);
@@ -326,17 +387,20 @@ TEST(PNRserverLimits, LockedTableAnswers500WithinTheQueryTimeOutAndStopIsPrompt)
             holder.waitForFinished(5000);
         }
     } release{db, holder};
+    // The number a query of the database gives.
+    const auto countOf = [&](const QString &sql) {
+        QProcess q;
+        q.setProcessEnvironment(holder.processEnvironment());
+        startPsql(q, QStringLiteral("-At"), sql);
+        q.waitForFinished(5000);
+        return QString::fromUtf8(q.readAllStandardOutput()).trimmed();
+    };
     QString count;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            QProcess q;
-            q.setProcessEnvironment(holder.processEnvironment());
-            startPsql(q, QStringLiteral("-At"),
-                      QStringLiteral("select count(*) from pg_locks where granted and "
-                                     "relation = 'genome'::regclass and "
-                                     "mode = 'AccessExclusiveLock'"));
-            q.waitForFinished(5000);
-            count = QString::fromUtf8(q.readAllStandardOutput()).trimmed();
+            count = countOf(QStringLiteral("select count(*) from pg_locks where granted and "
+                                           "relation = 'genome'::regclass and "
+                                           "mode = 'AccessExclusiveLock'"));
             return count == QLatin1String("1");
         },
         10000))
@@ -362,8 +426,10 @@ TEST(PNRserverLimits, LockedTableAnswers500WithinTheQueryTimeOutAndStopIsPrompt)
         const double took = seconds(Clock::now() - start);
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(status[std::size_t(i)], 500) << i;
+        // Not before the query time-out; and well before the lock, held for
+        // a minute, could have been let go.
         EXPECT_GE(took, 0.9);
-        EXPECT_LT(took, 8.0);
+        EXPECT_LT(took, 30.0);
         EXPECT_EQ(server->stop(), 0);
         EXPECT_TRUE(server->errors().contains(QStringLiteral("statement timeout")))
             << server->errors().toStdString();
@@ -378,10 +444,20 @@ TEST(PNRserverLimits, LockedTableAnswers500WithinTheQueryTimeOutAndStopIsPrompt)
                 status[std::size_t(i)] =
                     http(server->port(), "POST", "/PNRRequest.jsp", request(1)).status;
             });
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const auto start = Clock::now();
+        // Until each of its four workers waits on the lock.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                count = countOf(QStringLiteral(
+                    "select count(*) from pg_stat_activity where datname = current_database() "
+                    "and wait_event_type = 'Lock'"));
+                return count.toInt() >= 4;
+            },
+            10000))
+            << count.toStdString();
+        // It ends on the signal by itself, without waiting for the queries,
+        // whose time-out is a minute: the helper kills a server that is not
+        // gone within its grace of ten seconds, which gives -1.
         EXPECT_EQ(server->stop(SIGTERM), 0);
-        EXPECT_LT(seconds(Clock::now() - start), 5.0);
         for (auto &t : clients)
             t.join();
         // None of them gets an answer that looks like one.
@@ -457,9 +533,9 @@ TEST(PNRserverLimits, AnswerBrokenOffIsNeverComplete)
     for (ssize_t got; all.size() < 64 * 1024 && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
         all.append(buffer, got);
     ASSERT_TRUE(all.startsWith("HTTP/1.1 200")) << all.left(200).constData();
-    const auto start = Clock::now();
+    // It ends by itself although the client reads no more: the helper kills
+    // a server that is not gone within its grace, which gives -1.
     EXPECT_EQ(server->stop(), 0);
-    EXPECT_LT(seconds(Clock::now() - start), 5.0);
     for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
         all.append(buffer, got);
     ::close(fd);

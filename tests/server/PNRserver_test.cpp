@@ -239,7 +239,7 @@ TEST(PNRserver, DatabaseErrorIsAnHttpErrorUntilTheTablesAreBack)
     Service &s = Service::get();
     const QString db = QStringLiteral("talvenor_moved");
     QString why;
-    ASSERT_TRUE(s.cluster.createDatabase(db, &why)) << why.toStdString();
+    ASSERT_TRUE(s.cluster.recreateDatabase(db, &why)) << why.toStdString();
     ASSERT_TRUE(s.cluster.psql(db, servertest::schemaAndFixture(), &why)) << why.toStdString();
     pgtest::ServerProcess server;
     QString error;
@@ -280,7 +280,7 @@ TEST(PNRserver, CountThatIsNoDecimalIntegerLeavesOnlyItsGenomeOut)
     Service &s = Service::get();
     const QString db = QStringLiteral("talvenor_text");
     QString why;
-    ASSERT_TRUE(s.cluster.createDatabase(db, &why)) << why.toStdString();
+    ASSERT_TRUE(s.cluster.recreateDatabase(db, &why)) << why.toStdString();
     ASSERT_TRUE(s.cluster.psql(
         db,
         {QStringLiteral("-f"), QStringLiteral(PELNORA_SOURCE_DIR "/resources/service/schema.sql"),

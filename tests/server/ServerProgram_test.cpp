@@ -125,7 +125,7 @@ TEST(PNRserverProgram, RefusesToStartWithoutAUsableDatabase)
     REQUIRE_SERVICE();
     Service &s = Service::get();
     QString why;
-    ASSERT_TRUE(s.cluster.createDatabase(QStringLiteral("talvenor_bare"), &why))
+    ASSERT_TRUE(s.cluster.recreateDatabase(QStringLiteral("talvenor_bare"), &why))
         << why.toStdString();
     ASSERT_TRUE(s.cluster.psql(
         QStringLiteral("talvenor_bare"),

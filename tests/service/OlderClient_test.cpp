@@ -1,3 +1,4 @@
+#include "base/GuiThread.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "model/CombiList.h"
@@ -325,7 +326,8 @@ TEST(OlderSequenceImport, FailureShowsItsBox)
     XMLSequenceImport worker({a}, service.url(), &window);
     worker.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return worker.isFinished(); }, 10000));
-    QTest::qWait(0);
+    // Every step the worker handed to this thread has run.
+    ASSERT_TRUE(QTest::qWaitFor([] { return pendingGuiSteps() == 0; }, 10000));
     ASSERT_EQ(prompter->shown.size(), 1);
     EXPECT_EQ(prompter->shown[0].text,
               QStringLiteral("Error loading sequences from Talvenor database"));

@@ -1,3 +1,4 @@
+#include "base/GuiThread.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "model/CombiList.h"
@@ -274,9 +275,11 @@ TEST_F(XMLImportTest, SilentServiceFailsWithinTheTimeout)
         QElapsedTimer t;
         t.start();
         proteins ? client.getProteinList(QStringLiteral("x")) : client.getTalvenorSpecies();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return r.done(); }, 10000));
-        EXPECT_GE(t.elapsed(), 250);
-        EXPECT_LT(t.elapsed(), 5000);
+        // The shortened time-out ends it: the default one would outlast the
+        // wait, which is only a guard against a hang.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.done(); }, XMLImport::defaultTimeout / 2));
+        // Not given up before the time-out (less the slack of a coarse timer).
+        EXPECT_GE(t.elapsed(), 300 * 95 / 100);
         EXPECT_EQ(r.calls, (QStringList{"waiting", "no species"})) << proteins;
     }
 }
@@ -286,8 +289,13 @@ TEST_F(XMLImportTest, RequestWithoutReceiverFailsAtOnce)
     XMLImport client(service.url());
     EXPECT_THROW(client.getTalvenorSpecies(), NoReceiverError);
     EXPECT_THROW(client.getProteinList(QStringLiteral("x")), NoReceiverError);
-    QTest::qWait(50);
-    EXPECT_TRUE(service.requests.isEmpty());
+    EXPECT_EQ(client.getRequest(), nullptr);
+    // A request started after them reaches the service alone.
+    XMLImport later(service.url(), &receiver);
+    later.getTalvenorSpecies();
+    ASSERT_TRUE(finish());
+    ASSERT_EQ(service.requests.size(), 1);
+    EXPECT_EQ(requestOf(service.requests[0]).getJob(), XMLRequest::getSpecies);
     EXPECT_TRUE(client.getList().empty());
 }
 
@@ -462,7 +470,14 @@ TEST_F(XMLImportTest, DeletedClientDeliversNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.requests.isEmpty(); }, 10000));
     delete client;
     service.release();
-    QTest::qWait(200);
+    // Once a later request has been answered, the held answer, sent before
+    // it, has had its chance to arrive.
+    service.setMode(HttpStub::Mode::Answer);
+    Receiver later;
+    XMLImport other(service.url(), &later);
+    other.getTalvenorSpecies();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.done(); }, 10000));
+    EXPECT_EQ(*later.species, QStringList{"x"});
     EXPECT_EQ(receiver.calls, QStringList{"waiting"});
 }
 
@@ -760,8 +775,10 @@ TEST_F(XMLImportTest, ClosedWhileReadingStopsTheReading)
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return client == nullptr; }, 30000));
             EXPECT_EQ(log->asked, 1);
+            // The reader has ended with the client; what it handed over
+            // before has been served (and dropped) once nothing is pending.
+            ASSERT_TRUE(QTest::qWaitFor([] { return pendingGuiSteps() == 0; }, 10000));
             EXPECT_EQ(log->askedAfter, 0);
-            QTest::qWait(100);
             EXPECT_EQ(r.calls, QStringList{"waiting"});
         }
     }
