@@ -282,7 +282,9 @@ class AbstractEmblParser::DnaCollector {
 // kind. The rules are tried in the order of handle().
 class AbstractEmblParser::ParseState {
   public:
-    ParseState(AbstractEmblParser &parser, LineReader &in) : p(parser), in(in)
+    ParseState(AbstractEmblParser &parser, LineReader &in)
+        : p(parser), in(in), lineOffset(parser.lineOffset()),
+          organismPresent(!parser.organismToldBefore_)
     {
         value.reserve(100);
     }
@@ -313,7 +315,7 @@ class AbstractEmblParser::ParseState {
             bool continues = false;
             if (!in.readPiece(l, continues))
                 return false;
-            lineNo = in.lineNumber();
+            lineNo = in.lineNumber() + lineOffset;
             if (!continues) {
                 feed(l, true);
                 trackLine(l);
@@ -414,6 +416,8 @@ class AbstractEmblParser::ParseState {
         std::string_view g1, g2;
         if (!matchQualifier(line, shape, &g1, &g2))
             return false;
+        if (!hasKey)
+            p.featureLinesBeforeKey_ = true;
         if (organismPresent && !organism.isEmpty()) {
             p.setOrganism(organism);
             organismPresent = false;
@@ -436,6 +440,8 @@ class AbstractEmblParser::ParseState {
         std::string_view g1;
         if (!matchContinuation(line, shape, &g1))
             return false;
+        if (!hasKey)
+            p.featureLinesBeforeKey_ = true;
         if (!g1.empty() && g1.back() == '"')
             g1.remove_suffix(1);
         value += ' ';
@@ -593,13 +599,14 @@ class AbstractEmblParser::ParseState {
     std::unique_ptr<QTemporaryFile> dnaScratch;
     std::unique_ptr<DnaCollector> collector;
 
+    const std::int64_t lineOffset;
     std::int64_t lineNo = 0;
     std::int64_t featureLineNo = 0;   // the line of the last feature key
     std::int64_t qualifierLineNo = 0; // the line of the pending qualifier
     bool inEntry = false;
     bool inSequence = false;
     QString entryName;
-    bool organismPresent = true;
+    bool organismPresent;
     QString organism;
     bool qualifierPending = false;
     QString qualifierName;
@@ -631,6 +638,7 @@ void AbstractEmblParser::startParsing()
     std::unique_ptr<LineReader> source = openSource();
     currentEntry = 0;
     currentForeign = false;
+    featureLinesBeforeKey_ = false;
     endWarning.clear();
     ParseState state(*this, *source);
     if (collectDNA_ && hasFile()) {

@@ -79,9 +79,20 @@ class AbstractEmblParser : public FlatFileParser {
     // its bases: getDNASequence then tells an interval outside its section
     // as with the bases, and gives no DNA.
     void collectDNAPlacesOnly(bool on) { dnaPlacesOnly_ = on; }
+    bool collectsDNAPlacesOnly() const { return dnaPlacesOnly_; }
     // With off, a qualifier without a value is not told on standard output
     // (for a pre-scan of a file that is parsed again).
     void reportEmptyValues(bool on) { reportEmptyValues_ = on; }
+    // With on, the organism counts as told already: "OS" lines are not
+    // gathered (for a part of a file after the part that tells it).
+    void organismToldBefore(bool on) { organismToldBefore_ = on; }
+    // After startParsing: whether a qualifier or continuation line came
+    // before the first feature key (it would belong to a feature before
+    // the source's first line).
+    bool featureLinesBeforeFirstKey() const { return featureLinesBeforeKey_; }
+    // What getEndWarning gives.
+    void setEndWarning(const QString &warning) { endWarning = warning; }
+    bool hasLineMessages() const { return bool(lineMessages); }
 
     // The source: the file, or the text parsed instead.
     const QFileInfo &embl;
@@ -102,6 +113,8 @@ class AbstractEmblParser : public FlatFileParser {
     bool collectDNA_ = false;
     bool dnaPlacesOnly_ = false;
     bool reportEmptyValues_ = true;
+    bool organismToldBefore_ = false;
+    bool featureLinesBeforeKey_ = false;
     std::vector<DnaSection> sections; // by entry
     QHash<const extProtein *, Origin> origins;
     int currentEntry = 0;

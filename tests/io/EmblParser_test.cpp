@@ -1,11 +1,13 @@
 #include "ImportTestSupport.h"
 
+#include "base/Parallel.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "io/AbstractEmblParser.h"
 #include "io/EMBLAnalyzer.h"
 #include "io/EmblProteinParser.h"
 #include "io/LineReader.h"
+#include "io/MessageLog.h"
 #include "io/ParserListener.h"
 #include "model/extProtein.h"
 
@@ -638,6 +640,126 @@ TEST(EmblParser, FileEndingInsideAnEntryIsReadAsFarAsItGoes)
     quiet.start();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(quiet.getReadWarning().isEmpty());
+}
+
+// A file read in pieces on several cores gives the records, organism,
+// group, warnings and messages (in their order) of one pass, also where an
+// entry has errors, where a piece would read differently on its own (the
+// one pass is then taken) and where a read fails.
+TEST(EmblParser, PiecesReadAsOnePass)
+{
+    const auto entry = [](const QString &id, const QString &os, const QString &oc,
+                          const QString &features) {
+        QString out = QStringLiteral("ID   %1; SV 1; linear; genomic DNA; STD; PRO; 30 BP.\nXX\n").arg(id);
+        if (!os.isEmpty())
+            out += QStringLiteral("OS   %1\n").arg(os);
+        if (!oc.isEmpty())
+            out += QStringLiteral("OC   %1\n").arg(oc);
+        return out + QStringLiteral("XX\nFH   Key             Location/Qualifiers\n"
+                                    "FT   source          1..30\n"
+                                    "FT                   /organism=\"x\"\n") +
+               features + sequenceSection(kDna);
+    };
+    const QString proteo = QStringLiteral("Bacteria; Proteobacteria.");
+    const QString firmi = QStringLiteral("Bacteria; Firmicutes.");
+    const QString empty = QStringLiteral("FT                   /note=\n");
+    const QString a = entry("E1", "Escherichia coli", proteo, cds("1..9", "a1", "MKV") + empty +
+                                                            cds("11..19", "a2", "MAL"));
+    const QString outside = entry("E2", "Other name", firmi, cds("20..40", "b1", "MKW") + empty);
+    const QString inherits = entry("E3", "", "", cds("complement(1..9)", "c1", "MCC") + empty);
+    const QString plain = entry("E4", "", proteo, cds("join(1..3,7..12)", "d1", "MDD"));
+    const QString endsWithEmpty = entry("E5", "", firmi, cds("4..9", "e1", "MEE") + empty);
+    const QString tooLarge = entry("E6", "", proteo, cds("1..2147483648", "f1", "MFF"));
+    // A qualifier before any feature key belongs to the feature before.
+    const QString orphan = QStringLiteral("ID   E7; SV 1; linear; genomic DNA; STD; PRO; 30 BP.\n"
+                                          "FT                   /product=\"orphan\"\n") +
+                           cds("1..9", "g1", "MGG") + sequenceSection(kDna);
+    QString noOrganism = a;
+    noOrganism.remove(QStringLiteral("OS   Escherichia coli\n"));
+    const QString many = a + outside + inherits + plain + endsWithEmpty + a + outside + plain;
+    QString crlf = many;
+    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    QString truncated = many + endsWithEmpty;
+    truncated.chop(QStringLiteral("//\n").size());
+    // Entries after "//" that start with a byte-order mark, which is then
+    // part of the "ID" line: the last one, cut off, is not named.
+    QString marked = many + (QStringLiteral("\uFEFF") + plain).repeated(10);
+    marked.chop(QStringLiteral("//\n").size());
+    const struct {
+        const char *what;
+        QString text;
+        bool inPieces; // false: a piece would read differently, or a read fails
+    } cases[] = {
+        {"messages and groups in several entries", many, true},
+        {"CRLF lines", crlf, true},
+        {"last entry cut off", truncated, true},
+        {"byte-order marks after \"//\"", marked, true},
+        {"a position too large in a later entry", many + tooLarge + many, false},
+        {"qualifiers before the first feature of entries", many + orphan.repeated(12), false},
+        {"no organism in the first entries", noOrganism.repeated(8) + many + many, false},
+    };
+
+    struct Read {
+        QStringList records;
+        QString organism, error, warning, out, err;
+        int group = 0;
+        bool inPieces = false;
+    };
+    const auto read = [](const QString &path, std::int64_t pieceBytes) {
+        EmblProteinParser p{QFileInfo(path)};
+        p.setKeepDNA(false);
+        p.setPieceBytes(pieceBytes);
+        MessageLog log;
+        p.setMessageLog(&log);
+        p.start();
+        Read r;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        log.replay();
+        r.out = QString::fromStdString(testing::internal::GetCapturedStdout());
+        r.err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        for (const ProteinPtr &record : p.getList())
+            r.records << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                             .arg(record->getName(), record->getShortName(), record->getOrganism(),
+                                  record->getAAsequence(), regionsText(record))
+                             .arg(ext(record).getOrganismGroup())
+                             .arg(double(record->getIEP()), 0, 'g', 9)
+                             .arg(double(record->getMass()), 0, 'g', 9)
+                             .arg(ext(record).getDNASequence());
+        r.organism = p.getOrganism();
+        r.group = p.getOrganismGroup();
+        r.error = p.getReadError();
+        r.warning = p.getReadWarning();
+        r.inPieces = p.readInPieces();
+        return r;
+    };
+
+    setParallelThreads(4);
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        const QString path = writeFile(dir, "pieces.embl", c.text.toUtf8());
+        const Read whole = read(path, 0);
+        const Read pieces = read(path, 1);
+        EXPECT_FALSE(whole.inPieces) << c.what;
+        EXPECT_EQ(pieces.inPieces, c.inPieces) << c.what;
+        EXPECT_FALSE(whole.records.isEmpty()) << c.what;
+        EXPECT_EQ(pieces.records, whole.records) << c.what;
+        EXPECT_EQ(pieces.organism, whole.organism) << c.what;
+        EXPECT_EQ(pieces.group, whole.group) << c.what;
+        EXPECT_EQ(pieces.error, whole.error) << c.what;
+        EXPECT_EQ(pieces.warning, whole.warning) << c.what;
+        EXPECT_EQ(pieces.out, whole.out) << c.what;
+        EXPECT_EQ(pieces.err, whole.err) << c.what;
+    }
+    setParallelThreads(0);
+
+    // The fixtures hold what they are made to show.
+    const QString path = writeFile(dir, "pieces.embl", truncated.toUtf8());
+    const Read r = read(path, 1);
+    EXPECT_TRUE(r.out.contains("Error in EMBL-file ! Line: ")) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("is outside the sequence")) << r.err.toStdString();
+    EXPECT_FALSE(r.warning.isEmpty());
+    EXPECT_EQ(r.organism, "Escherichia coli");
 }
 
 // Positions that do not fit 32 bits stop the import with the file, the line
