@@ -263,6 +263,9 @@ class AbstractEmblParser::DnaCollector {
         writer_.finish();
     }
 
+    int entries() const { return entry_; }
+    bool inSequence() const { return inSequence_; }
+
   private:
     void endSection()
     {
@@ -346,14 +349,20 @@ class AbstractEmblParser::ParseState {
     // is kept for the builder of the records.
     void finish()
     {
+        p.partEnd_ = PartEnd{};
+        p.partEnd_.entries = p.currentEntry;
+        p.partEnd_.inSequence = inSequence;
+        p.partEnd_.sawMarker = sawMarker;
+        p.partEnd_.inEntry = inEntry;
+        p.partEnd_.sawId = sawId;
+        p.partEnd_.entryName = entryName;
         finishDNA();
         if (qualifierPending)
             flushQualifier();
         if (parts > 0 && hasKey)
             p.endCDSRNA(key, areas);
         if (inEntry && p.hasFile())
-            p.endWarning = p.sourceName() + QStringLiteral(" ends inside entry ") + entryName +
-                           QStringLiteral(" (no \"//\" after it): the entry is read as far as it goes");
+            p.endWarning = endWarningText(p.sourceName(), entryName);
     }
 
   private:
@@ -523,12 +532,15 @@ class AbstractEmblParser::ParseState {
         }
         if (startsWith(l, "ID") && (l.size() == 2 || isAsciiSpace(l[2]))) {
             inEntry = true;
+            sawMarker = true;
+            sawId = true;
             size_t b = skipSpace(l, 2), e = b;
             while (e < l.size() && !isAsciiSpace(l[e]) && l[e] != ';')
                 ++e;
             entryName = toQString(l.substr(b, e - b));
         } else if (startsWith(l, "//")) {
             inEntry = false;
+            sawMarker = true;
         }
     }
 
@@ -576,6 +588,8 @@ class AbstractEmblParser::ParseState {
         if (!collector)
             return;
         if (placesOnly) {
+            p.partEnd_.sectionEntries = collector->entries();
+            p.partEnd_.inSequence = p.partEnd_.inSequence || collector->inSequence();
             collector->finish();
             collector.reset();
             return;
@@ -605,6 +619,8 @@ class AbstractEmblParser::ParseState {
     std::int64_t qualifierLineNo = 0; // the line of the pending qualifier
     bool inEntry = false;
     bool inSequence = false;
+    bool sawMarker = false;
+    bool sawId = false;
     QString entryName;
     bool organismPresent;
     QString organism;
@@ -632,6 +648,12 @@ AbstractEmblParser::AbstractEmblParser(const QString &text)
 }
 
 AbstractEmblParser::~AbstractEmblParser() = default;
+
+QString AbstractEmblParser::endWarningText(const QString &source, const QString &entry)
+{
+    return source + QStringLiteral(" ends inside entry ") + entry +
+           QStringLiteral(" (no \"//\" after it): the entry is read as far as it goes");
+}
 
 void AbstractEmblParser::startParsing()
 {
@@ -669,7 +691,7 @@ QString AbstractEmblParser::getDNASequence(const extProtein &protein)
     for (const CodingArea &a : protein.getCodingRegions()) {
         bool ok = true;
         const QString part =
-            intervalDNA(origin.entry, a.getStartPos(), a.getStopPos(), a.isComplement(), &ok);
+            intervalDNA(origin.entry + entryBase_, a.getStartPos(), a.getStopPos(), a.isComplement(), &ok);
         if (ok)
             out += part;
     }

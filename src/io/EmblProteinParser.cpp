@@ -44,35 +44,49 @@ bool readAt(int fd, std::int64_t offset, char *to, qsizetype count)
 }
 
 // The first place after from (a file of size bytes) where a piece of it
-// may start: right after a line that is "//" alone, before more bytes, and
-// not before a byte-order mark (the line reader of a piece would skip it).
-// -1 when there is none near enough or the file can not be read.
+// may start: the start of a feature key line ("FT", three blanks, the key)
+// after a line that does not continue a location (ends in ","), or the
+// start of the line after a line that is "//" alone unless a byte-order
+// mark is there (the line reader of a piece would skip it). -1 when there
+// is none near enough or the file can not be read.
 std::int64_t nextPieceStart(int fd, std::int64_t from, std::int64_t size)
 {
-    QByteArray block(kSearchBlock + kSearchTail, Qt::Uninitialized);
-    // A line end just before from counts: it may be the line's first byte.
-    for (std::int64_t at = std::max<std::int64_t>(from - 1, 0); at < size && at - from < kMostSearched;
-         at += kSearchBlock) {
+    QByteArray block(kSearchBlock + 2 * kSearchTail, Qt::Uninitialized);
+    // The block begins a little before from: the line before a line end
+    // at from - 1 is looked at too.
+    for (std::int64_t at = std::max<std::int64_t>(from - kSearchTail, 0);
+         at < size && at - from < kMostSearched; at += kSearchBlock) {
         const qsizetype length = qsizetype(std::min<std::int64_t>(size - at, block.size()));
         if (!readAt(fd, at, block.data(), length))
             return -1;
         const std::string_view bytes(block.constData(), size_t(length));
-        const size_t scanned = size_t(std::min<qsizetype>(length, kSearchBlock));
-        for (size_t i = bytes.find("\n//"); i < scanned; i = bytes.find("\n//", i + 1)) {
-            const size_t end = i + 3;
-            if (end >= bytes.size())
-                break;
-            size_t next = 0;
-            if (bytes[end] == '\n')
-                next = end + 1;
-            else if (bytes[end] == '\r')
-                next = end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2 : end + 1;
+        const size_t first = size_t(std::max<std::int64_t>(from - 1 - at, 0));
+        const size_t scanned = size_t(std::min<qsizetype>(length, kSearchTail + kSearchBlock));
+        for (size_t i = bytes.find('\n', first); i < scanned; i = bytes.find('\n', i + 1)) {
+            if (at + std::int64_t(i) + 1 >= size)
+                return -1;
+            const std::string_view line = bytes.substr(i + 1);
+            if (line.substr(0, 5) == "FT   " && line.size() > 5 && !isAsciiSpace(line[5])) {
+                size_t last = i;
+                if (last > 0 && bytes[last - 1] == '\r')
+                    --last;
+                if (at + std::int64_t(last) == 0 || last == 0)
+                    continue; // the line before is not in the block
+                if (bytes[last - 1] != ',')
+                    return at + std::int64_t(i) + 1;
+                continue;
+            }
+            if (line.substr(0, 2) != "//" || line.size() < 3)
+                continue;
+            size_t next = i + 3;
+            if (bytes[next] == '\n')
+                next += 1;
+            else if (bytes[next] == '\r')
+                next += next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
             else
                 continue;
             if (at + std::int64_t(next) >= size)
                 return -1;
-            if (next + 3 > bytes.size() && at + std::int64_t(bytes.size()) < size)
-                break; // the block ends too early to tell: read on from here
             if (bytes.substr(next, 3) == "\xEF\xBB\xBF")
                 continue;
             return at + std::int64_t(next);
@@ -310,27 +324,64 @@ bool EmblProteinParser::parseInPieces(MessageLog *intervals)
         }
         parser->readBytesInstead(QByteArray(), 0);
         piece.bytes = QByteArray();
-        parser->messages = &piece.checked;
-        for (const ProteinPtr &p : parser->proteins) {
-            auto *e = static_cast<extProtein *>(p.get());
-            e->setDNASequence(parser->getDNASequence(*e));
-            e->recalculate();
-        }
-        parser->releaseDNA();
+        for (const ProteinPtr &p : parser->proteins)
+            p->recalculate();
         piece.parser = std::move(parser);
     });
 
     // A piece reads as the part of the whole file only when the organism
-    // was told before it and it adds nothing to the last feature before it.
+    // was told before it, it adds nothing to the last feature before it,
+    // and it does not start inside a sequence section.
     for (int k = 0; k < count; ++k) {
         const Piece &piece = pieces[std::size_t(k)];
         if (piece.failed)
             return false;
         if (k > 0 && piece.parser->featureLinesBeforeFirstKey())
             return false;
+        if (k + 1 < count && piece.parser->partEnd().inSequence)
+            return false;
     }
     if (!pieces[0].parser->organismTold)
         return false;
+
+    // The sequence sections of all entries, and where each piece's first
+    // entry lies among them, as the records and as the sections count them.
+    std::vector<DnaSection> sectionsOfAll;
+    std::vector<int> entryBases;
+    int entryBase = 0, sectionBase = 0;
+    bool inEntry = false;
+    QString entryName;
+    for (const Piece &piece : pieces) {
+        const EmblProteinParser &q = *piece.parser;
+        const PartEnd &end = q.partEnd();
+        const std::vector<DnaSection> &local = q.dnaSections();
+        for (std::size_t i = 0; i < local.size(); ++i) {
+            if (local[i].offset < 0)
+                continue;
+            const std::size_t at = std::size_t(sectionBase) + i;
+            if (sectionsOfAll.size() <= at)
+                sectionsOfAll.resize(at + 1);
+            sectionsOfAll[at] = local[i];
+        }
+        entryBases.push_back(entryBase);
+        entryBase += end.entries;
+        sectionBase += end.sectionEntries;
+        if (end.sawMarker)
+            inEntry = end.inEntry;
+        if (end.sawId)
+            entryName = end.entryName;
+    }
+    parallelFor(count, [&](int k) {
+        Piece &piece = pieces[std::size_t(k)];
+        EmblProteinParser &q = *piece.parser;
+        q.useDnaSections(sectionsOfAll, entryBases[std::size_t(k)]);
+        q.messages = &piece.checked;
+        for (const ProteinPtr &p : q.proteins) {
+            auto *e = static_cast<extProtein *>(p.get());
+            e->setDNASequence(q.getDNASequence(*e));
+        }
+        q.releaseDNA();
+    });
 
     const QString told = pieces[0].parser->organism;
     int group = type;
@@ -354,7 +405,7 @@ bool EmblProteinParser::parseInPieces(MessageLog *intervals)
     organismTold = true;
     type = group;
     groupSeen = true;
-    setEndWarning(pieces.back().parser->getEndWarning());
+    setEndWarning(inEntry ? endWarningText(sourceName(), entryName) : QString());
     return true;
 }
 

@@ -671,9 +671,37 @@ TEST(EmblParser, PiecesReadAsOnePass)
     const QString endsWithEmpty = entry("E5", "", firmi, cds("4..9", "e1", "MEE") + empty);
     const QString tooLarge = entry("E6", "", proteo, cds("1..2147483648", "f1", "MFF"));
     // A qualifier before any feature key belongs to the feature before.
-    const QString orphan = QStringLiteral("ID   E7; SV 1; linear; genomic DNA; STD; PRO; 30 BP.\n"
-                                          "FT                   /product=\"orphan\"\n") +
-                           cds("1..9", "g1", "MGG") + sequenceSection(kDna);
+    QString orphans;
+    for (int i = 0; i < 40; ++i)
+        orphans += QStringLiteral("ID   E7; SV 1; linear; genomic DNA; STD; PRO; 30 BP.\n"
+                                  "FT                   /product=\"orphan %1\"\n")
+                       .arg(i) +
+                   sequenceSection(kDna);
+    // Long entries, read in pieces that start at their feature keys: the
+    // intervals are checked against the sequence of their own entry (the
+    // second is twice as long), and a location is continued on a line
+    // that looks like a feature key.
+    const auto longEntry = [&](const QString &id, const QString &dna, bool continued) {
+        QString features;
+        for (int i = 0; i < 40; ++i) {
+            const QString location = i % 5 == 0 ? QStringLiteral("40..50") : QStringLiteral("1..9");
+            if (continued && i % 2 == 0)
+                features += QStringLiteral("FT   CDS             join(1..3,\nFT   gene            %1)\n")
+                                .arg(location);
+            else
+                features += QStringLiteral("FT   CDS             %1\n").arg(location);
+            features += QStringLiteral("FT                   /product=\"%1-%2\"\n").arg(id).arg(i);
+            if (i % 7 == 0)
+                features += empty;
+            features += QStringLiteral("FT                   /translation=\"MK%1\"\n").arg(i);
+        }
+        QString out = entry(id, "", "", features);
+        return out.replace(sequenceSection(kDna), sequenceSection(dna));
+    };
+    QString longEntries = entry("L0", "Escherichia coli", proteo, cds("1..9", "l0", "MLL")) +
+                          longEntry("L1", kDna, false) + longEntry("L2", kDna + kDna, true) +
+                          longEntry("L3", kDna, true);
+    longEntries.chop(QStringLiteral("//\n").size());
     QString noOrganism = a;
     noOrganism.remove(QStringLiteral("OS   Escherichia coli\n"));
     const QString many = a + outside + inherits + plain + endsWithEmpty + a + outside + plain;
@@ -694,9 +722,10 @@ TEST(EmblParser, PiecesReadAsOnePass)
         {"CRLF lines", crlf, true},
         {"last entry cut off", truncated, true},
         {"byte-order marks after \"//\"", marked, true},
+        {"long entries, the last cut off", longEntries, true},
         {"a position too large in a later entry", many + tooLarge + many, false},
-        {"qualifiers before the first feature of entries", many + orphan.repeated(12), false},
-        {"no organism in the first entries", noOrganism.repeated(8) + many + many, false},
+        {"qualifiers before the first feature of entries", many + orphans, false},
+        {"no organism in the first entries", noOrganism.repeated(30) + many + many, false},
     };
 
     struct Read {
@@ -734,27 +763,31 @@ TEST(EmblParser, PiecesReadAsOnePass)
         return r;
     };
 
-    setParallelThreads(4);
     QTemporaryDir dir;
     for (const auto &c : cases) {
         const QString path = writeFile(dir, "pieces.embl", c.text.toUtf8());
         const Read whole = read(path, 0);
-        const Read pieces = read(path, 1);
         EXPECT_FALSE(whole.inPieces) << c.what;
-        EXPECT_EQ(pieces.inPieces, c.inPieces) << c.what;
         EXPECT_FALSE(whole.records.isEmpty()) << c.what;
-        EXPECT_EQ(pieces.records, whole.records) << c.what;
-        EXPECT_EQ(pieces.organism, whole.organism) << c.what;
-        EXPECT_EQ(pieces.group, whole.group) << c.what;
-        EXPECT_EQ(pieces.error, whole.error) << c.what;
-        EXPECT_EQ(pieces.warning, whole.warning) << c.what;
-        EXPECT_EQ(pieces.out, whole.out) << c.what;
-        EXPECT_EQ(pieces.err, whole.err) << c.what;
+        // Other numbers of pieces start them at other lines.
+        for (int threads : {2, 3, 4, 5, 7, 8, 11}) {
+            setParallelThreads(threads);
+            const Read pieces = read(path, 1);
+            setParallelThreads(0);
+            const std::string what = std::string(c.what) + ", " + std::to_string(threads) + " pieces";
+            EXPECT_EQ(pieces.inPieces, c.inPieces) << what;
+            EXPECT_EQ(pieces.records, whole.records) << what;
+            EXPECT_EQ(pieces.organism, whole.organism) << what;
+            EXPECT_EQ(pieces.group, whole.group) << what;
+            EXPECT_EQ(pieces.error, whole.error) << what;
+            EXPECT_EQ(pieces.warning, whole.warning) << what;
+            EXPECT_EQ(pieces.out, whole.out) << what;
+            EXPECT_EQ(pieces.err, whole.err) << what;
+        }
     }
-    setParallelThreads(0);
 
     // The fixtures hold what they are made to show.
-    const QString path = writeFile(dir, "pieces.embl", truncated.toUtf8());
+    const QString path = writeFile(dir, "pieces.embl", longEntries.toUtf8());
     const Read r = read(path, 1);
     EXPECT_TRUE(r.out.contains("Error in EMBL-file ! Line: ")) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains("is outside the sequence")) << r.err.toStdString();
