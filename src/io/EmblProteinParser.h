@@ -40,9 +40,9 @@ class EmblProteinParser : public AbstractEmblParser, public ProteinCollector {
     // the acceptor.
     void run();
     // Without DNA and without a progress monitor, start() reads a file of
-    // at least two pieces of this many bytes in pieces on every core (split
-    // after lines "//"), with the same records and messages as one pass;
-    // 0 reads every file in one pass.
+    // at least two pieces of this many bytes in pieces on every core (each
+    // starting at a feature key or after a line "//"), with the same
+    // records and messages as one pass; 0 reads every file in one pass.
     void setPieceBytes(std::int64_t bytes) { pieceBytes = bytes; }
     // Whether the last start() read the file in pieces.
     bool readInPieces() const { return inPieces; }
