@@ -263,6 +263,9 @@ class AbstractEmblParser::DnaCollector {
         writer_.finish();
     }
 
+    int entries() const { return entry_; }
+    bool inSequence() const { return inSequence_; }
+
   private:
     void endSection()
     {
@@ -282,7 +285,9 @@ class AbstractEmblParser::DnaCollector {
 // kind. The rules are tried in the order of handle().
 class AbstractEmblParser::ParseState {
   public:
-    ParseState(AbstractEmblParser &parser, LineReader &in) : p(parser), in(in)
+    ParseState(AbstractEmblParser &parser, LineReader &in)
+        : p(parser), in(in), lineOffset(parser.lineOffset()),
+          organismPresent(!parser.organismToldBefore_)
     {
         value.reserve(100);
     }
@@ -313,7 +318,7 @@ class AbstractEmblParser::ParseState {
             bool continues = false;
             if (!in.readPiece(l, continues))
                 return false;
-            lineNo = in.lineNumber();
+            lineNo = in.lineNumber() + lineOffset;
             if (!continues) {
                 feed(l, true);
                 trackLine(l);
@@ -344,14 +349,20 @@ class AbstractEmblParser::ParseState {
     // is kept for the builder of the records.
     void finish()
     {
+        p.partEnd_ = PartEnd{};
+        p.partEnd_.entries = p.currentEntry;
+        p.partEnd_.inSequence = inSequence;
+        p.partEnd_.sawMarker = sawMarker;
+        p.partEnd_.inEntry = inEntry;
+        p.partEnd_.sawId = sawId;
+        p.partEnd_.entryName = entryName;
         finishDNA();
         if (qualifierPending)
             flushQualifier();
         if (parts > 0 && hasKey)
             p.endCDSRNA(key, areas);
         if (inEntry && p.hasFile())
-            p.endWarning = p.sourceName() + QStringLiteral(" ends inside entry ") + entryName +
-                           QStringLiteral(" (no \"//\" after it): the entry is read as far as it goes");
+            p.endWarning = endWarningText(p.sourceName(), entryName);
     }
 
   private:
@@ -414,6 +425,8 @@ class AbstractEmblParser::ParseState {
         std::string_view g1, g2;
         if (!matchQualifier(line, shape, &g1, &g2))
             return false;
+        if (!hasKey)
+            p.featureLinesBeforeKey_ = true;
         if (organismPresent && !organism.isEmpty()) {
             p.setOrganism(organism);
             organismPresent = false;
@@ -436,6 +449,8 @@ class AbstractEmblParser::ParseState {
         std::string_view g1;
         if (!matchContinuation(line, shape, &g1))
             return false;
+        if (!hasKey)
+            p.featureLinesBeforeKey_ = true;
         if (!g1.empty() && g1.back() == '"')
             g1.remove_suffix(1);
         value += ' ';
@@ -517,12 +532,15 @@ class AbstractEmblParser::ParseState {
         }
         if (startsWith(l, "ID") && (l.size() == 2 || isAsciiSpace(l[2]))) {
             inEntry = true;
+            sawMarker = true;
+            sawId = true;
             size_t b = skipSpace(l, 2), e = b;
             while (e < l.size() && !isAsciiSpace(l[e]) && l[e] != ';')
                 ++e;
             entryName = toQString(l.substr(b, e - b));
         } else if (startsWith(l, "//")) {
             inEntry = false;
+            sawMarker = true;
         }
     }
 
@@ -570,6 +588,8 @@ class AbstractEmblParser::ParseState {
         if (!collector)
             return;
         if (placesOnly) {
+            p.partEnd_.sectionEntries = collector->entries();
+            p.partEnd_.inSequence = p.partEnd_.inSequence || collector->inSequence();
             collector->finish();
             collector.reset();
             return;
@@ -593,13 +613,16 @@ class AbstractEmblParser::ParseState {
     std::unique_ptr<QTemporaryFile> dnaScratch;
     std::unique_ptr<DnaCollector> collector;
 
+    const std::int64_t lineOffset;
     std::int64_t lineNo = 0;
     std::int64_t featureLineNo = 0;   // the line of the last feature key
     std::int64_t qualifierLineNo = 0; // the line of the pending qualifier
     bool inEntry = false;
     bool inSequence = false;
+    bool sawMarker = false;
+    bool sawId = false;
     QString entryName;
-    bool organismPresent = true;
+    bool organismPresent;
     QString organism;
     bool qualifierPending = false;
     QString qualifierName;
@@ -626,11 +649,18 @@ AbstractEmblParser::AbstractEmblParser(const QString &text)
 
 AbstractEmblParser::~AbstractEmblParser() = default;
 
+QString AbstractEmblParser::endWarningText(const QString &source, const QString &entry)
+{
+    return source + QStringLiteral(" ends inside entry ") + entry +
+           QStringLiteral(" (no \"//\" after it): the entry is read as far as it goes");
+}
+
 void AbstractEmblParser::startParsing()
 {
     std::unique_ptr<LineReader> source = openSource();
     currentEntry = 0;
     currentForeign = false;
+    featureLinesBeforeKey_ = false;
     endWarning.clear();
     ParseState state(*this, *source);
     if (collectDNA_ && hasFile()) {
@@ -661,7 +691,7 @@ QString AbstractEmblParser::getDNASequence(const extProtein &protein)
     for (const CodingArea &a : protein.getCodingRegions()) {
         bool ok = true;
         const QString part =
-            intervalDNA(origin.entry, a.getStartPos(), a.getStopPos(), a.isComplement(), &ok);
+            intervalDNA(origin.entry + entryBase_, a.getStartPos(), a.getStopPos(), a.isComplement(), &ok);
         if (ok)
             out += part;
     }

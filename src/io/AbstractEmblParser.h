@@ -79,9 +79,47 @@ class AbstractEmblParser : public FlatFileParser {
     // its bases: getDNASequence then tells an interval outside its section
     // as with the bases, and gives no DNA.
     void collectDNAPlacesOnly(bool on) { dnaPlacesOnly_ = on; }
+    bool collectsDNAPlacesOnly() const { return dnaPlacesOnly_; }
     // With off, a qualifier without a value is not told on standard output
     // (for a pre-scan of a file that is parsed again).
     void reportEmptyValues(bool on) { reportEmptyValues_ = on; }
+    // With on, the organism counts as told already: "OS" lines are not
+    // gathered (for a part of a file after the part that tells it).
+    void organismToldBefore(bool on) { organismToldBefore_ = on; }
+    // After startParsing: whether a qualifier or continuation line came
+    // before the first feature key (it would belong to a feature before
+    // the source's first line).
+    bool featureLinesBeforeFirstKey() const { return featureLinesBeforeKey_; }
+    // What getEndWarning gives.
+    void setEndWarning(const QString &warning) { endWarning = warning; }
+    // What getEndWarning tells of a file that ends inside the entry.
+    static QString endWarningText(const QString &source, const QString &entry);
+
+    // Where the last startParsing left off, for a part of a file read on
+    // its own: the entries it ended ("//" lines) as the records and as the
+    // sequence sections count them, whether it ended inside a sequence
+    // section, and the entry it was in ("ID" up to "//"), when it had such
+    // lines.
+    struct PartEnd {
+        int entries = 0;
+        int sectionEntries = 0;
+        bool inSequence = false;
+        bool sawMarker = false; // an "ID" or "//" line
+        bool inEntry = false;
+        bool sawId = false;
+        QString entryName;
+    };
+    const PartEnd &partEnd() const { return partEnd_; }
+    // The sequence sections of the whole file, by entry, for records read
+    // from a part of it whose first entry has the number entryBase:
+    // getDNASequence then takes them.
+    const std::vector<DnaSection> &dnaSections() const { return sections; }
+    void useDnaSections(std::vector<DnaSection> all, int entryBase)
+    {
+        sections = std::move(all);
+        entryBase_ = entryBase;
+    }
+    bool hasLineMessages() const { return bool(lineMessages); }
 
     // The source: the file, or the text parsed instead.
     const QFileInfo &embl;
@@ -102,6 +140,10 @@ class AbstractEmblParser : public FlatFileParser {
     bool collectDNA_ = false;
     bool dnaPlacesOnly_ = false;
     bool reportEmptyValues_ = true;
+    bool organismToldBefore_ = false;
+    bool featureLinesBeforeKey_ = false;
+    PartEnd partEnd_;
+    int entryBase_ = 0;
     std::vector<DnaSection> sections; // by entry
     QHash<const extProtein *, Origin> origins;
     int currentEntry = 0;

@@ -90,6 +90,8 @@ std::int64_t FlatFileParser::sourceLength() const
 
 std::unique_ptr<LineReader> FlatFileParser::openSource() const
 {
+    if (hasBytes_)
+        return std::make_unique<LineReader>(sourceBytes_);
     if (hasFile_)
         return std::make_unique<LineReader>(sourceFile.filePath(), sourceName_);
     return std::make_unique<LineReader>(sourceText.toUtf8());

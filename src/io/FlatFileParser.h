@@ -84,6 +84,17 @@ class FlatFileParser {
     bool hasFile() const { return hasFile_; }
     // A line reader over the file or the text. Throws SourceReadError.
     std::unique_ptr<LineReader> openSource() const;
+    // A part of the file's bytes, read in its place by openSource (the
+    // source still counts as the file); lines are numbered from
+    // firstLine + 1.
+    void readBytesInstead(const QByteArray &bytes, std::int64_t firstLine)
+    {
+        sourceBytes_ = bytes;
+        hasBytes_ = true;
+        lineOffset_ = firstLine;
+    }
+    // The number of lines before the first line openSource reads.
+    std::int64_t lineOffset() const { return lineOffset_; }
 
     // Writes the bases of every sequence section into out and records where
     // each lies. Throws SourceReadError.
@@ -123,6 +134,9 @@ class FlatFileParser {
   private:
     QString sourceName_;
     bool hasFile_ = false;
+    QByteArray sourceBytes_;
+    bool hasBytes_ = false;
+    std::int64_t lineOffset_ = 0;
     std::unique_ptr<QTemporaryFile> dna; // the scratch file (its name removed once read)
     std::unique_ptr<QFile> dnaReader;    // unbuffered reader on it
     int lastHandle = -1;                 // one more descriptor of it, closed last

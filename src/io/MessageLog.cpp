@@ -5,6 +5,8 @@
 #include "base/Prompter.h"
 #include "model/ImportAcceptor.h"
 
+#include <iterator>
+
 namespace pelnora {
 
 namespace {
@@ -41,6 +43,17 @@ void MessageLog::box(MessageLog *log, ImportAcceptor *acceptor, const QString &t
         log->entries.push_back({Kind::Box, text, title, acceptor});
     else
         showBox(acceptor, text, title);
+}
+
+void MessageLog::moveInto(MessageLog *log)
+{
+    if (!log) {
+        replay();
+        return;
+    }
+    log->entries.insert(log->entries.end(), std::make_move_iterator(entries.begin()),
+                        std::make_move_iterator(entries.end()));
+    entries.clear();
 }
 
 void MessageLog::replay()

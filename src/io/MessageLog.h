@@ -23,6 +23,9 @@ class MessageLog {
     // Tells what is kept, in order, as it would have been told at once;
     // the log is empty afterwards.
     void replay();
+    // Moves what is kept to the end of log, or tells it when log is null;
+    // this log is empty afterwards.
+    void moveInto(MessageLog *log);
     bool isEmpty() const { return entries.empty(); }
 
   private:

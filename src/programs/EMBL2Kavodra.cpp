@@ -194,29 +194,32 @@ int EMBL2Kavodra::saveGel()
             err(QStringLiteral("Not an EMBL file: %1 (%2) !\n").arg(emblin, text));
         return status = 1;
     }
-    // The organism and its group come from a pre-scan of the whole file,
-    // which also finds a read error before anything is imported. It runs on
-    // a helper while this thread reads the records; what that reading tells
-    // is kept, and told only once the pre-scan has let the import go on.
-    EMBLAnalyzer analyzer(input);
-    analyzer.setSourceName(emblin);
-    analyzer.setPrintReadErrors(false);
-    BackgroundTask scanning([&] {
-        organism = analyzer.getOrganism();
-        gram = analyzer.getOrganismGroup();
-    });
+    // The organism and its group come from the parse of the whole file,
+    // which also finds a read error before anything is imported. What that
+    // parse tells is kept, and told only once the import may go on.
     MessageLog told;
     EmblProteinParser parser(input, this);
     parser.setSourceName(emblin);
     parser.setKeepDNA(false); // nothing here uses the DNA
     parser.setMessageLog(&told);
     parser.start();
-    scanning.wait();
-    if (!analyzer.getReadError().isEmpty()) {
-        // The results of earlier runs are kept: they accumulate, and a part
-        // of this genome would stay in them.
-        err(QStringLiteral("IOException: %1\nNothing was written !\n").arg(analyzer.getReadError()));
-        return status = 1;
+    if (parser.getReadError().isEmpty()) {
+        organism = parser.getOrganism();
+        gram = parser.getOrganismGroup();
+    } else {
+        // What a pre-scan of the file finds tells what went wrong.
+        EMBLAnalyzer analyzer(input);
+        analyzer.setSourceName(emblin);
+        analyzer.setPrintReadErrors(false);
+        organism = analyzer.getOrganism();
+        gram = analyzer.getOrganismGroup();
+        if (!analyzer.getReadError().isEmpty()) {
+            // The results of earlier runs are kept: they accumulate, and a
+            // part of this genome would stay in them.
+            err(QStringLiteral("IOException: %1\nNothing was written !\n")
+                    .arg(analyzer.getReadError()));
+            return status = 1;
+        }
     }
     if (organism.isEmpty())
         organism = UNKNOWN_ORGANISM;

@@ -1,11 +1,13 @@
 #include "ImportTestSupport.h"
 
+#include "base/Parallel.h"
 #include "base/ProgressMonitor.h"
 #include "base/Prompter.h"
 #include "io/AbstractEmblParser.h"
 #include "io/EMBLAnalyzer.h"
 #include "io/EmblProteinParser.h"
 #include "io/LineReader.h"
+#include "io/MessageLog.h"
 #include "io/ParserListener.h"
 #include "model/extProtein.h"
 
@@ -638,6 +640,159 @@ TEST(EmblParser, FileEndingInsideAnEntryIsReadAsFarAsItGoes)
     quiet.start();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(quiet.getReadWarning().isEmpty());
+}
+
+// A file read in pieces on several cores gives the records, organism,
+// group, warnings and messages (in their order) of one pass, also where an
+// entry has errors, where a piece would read differently on its own (the
+// one pass is then taken) and where a read fails.
+TEST(EmblParser, PiecesReadAsOnePass)
+{
+    const auto entry = [](const QString &id, const QString &os, const QString &oc,
+                          const QString &features) {
+        QString out = QStringLiteral("ID   %1; SV 1; linear; genomic DNA; STD; PRO; 30 BP.\nXX\n").arg(id);
+        if (!os.isEmpty())
+            out += QStringLiteral("OS   %1\n").arg(os);
+        if (!oc.isEmpty())
+            out += QStringLiteral("OC   %1\n").arg(oc);
+        return out + QStringLiteral("XX\nFH   Key             Location/Qualifiers\n"
+                                    "FT   source          1..30\n"
+                                    "FT                   /organism=\"x\"\n") +
+               features + sequenceSection(kDna);
+    };
+    const QString proteo = QStringLiteral("Bacteria; Proteobacteria.");
+    const QString firmi = QStringLiteral("Bacteria; Firmicutes.");
+    const QString empty = QStringLiteral("FT                   /note=\n");
+    const QString a = entry("E1", "Escherichia coli", proteo, cds("1..9", "a1", "MKV") + empty +
+                                                            cds("11..19", "a2", "MAL"));
+    const QString outside = entry("E2", "Other name", firmi, cds("20..40", "b1", "MKW") + empty);
+    const QString inherits = entry("E3", "", "", cds("complement(1..9)", "c1", "MCC") + empty);
+    const QString plain = entry("E4", "", proteo, cds("join(1..3,7..12)", "d1", "MDD"));
+    const QString endsWithEmpty = entry("E5", "", firmi, cds("4..9", "e1", "MEE") + empty);
+    const QString tooLarge = entry("E6", "", proteo, cds("1..2147483648", "f1", "MFF"));
+    // A qualifier before any feature key belongs to the feature before.
+    QString orphans;
+    for (int i = 0; i < 40; ++i)
+        orphans += QStringLiteral("ID   E7; SV 1; linear; genomic DNA; STD; PRO; 30 BP.\n"
+                                  "FT                   /product=\"orphan %1\"\n")
+                       .arg(i) +
+                   sequenceSection(kDna);
+    // Long entries, read in pieces that start at their feature keys: the
+    // intervals are checked against the sequence of their own entry (the
+    // second is twice as long), and a location is continued on a line
+    // that looks like a feature key.
+    const auto longEntry = [&](const QString &id, const QString &dna, bool continued) {
+        QString features;
+        for (int i = 0; i < 40; ++i) {
+            const QString location = i % 5 == 0 ? QStringLiteral("40..50") : QStringLiteral("1..9");
+            if (continued && i % 2 == 0)
+                features += QStringLiteral("FT   CDS             join(1..3,\nFT   gene            %1)\n")
+                                .arg(location);
+            else
+                features += QStringLiteral("FT   CDS             %1\n").arg(location);
+            features += QStringLiteral("FT                   /product=\"%1-%2\"\n").arg(id).arg(i);
+            if (i % 7 == 0)
+                features += empty;
+            features += QStringLiteral("FT                   /translation=\"MK%1\"\n").arg(i);
+        }
+        QString out = entry(id, "", "", features);
+        return out.replace(sequenceSection(kDna), sequenceSection(dna));
+    };
+    QString longEntries = entry("L0", "Escherichia coli", proteo, cds("1..9", "l0", "MLL")) +
+                          longEntry("L1", kDna, false) + longEntry("L2", kDna + kDna, true) +
+                          longEntry("L3", kDna, true);
+    longEntries.chop(QStringLiteral("//\n").size());
+    QString noOrganism = a;
+    noOrganism.remove(QStringLiteral("OS   Escherichia coli\n"));
+    const QString many = a + outside + inherits + plain + endsWithEmpty + a + outside + plain;
+    QString crlf = many;
+    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    QString truncated = many + endsWithEmpty;
+    truncated.chop(QStringLiteral("//\n").size());
+    // Entries after "//" that start with a byte-order mark, which is then
+    // part of the "ID" line: the last one, cut off, is not named.
+    QString marked = many + (QStringLiteral("\uFEFF") + plain).repeated(10);
+    marked.chop(QStringLiteral("//\n").size());
+    const struct {
+        const char *what;
+        QString text;
+        bool inPieces; // false: a piece would read differently, or a read fails
+    } cases[] = {
+        {"messages and groups in several entries", many, true},
+        {"CRLF lines", crlf, true},
+        {"last entry cut off", truncated, true},
+        {"byte-order marks after \"//\"", marked, true},
+        {"long entries, the last cut off", longEntries, true},
+        {"a position too large in a later entry", many + tooLarge + many, false},
+        {"qualifiers before the first feature of entries", many + orphans, false},
+        {"no organism in the first entries", noOrganism.repeated(30) + many + many, false},
+    };
+
+    struct Read {
+        QStringList records;
+        QString organism, error, warning, out, err;
+        int group = 0;
+        bool inPieces = false;
+    };
+    const auto read = [](const QString &path, std::int64_t pieceBytes) {
+        EmblProteinParser p{QFileInfo(path)};
+        p.setKeepDNA(false);
+        p.setPieceBytes(pieceBytes);
+        MessageLog log;
+        p.setMessageLog(&log);
+        p.start();
+        Read r;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        log.replay();
+        r.out = QString::fromStdString(testing::internal::GetCapturedStdout());
+        r.err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        for (const ProteinPtr &record : p.getList())
+            r.records << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                             .arg(record->getName(), record->getShortName(), record->getOrganism(),
+                                  record->getAAsequence(), regionsText(record))
+                             .arg(ext(record).getOrganismGroup())
+                             .arg(double(record->getIEP()), 0, 'g', 9)
+                             .arg(double(record->getMass()), 0, 'g', 9)
+                             .arg(ext(record).getDNASequence());
+        r.organism = p.getOrganism();
+        r.group = p.getOrganismGroup();
+        r.error = p.getReadError();
+        r.warning = p.getReadWarning();
+        r.inPieces = p.readInPieces();
+        return r;
+    };
+
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        const QString path = writeFile(dir, "pieces.embl", c.text.toUtf8());
+        const Read whole = read(path, 0);
+        EXPECT_FALSE(whole.inPieces) << c.what;
+        EXPECT_FALSE(whole.records.isEmpty()) << c.what;
+        // Other numbers of pieces start them at other lines.
+        for (int threads : {2, 3, 4, 5, 7, 8, 11}) {
+            setParallelThreads(threads);
+            const Read pieces = read(path, 1);
+            setParallelThreads(0);
+            const std::string what = std::string(c.what) + ", " + std::to_string(threads) + " pieces";
+            EXPECT_EQ(pieces.inPieces, c.inPieces) << what;
+            EXPECT_EQ(pieces.records, whole.records) << what;
+            EXPECT_EQ(pieces.organism, whole.organism) << what;
+            EXPECT_EQ(pieces.group, whole.group) << what;
+            EXPECT_EQ(pieces.error, whole.error) << what;
+            EXPECT_EQ(pieces.warning, whole.warning) << what;
+            EXPECT_EQ(pieces.out, whole.out) << what;
+            EXPECT_EQ(pieces.err, whole.err) << what;
+        }
+    }
+
+    // The fixtures hold what they are made to show.
+    const QString path = writeFile(dir, "pieces.embl", longEntries.toUtf8());
+    const Read r = read(path, 1);
+    EXPECT_TRUE(r.out.contains("Error in EMBL-file ! Line: ")) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("is outside the sequence")) << r.err.toStdString();
+    EXPECT_FALSE(r.warning.isEmpty());
+    EXPECT_EQ(r.organism, "Escherichia coli");
 }
 
 // Positions that do not fit 32 bits stop the import with the file, the line
