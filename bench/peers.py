@@ -23,10 +23,13 @@ The peers are for this measurement only (Debian: emboss, python3-biopython);
 Pelnora does not use them. Run with the system Python that has Biopython:
 
     /usr/bin/python3 bench/peers.py [build folder] [runs] [--stress] [--before=FOLDER]
+                                    [--proteome=FASTA]
 
 --stress runs one busy process per core beside the measurement (a machine
 under load). --before=FOLDER also times the PNRgenerator and EMBL2Kavodra of
-another build (an earlier version) in the same turns. The shared data folder is $PELNORA_SHARED_DATA, else shared/data
+another build (an earlier version) in the same turns. --proteome=FASTA
+takes four copies of that proteome instead of the shared protein sets (for
+instance tools/data/ecoli/ecoli_k12_ecocyc.faa: four times E. coli K-12). The shared data folder is $PELNORA_SHARED_DATA, else shared/data
 beside the source folder.
 """
 
@@ -80,18 +83,27 @@ def fasta_records(path):
         yield header, lines
 
 
-def make_proteome(data, target):
-    """PROTEINS records, cycling through the protein FASTA files of the data."""
+def make_proteome(data, target, source=None):
+    """PROTEINS records, cycling through the protein FASTA files of the data,
+    or through the records of source (a proteome FASTA file) when given."""
     sources = []
-    for name in sorted(os.listdir(os.path.join(data, 'fasta'))):
-        if name.endswith('.crlf.fa'):
-            continue
-        sources.extend(fasta_records(os.path.join(data, 'fasta', name)))
+    if source:
+        # sigcleave refuses a sequence with B, Z, U, X or * (E. coli's few
+        # selenoproteins carry U): such records are left out for every job.
+        sources = [(h, l) for h, l in fasta_records(source)
+                   if not any(c in ''.join(l).upper() for c in 'BZUX*')]
+    else:
+        for name in sorted(os.listdir(os.path.join(data, 'fasta'))):
+            if name.endswith('.crlf.fa'):
+                continue
+            sources.extend(fasta_records(os.path.join(data, 'fasta', name)))
+    count = 4 * len(sources) if source else PROTEINS
     with open(target, 'w', encoding='latin-1') as out:
-        for i in range(PROTEINS):
+        for i in range(count):
             header, lines = sources[i % len(sources)]
             out.write('%s copy%d\n' % (header, i // len(sources)))
             out.write('\n'.join(lines) + '\n')
+    return count
 
 
 class Job:
@@ -151,6 +163,8 @@ def main(argv):
     stress = '--stress' in argv
     before = [a.split('=', 1)[1] for a in argv[1:] if a.startswith('--before=')]
     before = os.path.abspath(before[0]) if before else None
+    source = [a.split('=', 1)[1] for a in argv[1:] if a.startswith('--proteome=')]
+    source = os.path.abspath(source[0]) if source else None
     build = os.path.abspath(args[0]) if args else os.path.join(ROOT, 'build')
     runs = int(args[1]) if len(args) > 1 else 5
     data = os.environ.get('PELNORA_SHARED_DATA') or os.path.join(os.path.dirname(ROOT),
@@ -162,7 +176,7 @@ def main(argv):
     busy = []
     try:
         proteome = os.path.join(tmp, 'proteome.fa')
-        make_proteome(data, proteome)
+        proteins = make_proteome(data, proteome, source)
         matrices = os.path.join(ROOT, 'resources')
         embl_dir = os.path.join(data, 'embl')
         largest = max((os.path.join(embl_dir, n) for n in os.listdir(embl_dir)),
@@ -192,7 +206,7 @@ def main(argv):
             time.sleep(1.0)
         print('cores: %d; proteome: %d proteins, %.1f MB; genome: %s repeated, %.1f MB; '
               '%d runs each%s'
-              % (os.cpu_count(), PROTEINS, os.path.getsize(proteome) / 1e6,
+              % (os.cpu_count(), proteins, os.path.getsize(proteome) / 1e6,
                  os.path.basename(largest), os.path.getsize(genome) / 1e6, runs,
                  '; beside %d busy processes' % len(busy) if busy else ''))
         print('load average before: %.1f %.1f %.1f' % os.getloadavg())
