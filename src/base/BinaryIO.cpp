@@ -1,5 +1,7 @@
 #include "base/BinaryIO.h"
 
+#include "base/Parallel.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
@@ -150,6 +152,22 @@ void DataWriter::writeStr32(const QString &s)
         throw FormatError("text too long for a 32-bit length field");
     writeInt32(static_cast<std::int32_t>(s.size()));
     appendLowBytes(buf_, s);
+}
+
+std::vector<QByteArray> encodeInPieces(std::size_t count, std::size_t perPiece,
+                                       const std::function<void(DataWriter &, std::size_t)> &write)
+{
+    const std::size_t pieces = (count + perPiece - 1) / perPiece;
+    std::vector<QByteArray> encoded(pieces);
+    parallelFor(int(pieces), [&](int k) {
+        const std::size_t begin = std::size_t(k) * perPiece;
+        const std::size_t end = std::min(count, begin + perPiece);
+        DataWriter piece;
+        for (std::size_t i = begin; i < end; ++i)
+            write(piece, i);
+        encoded[std::size_t(k)] = piece.take();
+    });
+    return encoded;
 }
 
 } // namespace pelnora

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 class QIODevice;
 
@@ -84,5 +85,11 @@ class DataWriter {
   private:
     QByteArray buf_;
 };
+
+// Encodes count records on every core, perPiece records to a piece; the
+// pieces come back in record order, so appending them gives the bytes of one
+// writer that wrote every record in turn. write(out, i) writes record i.
+std::vector<QByteArray> encodeInPieces(std::size_t count, std::size_t perPiece,
+                                       const std::function<void(DataWriter &, std::size_t)> &write);
 
 } // namespace pelnora

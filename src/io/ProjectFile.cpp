@@ -174,17 +174,9 @@ QByteArray encodeMain(const PNRSave &save)
     const auto &proteins = save.getAllProteins();
     out.writeInt32(static_cast<std::int32_t>(proteins.size()));
     // The records are encoded on every core, in pieces appended in order.
-    constexpr std::size_t kRecordsPerPiece = 512;
-    const std::size_t pieces = (proteins.size() + kRecordsPerPiece - 1) / kRecordsPerPiece;
-    std::vector<QByteArray> encoded(pieces);
-    parallelFor(int(pieces), [&](int k) {
-        const std::size_t begin = std::size_t(k) * kRecordsPerPiece;
-        const std::size_t end = std::min(proteins.size(), begin + kRecordsPerPiece);
-        DataWriter piece;
-        for (std::size_t i = begin; i < end; ++i)
-            writeProtein(piece, *proteins[i]);
-        encoded[std::size_t(k)] = piece.take();
-    });
+    const std::vector<QByteArray> encoded =
+        encodeInPieces(proteins.size(), 512,
+                       [&](DataWriter &piece, std::size_t i) { writeProtein(piece, *proteins[i]); });
     for (const QByteArray &piece : encoded)
         out.writeBytes(piece);
     out.writeInt32(static_cast<std::int32_t>(save.getGroups().size()));

@@ -72,17 +72,8 @@ constexpr std::size_t kRecordsPerPiece = 512;
 // The records encoded on every core, in pieces in list order.
 std::vector<QByteArray> encodePieces(const std::vector<ProteinPtr> &proteins)
 {
-    const std::size_t pieces = (proteins.size() + kRecordsPerPiece - 1) / kRecordsPerPiece;
-    std::vector<QByteArray> encoded(pieces);
-    parallelFor(int(pieces), [&](int k) {
-        const std::size_t begin = std::size_t(k) * kRecordsPerPiece;
-        const std::size_t end = std::min(proteins.size(), begin + kRecordsPerPiece);
-        DataWriter piece;
-        for (std::size_t i = begin; i < end; ++i)
-            writeRecord(piece, *proteins[i]);
-        encoded[std::size_t(k)] = piece.take();
-    });
-    return encoded;
+    return encodeInPieces(proteins.size(), kRecordsPerPiece,
+                          [&](DataWriter &out, std::size_t i) { writeRecord(out, *proteins[i]); });
 }
 
 void appendRecords(QByteArray &out, const std::vector<ProteinPtr> &proteins)
