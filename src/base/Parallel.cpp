@@ -30,7 +30,7 @@ class Helpers {
     }
 
     // Runs task on copies helpers, with at least count helpers started; all
-    // copies are queued and their helpers woken at once.
+    // copies are queued, then one waiting helper is woken for each.
     void post(int count, std::function<void()> task, int copies = 1)
     {
         {
@@ -41,9 +41,9 @@ class Helpers {
                 tasks.push_back(task);
             tasks.push_back(std::move(task));
         }
-        if (copies > 1)
-            wake.notify_all();
-        else
+        // Wakes as many helpers as there are tasks: a helper woken for no
+        // task would only go back to sleep, at the cost of two switches.
+        for (int k = 0; k < copies; ++k)
             wake.notify_one();
     }
 
