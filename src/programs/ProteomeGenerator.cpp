@@ -240,6 +240,21 @@ void tellHelixModelMissing(const QString &helixModel, Console &console)
     }
 }
 
+// The helix pass over records read with their sequences when keep is set
+// (without them it tells why the model can not be used); true when it failed
+// with a model that "-sp" asked for.
+bool helixPassFailed(std::vector<ProteinPtr> &proteins, const QString &helixModel, bool keep,
+                     bool withMatrices, Console &console)
+{
+    if (helixModel.isEmpty())
+        return false;
+    if (!keep) {
+        tellHelixModelMissing(helixModel, console);
+        return false;
+    }
+    return !PNRExport::predictMembraneHelices(proteins, helixModel, console) && withMatrices;
+}
+
 bool isInside(const QString &inner, const QString &outer)
 {
     if (inner == outer)
@@ -483,13 +498,9 @@ FileResult processFile(const QString &path, const QString &name,
         r.modelFailed = parsed.modelFailed;
         // The helix model of a folder given with "-sp" must be there; the
         // one of the working folder is used when there is one.
-        if (r.proteins && !r.proteins->empty() && !helixModel.isEmpty()) {
-            if (!keep)
-                tellHelixModelMissing(helixModel, r.console);
-            else if (!PNRExport::predictMembraneHelices(*r.proteins, helixModel, r.console) &&
-                     matrices)
-                r.modelFailed = true;
-        }
+        if (r.proteins && !r.proteins->empty() &&
+            helixPassFailed(*r.proteins, helixModel, keep, matrices.has_value(), r.console))
+            r.modelFailed = true;
     } catch (const std::exception &e) {
         r.console.err(what(e));
         r.proteins.reset();
@@ -846,13 +857,9 @@ int PNRExport::generatePNRData(const QString &input, const QString &output,
             console.out(noProteins(input));
             return 1;
         }
-        bool modelFailed = parsed.modelFailed;
-        if (!helixModel.isEmpty()) {
-            if (!keep)
-                tellHelixModelMissing(helixModel, console);
-            else if (!predictMembraneHelices(*list, helixModel, console) && matrices)
-                modelFailed = true;
-        }
+        const bool modelFailed =
+            helixPassFailed(*list, helixModel, keep, matrices.has_value(), console) ||
+            parsed.modelFailed;
         try {
             if (generator::recordsKeptToExit) {
                 write2File(output, *list, QStringLiteral("unknown organism"), &console);
