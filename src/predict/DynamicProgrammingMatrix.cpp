@@ -1,5 +1,7 @@
 #include "predict/DynamicProgrammingMatrix.h"
 
+#include "predict/EmissionRows.h"
+
 #include "base/Console.h"
 #include "base/NumberText.h"
 
@@ -120,6 +122,7 @@ struct QStretch {
     int K;                      // windows per lane
     const std::int16_t *match;  // K x (M+1) x P
     const std::int16_t *insert; // K x (M+1) x P
+    std::size_t insertStride;   // from one insert row to the next: P, or 0 when all are one
     const std::int16_t *start;  // K x P
     const std::int16_t *end;    // K x P
 };
@@ -158,6 +161,13 @@ void DynamicProgrammingMatrix::buildCache()
             logInsert[std::size_t(j * A + c)] =
                 ln(em[std::size_t(j)][ProfileHMM::INSERT][std::size_t(c)]);
         }
+    // A model whose inserts all emit alike (the background, say) needs one
+    // row of insert emissions in a stretch instead of M + 1.
+    insertShared = true;
+    for (int j = 1; j <= M; ++j)
+        insertShared = insertShared && std::equal(logInsert.begin() + std::ptrdiff_t(j * A),
+                                                  logInsert.begin() + std::ptrdiff_t((j + 1) * A),
+                                                  logInsert.begin());
     const double lss = ln(hmm.getStartLoopingProb());
     logStart.resize(std::size_t(A));
     logEnd.resize(std::size_t(A));
@@ -256,10 +266,12 @@ namespace
 
 // Fills the K emission tables of a stretch (detail::QStretch) whose residue p
 // is idx[min(p, last)], from per-letter tables of M+1 rows of A values.
+// With sharedInsert (every insert row alike) only insert row 0 is filled.
 void fillStretch(int M, int A, int K, int P, const int *idx, int last,
                  const std::vector<std::int16_t> &qm, const std::vector<std::int16_t> &qi,
                  const std::vector<std::int16_t> &qs, const std::vector<std::int16_t> &qe,
-                 std::vector<int> &letters, std::vector<std::int16_t> &tables)
+                 bool sharedInsert, std::vector<std::uint16_t> &letters,
+                 std::vector<std::int16_t> &tables)
 {
     const std::size_t sub = std::size_t(M + 1) * std::size_t(P);
     tables.resize(std::size_t(K) * (2 * sub + 2 * std::size_t(P)));
@@ -270,24 +282,15 @@ void fillStretch(int M, int A, int K, int P, const int *idx, int last,
     letters.resize(std::size_t(P));
     for (int r = 0; r < K; ++r) {
         for (int p = 0; p < P; ++p)
-            letters[std::size_t(p)] = idx[std::min(r + K * p, last)];
-        // Row by row, so that the stores run along the table.
-        for (int j = 0; j <= M; ++j) {
-            const std::int16_t *m = qm.data() + std::size_t(j * A);
-            const std::int16_t *in = qi.data() + std::size_t(j * A);
-            std::int16_t *mo = match + std::size_t(r) * sub + std::size_t(j) * std::size_t(P);
-            std::int16_t *io = insert + std::size_t(r) * sub + std::size_t(j) * std::size_t(P);
-            for (int p = 0; p < P; ++p) {
-                mo[p] = m[letters[std::size_t(p)]];
-                io[p] = in[letters[std::size_t(p)]];
-            }
-        }
-        std::int16_t *so = start + std::size_t(r) * std::size_t(P);
-        std::int16_t *eo = end + std::size_t(r) * std::size_t(P);
-        for (int p = 0; p < P; ++p) {
-            so[p] = qs[std::size_t(letters[std::size_t(p)])];
-            eo[p] = qe[std::size_t(letters[std::size_t(p)])];
-        }
+            letters[std::size_t(p)] = std::uint16_t(idx[std::min(r + K * p, last)]);
+        detail::readOutRows({qm.data(), A, M + 1}, letters.data(), P,
+                            match + std::size_t(r) * sub, std::size_t(P));
+        detail::readOutRows({qi.data(), A, sharedInsert ? 1 : M + 1}, letters.data(), P,
+                            insert + std::size_t(r) * sub, std::size_t(P));
+        detail::readOutRows({qs.data(), A, 1}, letters.data(), P, start + std::size_t(r) * std::size_t(P),
+                            std::size_t(P));
+        detail::readOutRows({qe.data(), A, 1}, letters.data(), P, end + std::size_t(r) * std::size_t(P),
+                            std::size_t(P));
     }
 }
 
@@ -306,7 +309,7 @@ void DynamicProgrammingMatrix::logOddUpperBounds(const int *idx, int windowLengt
     const int last = count - 1 + windowLength - 1; // last residue of the windows
     const detail::QModel qm{M, qTrans.data(), qTEE};
     std::vector<std::int16_t> tables;
-    std::vector<int> letters;
+    std::vector<std::uint16_t> letters;
     // Windows that need a bound of their own.
     std::vector<char> own(std::size_t(count), 1);
 
@@ -320,12 +323,13 @@ void DynamicProgrammingMatrix::logOddUpperBounds(const int *idx, int windowLengt
             const int calls = (m + perCall - 1) / perCall;
             const int P = calls * detail::QLANES + (rows - 1) / K + 1;
             fillStretch(M, A, K, P, idx + first, last - first, qMatchOdds, qInsertOdds,
-                        qStartOdds, qEndOdds, letters, tables);
+                        qStartOdds, qEndOdds, insertShared, letters, tables);
             const std::size_t sub = std::size_t(M + 1) * std::size_t(P);
             const detail::QStretch st{P,
                                       K,
                                       tables.data(),
                                       tables.data() + std::size_t(K) * sub,
+                                      insertShared ? 0 : std::size_t(P),
                                       tables.data() + 2 * std::size_t(K) * sub,
                                       tables.data() + 2 * std::size_t(K) * sub +
                                           std::size_t(K) * std::size_t(P)};
@@ -359,12 +363,13 @@ void DynamicProgrammingMatrix::logOddUpperBounds(const int *idx, int windowLengt
             const int groups = (m + detail::QLANES - 1) / detail::QLANES;
             const int P = groups * detail::QLANES + windowLength - 1;
             fillStretch(M, A, 1, P, idx + first, last - first, qMatch, qInsert, qStart, qEnd,
-                        letters, tables);
+                        insertShared, letters, tables);
             const std::size_t sub = std::size_t(M + 1) * std::size_t(P);
             const detail::QStretch st{P,
                                       1,
                                       tables.data(),
                                       tables.data() + sub,
+                                      insertShared ? 0 : std::size_t(P),
                                       tables.data() + 2 * sub,
                                       tables.data() + 2 * sub + std::size_t(P)};
             for (int g = 0; g < groups; ++g) {
@@ -728,6 +733,7 @@ struct Stretch {
     int P;                // residues in the tables
     const double *match;  // (M+1) x P, row j = ln eM(j, residue p)
     const double *insert; // (M+1) x P
+    std::size_t insertStride; // from one insert row to the next: P, or 0 when all are one
     const double *start;  // P: ln start emission + ln start self-loop
     const double *end;    // P
 };
@@ -812,7 +818,7 @@ __attribute__((always_inline)) inline void viterbiLanesBody(const WindowModel &k
         LANE_LOOP(*cD)[M + 1][w] = NEG;
         for (int j = 0; j <= M; ++j) {
             const double tmi = lt[j * 7 + ProfileHMM::TMI], tii = lt[j * 7 + ProfileHMM::TII];
-            const double *ei = st.insert + std::size_t(j) * P + col;
+            const double *ei = st.insert + std::size_t(j) * st.insertStride + col;
             LANE_LOOP
             {
                 const double a = (*pM)[j][w] + tmi;
@@ -961,7 +967,7 @@ __attribute__((always_inline)) inline void boundLanesBody(const QModel &qm, cons
             const std::int16_t *t = lt + j * 7;
             const QVec a = pM[j] + t[ProfileHMM::TMI];
             const QVec b = pI[j] + t[ProfileHMM::TII];
-            const QVec v = QMAX(a, b) + QLOAD(stInsert + std::size_t(j) * P + col);
+            const QVec v = QMAX(a, b) + QLOAD(stInsert + std::size_t(j) * st.insertStride + col);
             cI[j] = QMAX(v, floor);
         }
         cI[M + 1] = floor;
@@ -1040,16 +1046,16 @@ void DynamicProgrammingMatrix::logOddViterbiWindows(const int *idx, int windowLe
         for (int p = 0; p < P; ++p) {
             // Lanes past the last window read copies of the last residue.
             const int c = idx[std::min(first + p, last)];
-            for (int j = 0; j <= M; ++j) {
+            for (int j = 0; j <= M; ++j)
                 match[std::size_t(j) * std::size_t(P) + std::size_t(p)] =
                     logMatch[std::size_t(j * A + c)];
+            for (int j = 0; j <= (insertShared ? 0 : M); ++j)
                 insert[std::size_t(j) * std::size_t(P) + std::size_t(p)] =
                     logInsert[std::size_t(j * A + c)];
-            }
             start[p] = logStart[std::size_t(c)];
             end[p] = logEnd[std::size_t(c)];
         }
-        const detail::Stretch st{P, match, insert, start, end};
+        const detail::Stretch st{P, match, insert, insertShared ? 0 : std::size_t(P), start, end};
         for (int g = 0; g < groups; ++g) {
             const int from = first + g * detail::LANES;
             if (!anyWanted(from, std::min(from + detail::LANES, first + n)))

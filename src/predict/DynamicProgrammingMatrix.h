@@ -151,6 +151,7 @@ class DynamicProgrammingMatrix
     std::vector<double> logTrans;  // (M+1) x 7
     std::vector<double> logMatch;  // (M+1) x A, row 0 is -inf
     std::vector<double> logInsert; // (M+1) x A
+    bool insertShared = false;     // every row of logInsert alike
     std::vector<double> logStart;  // A: ln(start emission) + ln(start self-loop)
     std::vector<double> logEnd;    // A: ln(end emission)
     double logTEE = 0.0;
