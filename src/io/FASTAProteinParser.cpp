@@ -34,10 +34,15 @@ class PendingRecords {
   public:
     static constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
     static constexpr std::size_t kFirstBatchBytes = kBatchBytes / 8;
+    static constexpr std::size_t kBufferBytes = kBatchBytes + kBatchBytes / 4;
 
     explicit PendingRecords(bool keepSequences) : keepSequences(keepSequences)
     {
-        reading.text.reserve(kBatchBytes);
+        // Both buffers, with room for the record that crosses the batch
+        // size: a buffer that grows is copied into new memory, which the
+        // system must map page by page again.
+        reading.text.reserve(kBufferBytes);
+        making.text.reserve(kBufferBytes);
     }
 
     // A record starts with the header text after the ">".
