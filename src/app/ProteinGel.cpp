@@ -115,7 +115,7 @@ ProteinGroupElement *ProteinGel::getAllProteins()
 void ProteinGel::gelRepaint()
 {
     if (!isGuiThread()) {
-        onGuiThread(QPointer<const QObject>(this), [this] { gelRepaint(); });
+        onGuiThread(guiSelf, [this] { gelRepaint(); });
         return;
     }
     gel_panel->repaint();
@@ -124,7 +124,7 @@ void ProteinGel::gelRepaint()
 void ProteinGel::fireImport(ProteinImport *source)
 {
     if (!isGuiThread()) {
-        onGuiThread(QPointer<const QObject>(this), [this, source] { fireImport(source); });
+        onGuiThread(guiSelf, [this, source] { fireImport(source); });
         return;
     }
     std::vector<ProteinPtr> list;
@@ -143,8 +143,7 @@ void ProteinGel::fireImport(ProteinImport *source)
 void ProteinGel::fireImport(ProteinImport *source, const QString &name)
 {
     if (!isGuiThread()) {
-        onGuiThread(QPointer<const QObject>(this),
-                    [this, source, name] { fireImport(source, name); });
+        onGuiThread(guiSelf, [this, source, name] { fireImport(source, name); });
         return;
     }
     const std::vector<ProteinPtr> list = source ? source->getList() : std::vector<ProteinPtr>{};
@@ -162,8 +161,7 @@ void ProteinGel::fireImport(ProteinImport *source, const QString &name)
 void ProteinGel::newGroup(QObject *parent, const std::vector<ProteinPtr> &list)
 {
     if (!isGuiThread()) {
-        onGuiThread(QPointer<const QObject>(this),
-                    [this, parent, list] { newGroup(parent, list); });
+        onGuiThread(guiSelf, [this, parent, list] { newGroup(parent, list); });
         return;
     }
     QString name;
@@ -180,7 +178,7 @@ void ProteinGel::newGroup(const QString &name, const CombiList &list)
 void ProteinGel::newGroup(const QString &name, const std::vector<ProteinPtr> &list)
 {
     if (!isGuiThread()) {
-        onGuiThread(QPointer<const QObject>(this), [this, name, list] { newGroup(name, list); });
+        onGuiThread(guiSelf, [this, name, list] { newGroup(name, list); });
         return;
     }
     model->addGroup(name, list);
@@ -194,7 +192,7 @@ void ProteinGel::newGroup(const QString &name, const std::vector<ProteinPtr> &li
 void ProteinGel::upadateVisibleProteins()
 {
     if (!isGuiThread()) {
-        onGuiThread(QPointer<const QObject>(this), [this] { upadateVisibleProteins(); });
+        onGuiThread(guiSelf, [this] { upadateVisibleProteins(); });
         return;
     }
     model->updateVisible();
@@ -203,8 +201,7 @@ void ProteinGel::upadateVisibleProteins()
 void ProteinGel::showProteinMenu(QObject *source, const QPoint &pos)
 {
     if (!isGuiThread()) {
-        onGuiThread(QPointer<const QObject>(this),
-                    [this, source, pos] { showProteinMenu(source, pos); });
+        onGuiThread(guiSelf, [this, source, pos] { showProteinMenu(source, pos); });
         return;
     }
     auto *w = qobject_cast<QWidget *>(source);
@@ -245,7 +242,7 @@ void ProteinGel::setProteinInfo(const ProteinPtr &protein, QObject *detail)
 void ProteinGel::lockGUI(bool on)
 {
     if (!isGuiThread()) {
-        onGuiThread(QPointer<const QObject>(this), [this, on] { lockGUI(on); });
+        onGuiThread(guiSelf, [this, on] { lockGUI(on); });
         return;
     }
     if (on) {
@@ -286,7 +283,7 @@ void ProteinGel::setProxy(const QString &host, std::int32_t port)
 void ProteinGel::setSave(const PNRSave &save)
 {
     if (!isGuiThread()) {
-        onGuiThread(QPointer<const QObject>(this), [this, &save] { setSave(save); });
+        onGuiThread(guiSelf, [this, &save] { setSave(save); });
         return;
     }
     const std::vector<ProteinPtr> &list = save.getAllProteins();
@@ -363,7 +360,7 @@ void ProteinGel::removeDialog(QWidget *w)
 void ProteinGel::setProteinInfo(const ProteinPtr &protein)
 {
     if (!isGuiThread()) {
-        onGuiThread(QPointer<const QObject>(this), [this, protein] { setProteinInfo(protein); });
+        onGuiThread(guiSelf, [this, protein] { setProteinInfo(protein); });
         return;
     }
     infoProtein = protein;
@@ -542,8 +539,7 @@ ProgressMonitor *ProteinGel::getProgressMonitor()
     // The monitor's dialog is a widget: it is made on the GUI thread, also
     // when a worker asks for it.
     if (!isGuiThread())
-        return callOnGuiThread(QPointer<const QObject>(this),
-                               [this] { return getProgressMonitor(); });
+        return callOnGuiThread(guiSelf, [this] { return getProgressMonitor(); });
     ownedMonitors.push_back(
         std::make_unique<QtProgressMonitor>(this, QString(), QString(), 0, 100));
     return ownedMonitors.back().get();
@@ -562,7 +558,7 @@ QPoint ProteinGel::center()
 void ProteinGel::repaint()
 {
     if (!isGuiThread()) {
-        onGuiThread(QPointer<const QObject>(this), [this] { repaint(); });
+        onGuiThread(guiSelf, [this] { repaint(); });
         return;
     }
     QMainWindow::update();

@@ -293,6 +293,10 @@ class ProteinGel : public QMainWindow,
 
     // The shared model, with the sorted view the list shows. The model and
     // the rooms go with the members, before the widgets.
+    // This object as the GUI thread saw it at construction: what a worker's
+    // call hands its step over with, so that the step is dropped once this
+    // object is gone.
+    const QPointer<const QObject> guiSelf{this};
     std::unique_ptr<ProteinModel> model;
     CombiListSorter *sProteins = nullptr;
     GelPanelEvents *event = nullptr;

@@ -62,7 +62,7 @@ void WindowList::addDialog(QWidget *w)
         return;
     if (!isGuiThread()) {
         QPointer<QWidget> guarded(w);
-        onGuiThread(QPointer<const QObject>(this), [this, guarded] {
+        onGuiThread(guiSelf, [this, guarded] {
             if (guarded)
                 addDialog(guarded);
         });
@@ -93,7 +93,7 @@ void WindowList::removeDialog(QWidget *w)
         return;
     if (!isGuiThread()) {
         QPointer<QWidget> guarded(w);
-        onGuiThread(QPointer<const QObject>(this), [this, guarded] {
+        onGuiThread(guiSelf, [this, guarded] {
             if (guarded)
                 removeDialog(guarded);
         });
@@ -155,7 +155,7 @@ void WindowList::entryChosen(DialogMenu *entry)
 void WindowList::clear()
 {
     if (!isGuiThread()) {
-        onGuiThread(QPointer<const QObject>(this), [this] { clear(); });
+        onGuiThread(guiSelf, [this] { clear(); });
         return;
     }
     const std::vector<DialogMenu *> all = entries;

@@ -73,6 +73,10 @@ class WindowList : public QObject {
     void updateMenuState();
     void watch(QWidget *w);
 
+    // This object as the GUI thread saw it at construction: what a worker's
+    // call hands its step over with, so that the step is dropped once this
+    // object is gone.
+    const QPointer<const QObject> guiSelf{this};
     QPointer<QMenu> menu;
     std::vector<DialogMenu *> entries;
 };
