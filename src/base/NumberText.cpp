@@ -155,10 +155,18 @@ QString format(double v, const QString &pattern, const QLocale &locale)
     // digit. to_chars always writes '.', whatever the C library's locale
     // (printf would write the LC_NUMERIC decimal sign, which the program's
     // application object takes from the environment).
-    std::string s(std::size_t(330 + p.maxFrac), '\0');
-    const auto written =
-        std::to_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed, p.maxFrac);
-    s.resize(static_cast<std::size_t>(written.ptr - s.data()));
+    // The digits go to the stack; only a pattern with very many decimals
+    // needs more room (the largest double has 309 integer digits).
+    char digits[512];
+    std::string room;
+    char *first = digits, *last = digits + sizeof digits;
+    if (std::size_t(330 + p.maxFrac) > sizeof digits) {
+        room.resize(std::size_t(330 + p.maxFrac));
+        first = room.data();
+        last = first + room.size();
+    }
+    const auto written = std::to_chars(first, last, v, std::chars_format::fixed, p.maxFrac);
+    std::string s(first, written.ptr);
     bool negative = false;
     if (!s.empty() && s[0] == '-') {
         negative = true;
