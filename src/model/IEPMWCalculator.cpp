@@ -93,7 +93,7 @@ Letters snapshot(std::uint64_t *version = nullptr)
 }
 
 // Index 0-25 of a letter A-Z or a-z, or a value of 26 or more.
-inline unsigned letterIndex(char16_t u)
+constexpr unsigned letterIndex(char16_t u)
 {
     const unsigned upper = static_cast<unsigned>(u) - 'A';
     const unsigned lower = static_cast<unsigned>(u) - 'a';
@@ -140,9 +140,6 @@ ChargedRows chargedRows(const Letters &rows, const std::array<int, 26> &count,
     return c;
 }
 
-// 10^x in double precision, rounded to float.
-inline float pow10f(double x) { return powerOfTenFloat(x); }
-
 // The charge at pH from n = 10^(8 - pH), c = 10^(pH - 3.1) and the power of
 // ten of each charged row (power(row index)), summed in table order.
 template <typename Power>
@@ -163,13 +160,13 @@ inline float chargeFrom(float n, float c, const ChargedRows &rows, Power power)
 // 10^(pK - pH) for an alkaline row.
 inline float rowPower(float pH, float pK, bool acid)
 {
-    return pow10f(static_cast<double>(acid ? pH - pK : pK - pH));
+    return powerOfTenFloat(static_cast<double>(acid ? pH - pK : pK - pH));
 }
 
 float chargeWith(const ChargedRows &rows, float pH)
 {
-    return chargeFrom(pow10f(8.0 - pH), pow10f(static_cast<double>(pH) - 3.1), rows,
-                      [&](int i) { return rowPower(pH, rows.pK[i], rows.acid[i]); });
+    return chargeFrom(powerOfTenFloat(8.0 - pH), powerOfTenFloat(static_cast<double>(pH) - 3.1),
+                      rows, [&](int i) { return rowPower(pH, rows.pK[i], rows.acid[i]); });
 }
 
 // The powers of ten at the pH values of the bisection's first levels, in a
@@ -234,8 +231,9 @@ class BisectionPowers {
                 if (column_[i] >= 0)
                     Shared(p[column_[i]]).store(rowPower(pH, pK_[i], acid_[i]),
                                                 std::memory_order_relaxed);
-            Shared(p[1]).store(pow10f(static_cast<double>(pH) - 3.1), std::memory_order_relaxed);
-            out[0] = pow10f(8.0 - pH);
+            Shared(p[1]).store(powerOfTenFloat(static_cast<double>(pH) - 3.1),
+                               std::memory_order_relaxed);
+            out[0] = powerOfTenFloat(8.0 - pH);
             Shared(p[0]).store(out[0], std::memory_order_release);
         }
         for (int k = 1; k < stride_; ++k)
@@ -305,15 +303,23 @@ struct Scan {
     float mass = 0;
 };
 
+// What each letter adds to the MW: its mass less water, or 0.0 without a
+// mass; index 26 (no letter) adds 0.0 too.
+std::array<double, 27> massDeltas(const Letters &rows)
+{
+    std::array<double, 27> delta{};
+    for (int i = 0; i < 26; ++i)
+        delta[std::size_t(i)] =
+            rows[i][0] == 0.0f ? 0.0 : static_cast<double>(rows[i][0]) - IEPMWCalculator::WATER;
+    return delta;
+}
+
 // Letter counts and MW in one pass. The MW adds (mass - water) of every
 // letter with a mass, letter by letter in 32-bit floats; a letter without
 // a mass adds 0.0, which leaves the float sum unchanged.
 Scan scan(const Letters &rows, const QString &sequence)
 {
-    std::array<double, 26> delta;
-    for (int i = 0; i < 26; ++i)
-        delta[i] = rows[i][0] == 0.0f ? 0.0
-                                      : static_cast<double>(rows[i][0]) - IEPMWCalculator::WATER;
+    const std::array<double, 27> delta = massDeltas(rows);
     Scan r;
     float sum = 0.0f;
     const char16_t *p = reinterpret_cast<const char16_t *>(sequence.utf16());
@@ -335,11 +341,7 @@ float massWith(const Letters &rows, const QString &sequence) { return scan(rows,
 constexpr std::array<std::uint8_t, 256> kByteLetter = [] {
     std::array<std::uint8_t, 256> t{};
     for (int b = 0; b < 256; ++b)
-        t[std::size_t(b)] = 26;
-    for (int k = 0; k < 26; ++k) {
-        t[std::size_t('A' + k)] = std::uint8_t(k);
-        t[std::size_t('a' + k)] = std::uint8_t(k);
-    }
+        t[std::size_t(b)] = std::uint8_t(std::min(letterIndex(char16_t(b)), 26u));
     return t;
 }();
 
@@ -350,11 +352,7 @@ constexpr std::array<std::uint8_t, 256> kByteLetter = [] {
 // which leaves a float sum as it is, and is counted apart.
 void scanTexts(const Letters &rows, std::span<const std::string_view> texts, Scan *out)
 {
-    std::array<double, 27> delta{};
-    for (int i = 0; i < 26; ++i)
-        delta[std::size_t(i)] = rows[i][0] == 0.0f
-                                    ? 0.0
-                                    : static_cast<double>(rows[i][0]) - IEPMWCalculator::WATER;
+    const std::array<double, 27> delta = massDeltas(rows);
     constexpr int kLanes = 8;
     // A lane without a text reads these bytes, which are no letters.
     static constexpr unsigned char kIdle[256] = {};
