@@ -18,7 +18,6 @@
 
 #include <QFile>
 #include <QIODevice>
-#include <type_traits>
 #include <utility>
 #include <zip.h>
 
@@ -246,8 +245,6 @@ template <class Parser> std::vector<ProteinPtr> StandardImporter::parseWith()
                                         : std::make_unique<Parser>(data, acceptor);
     p->setProgressMonitor(monitor);
     p->setSourceName(sourceName);
-    if constexpr (std::is_same_v<Parser, EmblProteinParser>)
-        p->setKeepDNA(keepDNA || codonbias);
     p->start();
     readError = p->getReadError();
     return p->takeList();

@@ -59,9 +59,6 @@ class StandardImporter : public QThread, public ProteinImport {
     void setTMHprediction(bool on) { TMHprediction = on; }
     bool isTMHprediction() const { return TMHprediction; }
     void calculateCodonBias(bool on) { codonbias = on; }
-    // With off, EMBL records get no DNA (the caller uses none; codon usage
-    // needs it). On by default.
-    void setKeepDNA(bool on) { keepDNA = on; }
     // Records read before, as parsing the source would read them, with the
     // read error of that parse: run() takes them instead of parsing.
     void setParsed(std::vector<ProteinPtr> records, const QString &error)
@@ -121,7 +118,6 @@ class StandardImporter : public QThread, public ProteinImport {
     int spp = NO_SIGNAL_PEPTIDE_PREDICTION;
     bool TMHprediction = false;
     bool codonbias = false;
-    bool keepDNA = true;
     bool hasParsed = false;
     std::vector<ProteinPtr> parsed;
     QString parsedError;

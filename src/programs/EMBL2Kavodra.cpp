@@ -234,7 +234,6 @@ int EMBL2Kavodra::saveGel()
     importer.setSignalPeptidePrediction(spp ? gram : StandardImporter::NO_SIGNAL_PEPTIDE_PREDICTION);
     importer.setTMHprediction(tmh);
     importer.calculateCodonBias(false);
-    importer.setKeepDNA(false);
     if (importer.getType() == StandardImporter::EMBL) {
         // What the import's own parse would read and tell.
         told.replay();
