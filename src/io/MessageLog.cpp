@@ -14,7 +14,8 @@ namespace {
 void showBox(ImportAcceptor *acceptor, const QString &text, const QString &title)
 {
     onGuiThread([acceptor, text, title] {
-        Prompter::instance().message(acceptor->getComponent(), text, title, Prompter::Icon::Error);
+        Prompter::instance().message(acceptor ? acceptor->getComponent() : nullptr, text, title,
+                                     Prompter::Icon::Error);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "io/FASTAProteinParser.h"
 #include "io/GenBankProteinParser.h"
 #include "io/LineReader.h"
+#include "io/MessageLog.h"
 #include "io/ProteomeFile.h"
 #include "model/CombiList.h"
 #include "model/ImportAcceptor.h"
@@ -30,12 +31,10 @@ void say(const char *text)
     console::out(QString::fromUtf8(text));
 }
 
+// An error box now (no log holds it back).
 void showBox(ImportAcceptor *acceptor, const QString &text, const QString &title)
 {
-    onGuiThread([acceptor, text, title] {
-        Prompter::instance().message(acceptor ? acceptor->getComponent() : nullptr, text, title,
-                                     Prompter::Icon::Error);
-    });
+    MessageLog::box(nullptr, acceptor, text, title);
 }
 
 } // namespace
