@@ -25,8 +25,6 @@ constexpr size_t writeBlock = 64 * 1024;
 // mostly in the order of their positions, so most are served from memory.
 constexpr qint64 readAhead = 64 * 1024;
 
-
-
 } // namespace
 
 std::string_view qualifierValue(std::string_view rest)

@@ -113,18 +113,18 @@ class FlatFileParser {
     void deferDNAError(const QString &reason) { deferredDNAError = reason; }
     // Closes and removes the scratch file (it is made again when needed).
     void releaseDNA();
+    // Whether the interval (1-based, inclusive) lies inside the section;
+    // tells it (as an error message of the parse) when not.
+    bool sectionHolds(const DnaSection &section, std::int64_t start, std::int64_t stop);
+    // "IOException:" and the reason, as an error message of the parse.
+    void printIOError(const QString &reason);
+    // Where the messages of the parse go (MessageLog): told at once when null.
+    MessageLog *messages = nullptr;
     // Bases start to stop (1-based, inclusive) of a section of the scratch
     // file (opened by openDNA before), upper case or reverse complemented;
     // empty when it is not open. A range outside the
     // section, or a read error, prints "IOException:..." and gives an empty
     // text with *ok false.
-    // Whether the interval (1-based, inclusive) lies inside the section;
-    // tells it on standard error when not.
-    bool sectionHolds(const DnaSection &section, std::int64_t start, std::int64_t stop);
-    // "IOException:" and the reason, on standard error.
-    void printIOError(const QString &reason);
-    // Where the messages of the parse go (MessageLog): told at once when null.
-    MessageLog *messages = nullptr;
     QString sectionDNA(const DnaSection &section, std::int64_t start, std::int64_t stop,
                        bool complement, bool *ok);
 

@@ -781,8 +781,6 @@ TEST(EMBL2Kavodra, OddInputsSayWhatIsWrong)
     EXPECT_EQ(projectformat::load(dir.filePath("Testus minimus.pnr")).getAllProteins().size(), 5u);
 }
 
-// A qualifier without a value is told once, with the line that holds it,
-// although the renderer reads the file twice.
 // The pre-scan of the file decides first: when it finds a read error or an
 // organism that names no file, only that is told, nothing of the import
 // read beside it; otherwise the import's messages come in their order.
@@ -858,6 +856,7 @@ TEST(EMBL2Kavodra, WhatThePreScanStopsTellsNothingOfTheImport)
     EXPECT_GT(outside, warning) << err.toStdString();
 }
 
+// A qualifier without a value is told once, with the line that holds it.
 TEST(EMBL2Kavodra, LineMessagesAreToldOnce)
 {
     QTemporaryDir dir;
