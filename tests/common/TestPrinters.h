@@ -6,7 +6,6 @@
 #include "base/Prompter.h"
 #include "model/CodingArea.h"
 #include "model/GelSetting.h"
-#include "predict/TMHSearch.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -60,12 +59,5 @@ inline void PrintTo(const GelSetting &g, std::ostream *os)
         << g.getColorMembraneStatus() << ", signal " << g.getColorSignalStatus() << ", AA "
         << g.getAAStatus() << '}';
 }
-
-namespace phmm {
-inline void PrintTo(const TMHelix &h, std::ostream *os)
-{
-    *os << "helix [" << h.start << ", " << h.end << ')';
-}
-} // namespace phmm
 
 } // namespace pelnora

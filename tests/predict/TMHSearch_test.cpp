@@ -24,6 +24,15 @@
 using namespace pelnora;
 using namespace pelnora::phmm;
 
+// A helix in a failed comparison, as its residue range. (Only this file
+// compares helices; the common printers leave the prediction headers out.)
+namespace pelnora::phmm {
+void PrintTo(const TMHelix &h, std::ostream *os)
+{
+    *os << "helix [" << h.start << ", " << h.end << ')';
+}
+} // namespace pelnora::phmm
+
 namespace
 {
 
