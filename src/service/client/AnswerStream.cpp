@@ -11,9 +11,9 @@ const QByteArray cdataOpening = QByteArrayLiteral("![CDATA[");
 
 } // namespace
 
-AnswerStream::AnswerStream(QByteArrayView packed, const Limits &l, GoOn g, qsizetype e)
-    : inner(packed, l.unpacked), limits(l), goOn(std::move(g)), every(std::max<qsizetype>(e, 1)),
-      nextPacked(every), nextUnpacked(every * 16)
+AnswerStream::AnswerStream(QByteArrayView packed, const Limits &l, GoOn g)
+    : inner(packed, l.unpacked), limits(l), goOn(std::move(g)), nextPacked(every),
+      nextUnpacked(every * 16)
 {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
@@ -35,8 +35,7 @@ qint64 AnswerStream::readData(char *data, qint64 maxSize)
     if (goOn && (inner.consumed() >= nextPacked || unpacked >= nextUnpacked)) {
         nextPacked = inner.consumed() + every;
         nextUnpacked = unpacked + every * 16;
-        if (!goOn(inner.consumed())) {
-            halted = true;
+        if (!goOn()) {
             why = QStringLiteral("cancelled");
             return -1;
         }

@@ -27,18 +27,15 @@ class AnswerStream : public QIODevice
         qsizetype text;     // bytes of one run of text
         qsizetype markup;   // bytes of one piece of markup
     };
-    // Called with the packed bytes read so far each time another `every`
-    // packed bytes or another 16 times as many unpacked bytes have been read;
-    // reading stops when it gives false.
-    using GoOn = std::function<bool(qsizetype consumed)>;
+    // Called each time another `every` packed bytes or another 16 times as
+    // many unpacked bytes have been read; reading stops when it gives false.
+    using GoOn = std::function<bool()>;
+    static constexpr qsizetype every = 64 * 1024;
 
-    AnswerStream(QByteArrayView packed, const Limits &limits, GoOn goOn = {},
-                 qsizetype every = 64 * 1024);
+    AnswerStream(QByteArrayView packed, const Limits &limits, GoOn goOn = {});
 
     // Why reading stopped early; empty when it did not.
     QString failure() const { return why; }
-    // Whether reading was stopped through GoOn.
-    bool stopped() const { return halted; }
     // Whether the whole stream has been read without fault.
     bool complete() const { return why.isEmpty() && inner.complete(); }
 
@@ -60,12 +57,10 @@ class AnswerStream : public QIODevice
     gzip::DecompressingDevice inner;
     Limits limits;
     GoOn goOn;
-    qsizetype every;
     qsizetype nextPacked;
     qsizetype nextUnpacked;
     qsizetype unpacked = 0;
     QString why;
-    bool halted = false;
 
     State state = State::Text;
     qsizetype length = 0; // bytes of the current run or piece of markup

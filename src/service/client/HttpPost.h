@@ -4,11 +4,12 @@
 
 #include <QByteArray>
 #include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
 #include <cstdint>
+
+class QNetworkReply;
 
 namespace pelnora
 {

@@ -305,7 +305,7 @@ void XMLImport::getXMLResult(QByteArray body, std::uint64_t s)
     // Between pieces of the answer the decoder asks the monitor, on this
     // thread, whether to go on.
     const GuiTarget target(this);
-    AnswerStream::GoOn goOn = [this, target, stop, s](qsizetype) {
+    AnswerStream::GoOn goOn = [this, target, stop, s]() {
         target.run([this, stop, s] {
             if (s == serial && monitor && monitor->isCanceled())
                 stop->store(true);
