@@ -63,6 +63,20 @@ QString failureOf(const QNetworkReply *reply)
     return reply->property(reasonProperty).toString();
 }
 
+QString replyFailure(const QNetworkReply *reply, int timeoutMs)
+{
+    if (QString reason = failureOf(reply); !reason.isEmpty())
+        return reason;
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("no answer within %1 ms").arg(timeoutMs);
+    if (reply->error() != QNetworkReply::NoError)
+        return reply->errorString();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299)
+        return QStringLiteral("HTTP status %1").arg(status);
+    return QString();
+}
+
 void followRedirects(QNetworkReply *reply, const QUrl &origin)
 {
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, origin](const QUrl &to) {
@@ -107,15 +121,7 @@ HttpResult httpPost(const QUrl &url, const QByteArray &body, const QNetworkProxy
     if (reply->isOpen())
         r.body += reply->readAll();
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    r.error = failureOf(reply);
-    if (!r.error.isEmpty()) {
-        // ended here, for the reason given
-    } else if (reply->error() == QNetworkReply::OperationCanceledError)
-        r.error = QStringLiteral("no answer within %1 ms").arg(timeoutMs);
-    else if (reply->error() != QNetworkReply::NoError)
-        r.error = reply->errorString();
-    else if (r.status < 200 || r.status > 299)
-        r.error = QStringLiteral("HTTP status %1").arg(r.status);
+    r.error = replyFailure(reply, timeoutMs);
     r.ok = r.error.isEmpty();
     if (!r.ok)
         r.body.clear();

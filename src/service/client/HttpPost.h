@@ -36,6 +36,10 @@ void followRedirects(QNetworkReply *reply, const QUrl &origin);
 void endReply(QNetworkReply *reply, const QString &reason);
 // The reason a reply was ended with; empty when none.
 QString failureOf(const QNetworkReply *reply);
+// Why a finished reply failed, empty when it did not: the reason it was
+// ended with, a time-out of timeoutMs without a byte, the network's error,
+// or a status outside 2xx.
+QString replyFailure(const QNetworkReply *reply, int timeoutMs);
 
 // The longest a request may take as a whole (ms), beside the time-out that
 // applies while no byte arrives.

@@ -277,14 +277,7 @@ void XMLImport::answerArrived(QNetworkReply *r, std::uint64_t s)
         received += r->readAll();
     if (received.size() > maxAnswerBytes)
         endReply(r, QStringLiteral("the answer is too large"));
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QString reason = failureOf(r);
-    if (reason.isEmpty() && r->error() == QNetworkReply::OperationCanceledError)
-        reason = QStringLiteral("no answer within %1 ms").arg(timeout);
-    if (reason.isEmpty() && r->error() != QNetworkReply::NoError)
-        reason = r->errorString();
-    if (reason.isEmpty() && (status < 200 || status > 299))
-        reason = QStringLiteral("HTTP status %1").arg(status);
+    const QString reason = replyFailure(r, timeout);
     if (!reason.isEmpty()) {
         received.clear();
         fail(reason);
