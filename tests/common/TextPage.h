@@ -1,9 +1,15 @@
 #pragma once
-// A letter-sized page (72 dpi) that keeps the texts drawn on it, in order.
+// A letter-sized page (72 dpi) that keeps the texts drawn on it, in order,
+// with their fonts and positions on the page, and counts the images.
 
+#include <QFont>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainter>
+#include <QPointF>
 #include <QStringList>
+
+#include <vector>
 
 namespace pelnora::test {
 
@@ -35,17 +41,35 @@ inline int letterPageMetric(QPaintDevice::PaintDeviceMetric m)
 class TextEngine : public QPaintEngine
 {
   public:
+    struct Run {
+        QString text;
+        QFont font;
+        QPointF pos; // on the page
+    };
+
     TextEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
     bool begin(QPaintDevice *) override { return true; }
     bool end() override { return true; }
     void updateState(const QPaintEngineState &) override {}
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++images; }
+    void drawImage(const QRectF &, const QImage &, const QRectF &,
+                   Qt::ImageConversionFlags) override
+    {
+        ++images;
+    }
     void drawPath(const QPainterPath &) override {}
     // Qt's own fallbacks of the two polygon forms call each other.
     void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawTextItem(const QPointF &, const QTextItem &ti) override { texts << ti.text(); }
+    void drawTextItem(const QPointF &p, const QTextItem &ti) override
+    {
+        texts << ti.text();
+        runs.push_back(Run{ti.text(), ti.font(), painter()->combinedTransform().map(p)});
+    }
     Type type() const override { return QPaintEngine::User; }
+
     QStringList texts;
+    std::vector<Run> runs;
+    int images = 0;
 };
 
 class TextPage : public QPaintDevice

@@ -619,46 +619,8 @@ TEST_F(EventSmokeTest, QTestClickOnAShownPanel)
 }
 
 // A paint device that records the text runs drawn on it.
-class RecordingEngine : public QPaintEngine
-{
-  public:
-    struct Run {
-        QString text;
-        QFont font;
-        QPointF pos;
-    };
-
-    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++images; }
-    void drawImage(const QRectF &, const QImage &, const QRectF &,
-                   Qt::ImageConversionFlags) override
-    {
-        ++images;
-    }
-    void drawPath(const QPainterPath &) override {}
-    void drawTextItem(const QPointF &p, const QTextItem &ti) override
-    {
-        // Positions on the page.
-        runs.push_back(Run{ti.text(), ti.font(), painter()->combinedTransform().map(p)});
-    }
-    Type type() const override { return QPaintEngine::User; }
-
-    std::vector<Run> runs;
-    int images = 0;
-};
-
-class RecordingDevice : public QPaintDevice
-{
-  public:
-    QPaintEngine *paintEngine() const override { return &engine; }
-    mutable RecordingEngine engine;
-
-  protected:
-    int metric(PaintDeviceMetric m) const override { return test::letterPageMetric(m); }
-};
+using RecordingEngine = test::TextEngine;
+using RecordingDevice = test::TextPage;
 
 TEST_F(PanelTest, RubberBandLabelsAndCount)
 {
