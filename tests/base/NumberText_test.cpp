@@ -1,5 +1,7 @@
 #include "base/NumberText.h"
 
+#include "common/CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -97,22 +99,14 @@ TEST(NumberText, DecimalPatternsUseTheLocalesDecimalSign)
 // comma under de_DE); the texts follow only the QLocale they are given.
 TEST(NumberText, TextsIgnoreTheCLibrarysNumberLocale)
 {
-    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    const char *comma[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
-    bool set = false;
-    for (const char *name : comma)
-        if (std::setlocale(LC_NUMERIC, name)) {
-            set = true;
-            break;
-        }
-    if (!set)
+    const test::CommaNumericCLocale comma;
+    if (!comma.ok())
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     EXPECT_EQ(numtext::format(94.0, "0.00", QLocale(QLocale::English)), "94.00");
     EXPECT_EQ(numtext::format(0.125, "0.00", QLocale(QLocale::English)), "0.12");
     EXPECT_EQ(numtext::format(-2.5, "0.0", QLocale(QLocale::German)), "-2,5");
     EXPECT_EQ(numtext::doubleToString(4.9e-324), "4.9E-324");
     EXPECT_EQ(numtext::floatToString(2.5f), "2.5");
-    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST(NumberText, ParsingAcceptsFloatLiteralForms)

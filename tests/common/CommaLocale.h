@@ -10,16 +10,22 @@
 
 namespace pelnora::test {
 
-// QLocale::setDefault to German (decimal comma, dot grouping) while it lives.
-class GermanDefaultLocale {
+// QLocale::setDefault to the given locale while it lives.
+class LocaleGuard {
   public:
-    GermanDefaultLocale() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-    ~GermanDefaultLocale() { QLocale::setDefault(previous); }
-    GermanDefaultLocale(const GermanDefaultLocale &) = delete;
-    GermanDefaultLocale &operator=(const GermanDefaultLocale &) = delete;
+    explicit LocaleGuard(const QLocale &l) { QLocale::setDefault(l); }
+    ~LocaleGuard() { QLocale::setDefault(previous); }
+    LocaleGuard(const LocaleGuard &) = delete;
+    LocaleGuard &operator=(const LocaleGuard &) = delete;
 
   private:
     const QLocale previous;
+};
+
+// The default QLocale German (decimal comma, dot grouping) while it lives.
+class GermanDefaultLocale : public LocaleGuard {
+  public:
+    GermanDefaultLocale() : LocaleGuard(QLocale(QLocale::German, QLocale::Germany)) {}
 };
 
 // LC_NUMERIC of a comma-decimal locale while it lives, if the system has

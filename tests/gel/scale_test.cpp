@@ -1,5 +1,7 @@
 #include "gel/scale.h"
 
+#include "common/CommaLocale.h"
+
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -23,15 +25,7 @@ AxisMetrics fixedMetrics(int charWidth = 6)
     return m;
 }
 
-class LocaleGuard
-{
-  public:
-    explicit LocaleGuard(const QLocale &l) : saved_(QLocale()) { QLocale::setDefault(l); }
-    ~LocaleGuard() { QLocale::setDefault(saved_); }
-
-  private:
-    QLocale saved_;
-};
+using test::LocaleGuard;
 
 // The pH axis of the gel panel: pH 3 at the left, 10 at the right, 600 pixels.
 AxisScale phAxis()
