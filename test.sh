@@ -112,7 +112,9 @@ fi
 # The ThreadSanitizer pass: the test programs of the libraries that run
 # threads, each once whole, and of the desktop program the tests that hand
 # work between worker threads and the GUI thread.
-tsan_programs=(test_base test_model test_predict test_io test_service test_app test_programs)
+# Run whole (less the tests left out below):
+tsan_whole=(test_base test_model test_predict test_io test_service)
+tsan_programs=("${tsan_whole[@]}" test_app test_programs)
 tsan_app_filter='MainWindowTest.WorkerDeliveriesRunOnTheGuiThreadInOrder'
 tsan_app_filter+=':MainWindowTest.ProgressMonitorAndRepaintAskedForByAWorkerRunOnTheGuiThread'
 tsan_app_filter+=':MainWindowTest.GroupNameQuestionOfAWorkerIsAskedOnTheGuiThread'
@@ -128,8 +130,7 @@ tsan_skip+=':ProjectFileTest.LackOfMemoryIsALoadErrorAndLargeProjectsOpen'
 
 tsan_run() {
   local status=0
-  run_whole build-tsan/test_base build-tsan/test_model build-tsan/test_predict \
-    build-tsan/test_io build-tsan/test_service -- "--gtest_filter=-$tsan_skip" || status=1
+  run_whole "${tsan_whole[@]/#/build-tsan/}" -- "--gtest_filter=-$tsan_skip" || status=1
   run_whole build-tsan/test_app -- "--gtest_filter=$tsan_app_filter" || status=1
   # The renderer and the generator, each test in a process of its own: a
   # QProcess child starts with a vfork-like clone that shares the test's
