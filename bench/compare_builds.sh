@@ -18,11 +18,11 @@ WORK=$(mktemp -d /tmp/pelnora-compare-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 
 # The proteome and genome of bench/peers.py.
-/usr/bin/python3 -c "
+/usr/bin/python3 - "$ROOT" "$DATA" "$WORK" <<'EOF'
 import os, sys
-sys.path.insert(0, os.path.join('$ROOT', 'bench'))
+root, data, work = sys.argv[1:4]
+sys.path.insert(0, os.path.join(root, 'bench'))
 import peers
-data, work = '$DATA', '$WORK'
 peers.make_proteome(data, os.path.join(work, 'proteome.fa'))
 embl = os.path.join(data, 'embl')
 largest = max((os.path.join(embl, n) for n in os.listdir(embl)), key=os.path.getsize)
@@ -32,21 +32,21 @@ with open(os.path.join(work, 'genome.embl'), 'wb') as out:
         out.write(entry)
 
 # Files the renderer must refuse or read in part, made from a real entry.
-src = open(os.path.join(embl, 'AE017046.embl'), 'rb').read().split(b'\\n')
+src = open(os.path.join(embl, 'AE017046.embl'), 'rb').read().split(b'\n')
 ft = [i for i, l in enumerate(src) if l.startswith(b'FT   CDS')]
 def put(name, lines):
     os.makedirs(os.path.join(work, 'odd'), exist_ok=True)
-    open(os.path.join(work, 'odd', name), 'wb').write(b'\\n'.join(lines))
-empty = b'FT                   /note=\\\"\\\"'
-long_note = b'FT                   /note=\\\"' + b'x' * 2000000 + b'\\\"'
+    open(os.path.join(work, 'odd', name), 'wb').write(b'\n'.join(lines))
+empty = b'FT                   /note=""'
+long_note = b'FT                   /note="' + b'x' * 2000000 + b'"'
 put('overlong.embl', src[:ft[0] + 1] + [empty] + src[ft[0] + 1:ft[-1]] + [long_note] + src[ft[-1]:])
 put('huge.embl', src[:ft[-1]] + [b'FT   CDS             1..2147483648'] + src[ft[-1]:])
 put('dots.embl', [b'OS   ..' if l.startswith(b'OS   ') else l for l in src])
 put('slash.embl', [b'OS   a/b' if l.startswith(b'OS   ') else l for l in src[:ft[0] + 1]] + [empty] + src[ft[0] + 1:])
-cut = src[:ft[0]] + [b'FT   CDS             1..99999999', b'FT                   /translation=\\\"MKV\\\"'] + src[ft[0]:]
-text = b'\\n'.join(cut)
+cut = src[:ft[0]] + [b'FT   CDS             1..99999999', b'FT                   /translation="MKV"'] + src[ft[0]:]
+text = b'\n'.join(cut)
 open(os.path.join(work, 'odd', 'outside.embl'), 'wb').write(text[:text.rfind(b'//')])
-"
+EOF
 
 runall() { # build folder, output folder
   local B=$1 O=$2
