@@ -5,8 +5,9 @@
 
 namespace pelnora::test {
 
-// The C library's text of an error number in the current locale, as the
-// program quotes it in its messages (German under de_DE, for instance).
+// The C library's text of an error number in the current message locale, as
+// the program quotes it in its messages (the test programs pin LC_MESSAGES to
+// C, so the text is the English one).
 inline QString systemText(int errorNumber)
 {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
