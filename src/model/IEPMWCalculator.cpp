@@ -2,6 +2,7 @@
 
 #include "base/Console.h"
 #include "base/NumberText.h"
+#include "model/PiLanes.h"
 #include "model/PowerOfTen.h"
 
 #include <QReadLocker>
@@ -443,12 +444,24 @@ void IEPMWCalculator::calcPiMass(const TableState &state, std::span<const std::s
 {
     constexpr std::size_t kGroup = 64;
     std::array<Scan, kGroup> scans;
+    // The pI of a group in the lanes where the processor and the table allow
+    // it; the lanes give the same values as piWith.
+    pilanes::Columns columns;
+    const bool lanes = pilanes::columnsOf(state.rows, &columns);
+    std::array<std::array<int, 26>, kGroup> counts;
+    std::array<float, kGroup> pis;
+    std::array<bool, kGroup> redo;
     for (std::size_t first = 0; first < texts.size(); first += kGroup) {
         const std::size_t n = std::min(kGroup, texts.size() - first);
         scanTexts(state.rows, texts.subspan(first, n), scans.data());
         for (std::size_t i = 0; i < n; ++i)
-            out[first + i] = {piWith(state.rows, scans[i].counts, state.version), scans[i].mass,
-                              state.version};
+            counts[i] = scans[i].counts;
+        const bool wide = lanes && pilanes::piWide(columns, counts.data(), int(n), pis.data(), redo.data());
+        for (std::size_t i = 0; i < n; ++i) {
+            const float pi =
+                wide && !redo[i] ? pis[i] : piWith(state.rows, scans[i].counts, state.version);
+            out[first + i] = {pi, scans[i].mass, state.version};
+        }
     }
 }
 

@@ -407,6 +407,47 @@ TEST_F(CalculatorTest, ManyTextsAgreeExactlyWithThePlainComputation)
     t[8][1] = 9.25f;
     IEPMWCalculator::setpKsMW(t);
     check("edited");
+    // pK values far outside the usual ones: computed one protein at a time.
+    t[8][1] = 30.0f;
+    t[2][1] = -12.0f;
+    IEPMWCalculator::setpKsMW(t);
+    check("extreme pK");
+}
+
+// Proteins of every charge balance, from very acidic to very basic, many at
+// once: every pI as one protein alone gets it.
+TEST_F(CalculatorTest, ManyProteinsOfEveryChargeAgreeExactly)
+{
+    std::mt19937 rng(31);
+    const std::string neutral = "AFGILMNPQVW";
+    const std::string charged = "CDEHKRSTY";
+    std::vector<std::string> texts;
+    for (int i = 0; i < 4000; ++i) {
+        // A share of charged residues, and within them a share of each.
+        std::array<double, 9> weight{};
+        for (double &w : weight)
+            w = std::pow(double(rng() % 1000) / 1000.0, 3);
+        std::discrete_distribution<int> pick(weight.begin(), weight.end());
+        const int share = int(rng() % 100);
+        const int len = i % 50 == 0 ? int(rng() % 20000) : int(rng() % 900);
+        std::string s;
+        for (int k = 0; k < len; ++k)
+            s += int(rng() % 100) < share ? charged[std::size_t(pick(rng))]
+                                          : neutral[rng() % neutral.size()];
+        texts.push_back(s);
+    }
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    std::vector<IEPMWCalculator::PiMass> out(views.size());
+    IEPMWCalculator::calcPiMass(IEPMWCalculator::currentTable(), views, out.data());
+    float lowest = 14, highest = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const QString s = QString::fromLatin1(texts[i].data(), qsizetype(texts[i].size()));
+        ASSERT_EQ(out[i].pi, plainPi(s)) << i << ' ' << texts[i];
+        lowest = std::min(lowest, out[i].pi);
+        highest = std::max(highest, out[i].pi);
+    }
+    EXPECT_LT(lowest, 3.0f);
+    EXPECT_GT(highest, 12.0f);
 }
 
 TEST_F(CalculatorTest, BisectionGivesUpAfterTheIterationLimit)
@@ -421,6 +462,17 @@ TEST_F(CalculatorTest, BisectionGivesUpAfterTheIterationLimit)
     EXPECT_EQ(err.back(), '\n');
     EXPECT_EQ(pi, plainPi(seq));
     EXPECT_NEAR(pi, 7.25f, 0.01f);
+    // Among many proteins it is given up the same way, once, and the others
+    // are not held up.
+    const std::string bytes = seq.toStdString();
+    const std::vector<std::string_view> texts = {"KKDD", bytes, "HHCC", "DDDDK"};
+    std::vector<IEPMWCalculator::PiMass> out(texts.size());
+    testing::internal::CaptureStderr();
+    IEPMWCalculator::calcPiMass(IEPMWCalculator::currentTable(), texts, out.data());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), err);
+    EXPECT_EQ(out[1].pi, pi);
+    for (const std::size_t i : {0, 2, 3})
+        EXPECT_EQ(out[i].pi, plainPi(QString::fromLatin1(texts[i].data(), qsizetype(texts[i].size()))));
     // A sequence that converges prints nothing.
     testing::internal::CaptureStderr();
     IEPMWCalculator::calcPi(QStringLiteral("HHCC"));

@@ -1,3 +1,4 @@
+#include "model/PiLanes.h"
 #include "model/PowerOfTen.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 using namespace pelnora;
 
@@ -54,4 +56,43 @@ TEST(PowerOfTen, EdgesAndValuesOutsideTheFastRange)
     // Exact powers stay exact.
     for (int k = -10; k <= 10; ++k)
         EXPECT_EQ(powerOfTenFloat(k), static_cast<float>(std::pow(10.0, k))) << k;
+}
+
+// The powers of the pI lanes, eight at a time where the processor has
+// AVX-512: the same floats as pow gives, over the range the bisection uses,
+// including exponents whose power lies near a float rounding midpoint.
+TEST(PowerOfTen, LanesEqualPowRoundedToFloat)
+{
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> range(-30.0, 30.0);
+    std::vector<double> x;
+    for (int i = 0; i < 1000000; ++i) {
+        const double v = range(rng);
+        x.push_back(v);
+        x.push_back(static_cast<float>(v));
+        x.push_back(8.0 - static_cast<float>(v / 2 + 7));
+    }
+    for (const float pK : {3.1f, 3.65f, 4.25f, 6.0f, 8.5f, 10.07f, 10.53f, 12.48f, 13.6f}) {
+        float pH = pK - 0.01f;
+        for (int i = 0; i < 200000; ++i, pH = std::nextafter(pH, 100.0f))
+            x.push_back(static_cast<double>(pH - pK));
+    }
+    // Exponents whose power lies within a few double ulps of the midpoint
+    // between two floats, where a power a little off rounds the other way.
+    std::uniform_int_distribution<std::uint32_t> bits(std::bit_cast<std::uint32_t>(1e-30f),
+                                                      std::bit_cast<std::uint32_t>(1e30f));
+    for (int i = 0; i < 1000000; ++i) {
+        const float f = std::bit_cast<float>(bits(rng));
+        const double midpoint = (double(f) + double(std::nextafter(f, 2e30f))) / 2;
+        x.push_back(std::log10(midpoint));
+    }
+    for (const double v : {0.0, -0.0, 1.0, -1.0, 30.0, -30.0, 29.999999, -29.999999})
+        x.push_back(v);
+    // A tail of five after the groups of eight.
+    x.resize(x.size() - x.size() % 8 + 5);
+    std::vector<float> out(x.size(), -1.0f);
+    if (!pilanes::powersOfTenWide(x.data(), int(x.size()), out.data()))
+        GTEST_SKIP() << "no AVX-512 on this processor";
+    for (std::size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ(bitsOf(out[i]), powBits(x[i])) << x[i];
 }
