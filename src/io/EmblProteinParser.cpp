@@ -216,8 +216,7 @@ void EmblProteinParser::start()
     if (inPieces) {
         // The pieces' records have their pI and MW and were checked; those
         // of an earlier parse get theirs again, as in one pass.
-        parallelFor(int(before), kProteinsPerThread,
-                    [this](int i) { proteins[std::size_t(i)]->recalculate(); });
+        Protein::recalculateOnAllCores(std::span(proteins).first(before));
         if (!getEndWarning().isEmpty())
             warn(getEndWarning());
         intervals.moveInto(messages);
@@ -225,8 +224,7 @@ void EmblProteinParser::start()
     }
     // pI and MW of every record, on every core (also of those read before an
     // error: they are handed over).
-    parallelFor(int(proteins.size()), kProteinsPerThread,
-                [this](int i) { proteins[std::size_t(i)]->recalculate(); });
+    Protein::recalculateOnAllCores(proteins);
     if (!read)
         return;
     if (!getEndWarning().isEmpty())
@@ -324,8 +322,7 @@ bool EmblProteinParser::parseInPieces(MessageLog *intervals)
         }
         parser->readBytesInstead(QByteArray(), 0);
         piece.bytes = QByteArray();
-        for (const ProteinPtr &p : parser->proteins)
-            p->recalculate();
+        Protein::recalculate(parser->proteins);
         piece.parser = std::move(parser);
     });
 

@@ -439,29 +439,53 @@ IEPMWCalculator::PiMass IEPMWCalculator::calcPiMass(const TableState &state,
     return {piWith(state.rows, sc.counts, state.version), sc.mass, state.version};
 }
 
-void IEPMWCalculator::calcPiMass(const TableState &state, std::span<const std::string_view> texts,
-                                 PiMass *out)
+namespace {
+
+constexpr std::size_t kGroup = 64;
+
+// The values of up to kGroup scans: the pI in the lanes where the processor
+// and the table allow it (the lanes give the same values as piWith).
+void valuesOf(const IEPMWCalculator::TableState &state, const Scan *scans, std::size_t n,
+              IEPMWCalculator::PiMass *out)
 {
-    constexpr std::size_t kGroup = 64;
-    std::array<Scan, kGroup> scans;
-    // The pI of a group in the lanes where the processor and the table allow
-    // it; the lanes give the same values as piWith.
     pilanes::Columns columns;
-    const bool lanes = pilanes::columnsOf(state.rows, &columns);
     std::array<std::array<int, 26>, kGroup> counts;
     std::array<float, kGroup> pis;
     std::array<bool, kGroup> redo;
+    bool wide = pilanes::columnsOf(state.rows, &columns);
+    if (wide) {
+        for (std::size_t i = 0; i < n; ++i)
+            counts[i] = scans[i].counts;
+        wide = pilanes::piWide(columns, counts.data(), int(n), pis.data(), redo.data());
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const float pi = wide && !redo[i] ? pis[i] : piWith(state.rows, scans[i].counts, state.version);
+        out[i] = {pi, scans[i].mass, state.version};
+    }
+}
+
+} // namespace
+
+void IEPMWCalculator::calcPiMass(const TableState &state, std::span<const std::string_view> texts,
+                                 PiMass *out)
+{
+    std::array<Scan, kGroup> scans;
     for (std::size_t first = 0; first < texts.size(); first += kGroup) {
         const std::size_t n = std::min(kGroup, texts.size() - first);
         scanTexts(state.rows, texts.subspan(first, n), scans.data());
+        valuesOf(state, scans.data(), n, out + first);
+    }
+}
+
+void IEPMWCalculator::calcPiMass(const TableState &state, std::span<const QString> sequences,
+                                 PiMass *out)
+{
+    std::array<Scan, kGroup> scans;
+    for (std::size_t first = 0; first < sequences.size(); first += kGroup) {
+        const std::size_t n = std::min(kGroup, sequences.size() - first);
         for (std::size_t i = 0; i < n; ++i)
-            counts[i] = scans[i].counts;
-        const bool wide = lanes && pilanes::piWide(columns, counts.data(), int(n), pis.data(), redo.data());
-        for (std::size_t i = 0; i < n; ++i) {
-            const float pi =
-                wide && !redo[i] ? pis[i] : piWith(state.rows, scans[i].counts, state.version);
-            out[first + i] = {pi, scans[i].mass, state.version};
-        }
+            scans[i] = scan(state.rows, sequences[first + i]);
+        valuesOf(state, scans.data(), n, out + first);
     }
 }
 

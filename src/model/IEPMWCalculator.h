@@ -54,6 +54,10 @@ class IEPMWCalculator {
     // keeps). Several texts are worked on at once.
     static void calcPiMass(const TableState &table, std::span<const std::string_view> texts,
                            PiMass *out);
+    // The same for sequences of any letters (as calcPiMass(table, sequence)
+    // counts them), several at once.
+    static void calcPiMass(const TableState &table, std::span<const QString> sequences,
+                           PiMass *out);
     // The version of the table: above 0, raised by every change.
     static std::uint64_t tableVersion();
     // The 20 standard rows (A C D E F G H I K L M N P Q R S T V W Y).

@@ -1,13 +1,16 @@
 #include "model/Protein.h"
 
+#include "base/Parallel.h"
 #include "model/DiskCache.h"
 #include "model/IEPMWCalculator.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 namespace pelnora {
 
@@ -259,6 +262,61 @@ void Protein::recalculate()
         valuesTable = v.table;
     }
     calcCleavedIEPMW();
+}
+
+void Protein::recalculate(std::span<const std::shared_ptr<Protein>> proteins)
+{
+    constexpr std::size_t kGroup = 64;
+    const IEPMWCalculator::TableState table = IEPMWCalculator::currentTable();
+    std::vector<Protein *> whole, mature;
+    std::vector<QString> texts, matureTexts;
+    std::vector<IEPMWCalculator::PiMass> values(kGroup);
+    for (std::size_t first = 0; first < proteins.size(); first += kGroup) {
+        const std::size_t n = std::min(kGroup, proteins.size() - first);
+        whole.clear();
+        mature.clear();
+        texts.clear();
+        matureTexts.clear();
+        for (std::size_t i = first; i < first + n; ++i) {
+            Protein *p = proteins[i].get();
+            if (!p)
+                continue;
+            const bool wholeDue = p->valuesTable != table.version;
+            const bool matureDue = p->matureTable != table.version || p->matureCut != p->cleavagepos;
+            if (!wholeDue && !matureDue)
+                continue;
+            const QString seq = p->getAAsequence();
+            if (wholeDue) {
+                whole.push_back(p);
+                texts.push_back(seq);
+            }
+            if (matureDue && !seq.isEmpty() && p->cleavagepos > 0 && p->cleavagepos <= seq.size()) {
+                mature.push_back(p);
+                matureTexts.push_back(seq.mid(p->cleavagepos));
+            }
+        }
+        IEPMWCalculator::calcPiMass(table, texts, values.data());
+        for (std::size_t k = 0; k < whole.size(); ++k)
+            whole[k]->setComputedValues(values[k].pi, values[k].mass, values[k].table);
+        IEPMWCalculator::calcPiMass(table, matureTexts, values.data());
+        for (std::size_t k = 0; k < mature.size(); ++k) {
+            Protein &p = *mature[k];
+            p.ciep = values[k].pi;
+            p.cmass = values[k].mass;
+            p.matureTable = values[k].table;
+            p.matureCut = p.cleavagepos;
+        }
+    }
+}
+
+void Protein::recalculateOnAllCores(std::span<const std::shared_ptr<Protein>> proteins)
+{
+    constexpr int kGroup = 64;
+    const int n = int(proteins.size());
+    parallelFor((n + kGroup - 1) / kGroup, std::max(1, kProteinsPerThread / kGroup), [&](int g) {
+        const std::size_t first = std::size_t(g) * kGroup;
+        recalculate(proteins.subspan(first, std::min(std::size_t(kGroup), proteins.size() - first)));
+    });
 }
 
 void Protein::calcCleavedIEPMW()

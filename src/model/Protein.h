@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace pelnora {
@@ -95,6 +96,12 @@ class Protein {
     // once per sequence (and cleavage position) and amino-acid table; values
     // set from outside are always replaced.
     virtual void recalculate();
+    // recalculate() of every protein (null entries skipped), many at a time
+    // so that their pI values are bisected side by side, with the values
+    // recalculate() gives one by one: on this thread, or spread over every
+    // core.
+    static void recalculate(std::span<const std::shared_ptr<Protein>> proteins);
+    static void recalculateOnAllCores(std::span<const std::shared_ptr<Protein>> proteins);
     virtual void paintText(bool v) { paintText_ = v; }
     virtual bool isVisible() const { return visible; }
     virtual bool isPaintText() const { return paintText_; }

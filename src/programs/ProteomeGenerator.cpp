@@ -967,8 +967,7 @@ bool PNRExport::predictSignalPeptides(std::vector<ProteinPtr> &proteins, const Q
             ok = false;
         }
     }
-    parallelFor(int(proteins.size()), kProteinsPerThread,
-                [&](int i) { proteins[std::size_t(i)]->recalculate(); });
+    Protein::recalculateOnAllCores(proteins);
     return ok;
 }
 

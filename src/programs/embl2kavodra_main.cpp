@@ -3,12 +3,14 @@
 
 #include "base/GuiThread.h"
 #include "programs/EMBL2Kavodra.h"
+#include "programs/HeapPadding.h"
 
 #include <QGuiApplication>
 #include <QStringList>
 
 int main(int argc, char **argv)
 {
+    pelnora::padThreadHeaps();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -3,7 +3,10 @@
 #include "model/Protein.h"
 
 #include <QLocale>
+#include <array>
 #include <atomic>
+#include <bit>
+#include <random>
 #include <thread>
 #include <vector>
 #include <cmath>
@@ -407,4 +410,82 @@ TEST_F(ProteinTest, KeptValuesNeverOutliveWhatTheyWereComputedFrom)
     IEPMWCalculator::resetTable();
     p.recalculate();
     EXPECT_EQ(p.getIEP(), pi);
+}
+
+// Proteins recalculated many at a time (on this thread and on every core)
+// end with the values that recalculating them one by one gives, whatever
+// state each was in: new sequences, values set from outside, cleavage
+// positions inside, at and beyond the end, values that are still current.
+TEST_F(ProteinTest, ManyAtOnceGetTheValuesOfOneByOne)
+{
+    std::mt19937 rng(3);
+    const std::string letters = "ACDEFGHIKLMNPQRSTVWYacdehkry";
+    std::vector<QString> seqs = {QString(), QStringLiteral("K"), QStringLiteral("DDDD")};
+    for (int i = 0; i < 300; ++i) {
+        QString s;
+        const int len = i % 40 == 0 ? int(rng() % 3000) : int(rng() % 400);
+        for (int k = 0; k < len; ++k)
+            s += QLatin1Char(letters[rng() % letters.size()]);
+        seqs.push_back(s);
+    }
+    // Three equal sets of records, each changed the same way.
+    std::array<std::vector<ProteinPtr>, 3> sets;
+    for (auto &set : sets)
+        for (const QString &s : seqs)
+            set.push_back(std::make_shared<Protein>(QStringLiteral("n"), s));
+    const auto change = [&](int round) {
+        for (auto &set : sets) {
+            std::mt19937 pick{unsigned(round)};
+            for (const ProteinPtr &p : set) {
+                switch (pick() % 5) {
+                case 0:
+                    p->setCleavagePosition(int(pick() % 40), 0.9f);
+                    break;
+                case 1:
+                    p->setIEP(1.5f);
+                    p->setCleavedMW(2.0f);
+                    break;
+                case 2:
+                    p->setAAsequence(p->getAAsequence() + QStringLiteral("KR"));
+                    break;
+                case 3:
+                    p->setCleavagePosition(int(p->getAAsequence().size()) + int(pick() % 2), 0.9f);
+                    break;
+                default:
+                    break; // stays as it is
+                }
+            }
+        }
+    };
+    const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    const auto compare = [&](const char *when) {
+        for (const ProteinPtr &p : sets[0])
+            p->recalculate();
+        std::vector<ProteinPtr> withGaps = sets[1];
+        withGaps.insert(withGaps.begin() + 7, nullptr);
+        withGaps.push_back(nullptr);
+        Protein::recalculate(withGaps);
+        Protein::recalculateOnAllCores(sets[2]);
+        for (std::size_t i = 0; i < seqs.size(); ++i) {
+            const Protein &one = *sets[0][i];
+            for (const auto *set : {&sets[1], &sets[2]}) {
+                const Protein &many = *(*set)[i];
+                ASSERT_EQ(bits(many.getIEP()), bits(one.getIEP())) << when << ' ' << i;
+                ASSERT_EQ(bits(many.getMass()), bits(one.getMass())) << when << ' ' << i;
+                ASSERT_EQ(bits(many.getCleavedIEP()), bits(one.getCleavedIEP())) << when << ' ' << i;
+                ASSERT_EQ(bits(many.getCleavedMW()), bits(one.getCleavedMW())) << when << ' ' << i;
+            }
+        }
+    };
+    for (int round = 1; round <= 4; ++round) {
+        change(round);
+        compare("after changes");
+    }
+    auto t = IEPMWCalculator::getpKsMW();
+    t[8][1] = 9.0f; // lysine
+    t[0][0] = 90.0f; // alanine
+    IEPMWCalculator::setpKsMW(t);
+    compare("new table");
+    compare("nothing changed");
+    IEPMWCalculator::resetTable();
 }
