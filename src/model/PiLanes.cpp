@@ -1,5 +1,7 @@
 #include "model/PiLanes.h"
 
+#include "base/ProcessorFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,15 +33,6 @@ bool columnsOf(const std::array<std::array<float, 3>, kLetters> &rows, Columns *
 
 #if defined(__x86_64__)
 namespace {
-
-bool hasAvx512()
-{
-    static const bool wide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0;
-    }();
-    return wide;
-}
 
 // 2^(j/16), j = 0..15, each to within an ulp, in two registers' worth.
 struct PowersOfTwo {
@@ -238,7 +231,7 @@ __attribute__((target("avx512f"))) void piAvx512(const Columns &columns,
 bool powersOfTenWide(const double *x, int count, float *out)
 {
 #if defined(__x86_64__)
-    if (!hasAvx512())
+    if (!cpu::hasAvx512())
         return false;
     powersOfTenAvx512(x, count, out);
     return true;
@@ -252,7 +245,7 @@ bool piWide(const Columns &columns, const std::array<int, kLetters> *counts, int
             bool *redo)
 {
 #if defined(__x86_64__)
-    if (!hasAvx512())
+    if (!cpu::hasAvx512())
         return false;
     piAvx512(columns, counts, count, pi, redo);
     return true;

@@ -1,5 +1,7 @@
 #include "predict/EmissionRows.h"
 
+#include "base/ProcessorFeatures.h"
+
 #include <algorithm>
 
 #if defined(__x86_64__)
@@ -21,17 +23,6 @@ void readOutRowsPlain(const EmissionRows &t, const std::uint16_t *residue, int c
 
 #if defined(__x86_64__)
 namespace {
-
-// Whether the processor (and the system, which must save the registers)
-// runs AVX-512 with 16-bit permutes, asked once.
-bool hasWidePermutes()
-{
-    static const bool wide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
-    }();
-    return wide;
-}
 
 // A row of at most 32 values sits in one register; a residue's index picks
 // its value there. Masked loads and stores touch only the values in use.
@@ -60,7 +51,7 @@ bool readOutRowsWide(const EmissionRows &t, const std::uint16_t *residue, int co
                      std::int16_t *out, std::size_t outStride)
 {
 #if defined(__x86_64__)
-    if (t.letters < 1 || t.letters > 32 || !hasWidePermutes())
+    if (t.letters < 1 || t.letters > 32 || !cpu::hasAvx512WithBytes())
         return false;
     readOutRowsAvx512(t, residue, count, out, outStride);
     return true;
