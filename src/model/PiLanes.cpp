@@ -50,13 +50,11 @@ const PowersOfTwo &powersOfTwo()
     return table;
 }
 
-// 10^x of eight doubles (|x| <= 30), rounded to float. x = n log10(2) / 16
-// + r with |r| <= log10(2) / 32, 10^x = 2^(n / 16) e^(r ln 10); the series
-// of e^u is far more precise than the float result needs. A result whose
-// dropped bits lie near the float rounding midpoint is taken from pow, as
-// powerOfTenFloat does, so that both round alike.
-__attribute__((target("avx512f"))) __m256 powerOfTen8(__m512d x, const __m512d twoLow,
-                                                       const __m512d twoHigh)
+// 10^x of eight doubles (|x| <= 30) to within a few ulps. x = n log10(2) /
+// 16 + r with |r| <= log10(2) / 32, 10^x = 2^(n / 16) e^(r ln 10); the series
+// of e^u is far more precise than the float result needs.
+__attribute__((target("avx512f"))) __m512d tenToThe8(__m512d x, const __m512d twoLow,
+                                                      const __m512d twoHigh)
 {
     constexpr double kSixteenLog2Of10 = 53.150849518197795;
     // log10(2) / 16 as hi + lo: hi has 31 significant bits, so that n * hi is
@@ -84,7 +82,14 @@ __attribute__((target("avx512f"))) __m256 powerOfTen8(__m512d x, const __m512d t
     const __m512d two = _mm512_permutex2var_pd(twoLow, n, twoHigh);
     using Lanes64 = std::int64_t __attribute__((vector_size(64)));
     const __m512i exponent = __m512i(((Lanes64(n) >> 4) + 1023) << 52);
-    const __m512d y = _mm512_mul_pd(_mm512_mul_pd(two, e), _mm512_castsi512_pd(exponent));
+    return _mm512_mul_pd(_mm512_mul_pd(two, e), _mm512_castsi512_pd(exponent));
+}
+
+// y, a power 10^x to within a few ulps, rounded to float. One whose dropped
+// bits lie near the float rounding midpoint is taken from pow, as
+// powerOfTenFloat does, so that both round alike.
+__attribute__((target("avx512f"))) __m256 roundedPower8(__m512d y, __m512d x)
+{
     const __m512i dropped =
         _mm512_and_si512(_mm512_castpd_si512(y), _mm512_set1_epi64((std::int64_t(1) << 29) - 1));
     const __m512i fromMidpoint = _mm512_sub_epi64(dropped, _mm512_set1_epi64(std::int64_t(1) << 28));
@@ -102,6 +107,13 @@ __attribute__((target("avx512f"))) __m256 powerOfTen8(__m512d x, const __m512d t
         out = _mm256_load_ps(ys);
     }
     return out;
+}
+
+// 10^x rounded to float, as powerOfTenFloat gives it (|x| <= 30).
+__attribute__((target("avx512f"))) inline __m256 powerOfTen8(__m512d x, const __m512d twoLow,
+                                                              const __m512d twoHigh)
+{
+    return roundedPower8(tenToThe8(x, twoLow, twoHigh), x);
 }
 
 // The two halves of sixteen floats as doubles, and back. (The forms with a
@@ -131,6 +143,25 @@ __attribute__((target("avx512f"))) void powersOfTenAvx512(const double *x, int c
         _mm256_store_ps(y, powerOfTen8(_mm512_maskz_loadu_pd(mask, x + k), twoLow, twoHigh));
         std::copy_n(y, n, out + k);
     }
+}
+
+// 10^x rounded to float for x, the float difference a - b of two floats (pH
+// - pK for an acid row, pK - pH for an alkaline one), from ten = 10^a and
+// power = 10^-b: 10^x = 10^a 10^-b 10^(x - (a - b)). In double a - b is
+// exact (off by an ulp only for a pH or pK within 2^-20 of 0), x differs from
+// it by the rounding to float alone, so the last factor lies within
+// 10^(+-2^-24 * 64) of 1, where two terms of its series are far more than
+// enough. The product lies within some ulps of the power, far inside the
+// band around a float rounding midpoint where pow decides.
+__attribute__((target("avx512f"))) inline __m256 differencePower8(__m512d x, __m512d a, __m512d b,
+                                                                   __m512d ten, __m512d power)
+{
+    constexpr double kLn10 = 2.302585092994046;
+    const __m512d u = _mm512_mul_pd(_mm512_sub_pd(x, _mm512_sub_pd(a, b)), _mm512_set1_pd(kLn10));
+    const __m512d correction = _mm512_add_pd(
+        _mm512_set1_pd(1.0), _mm512_mul_pd(u, _mm512_add_pd(_mm512_set1_pd(1.0),
+                                                           _mm512_mul_pd(u, _mm512_set1_pd(0.5)))));
+    return roundedPower8(_mm512_mul_pd(_mm512_mul_pd(ten, power), correction), x);
 }
 
 // A pI takes 20 to 30 steps; a lane still far from charge 0 after this many
@@ -167,6 +198,13 @@ __attribute__((target("avx512f"))) void piAvx512(const Columns &columns,
     };
     for (int k = 0; k < kLanes; ++k)
         load(k);
+    // 10^-pK of an acid row and 10^pK of an alkaline one: the rows' powers
+    // come from those of pH.
+    alignas(64) double rowPower[kLetters];
+    for (int c = 0; c < columns.n; ++c) {
+        const double pK = columns.pK[std::size_t(c)];
+        rowPower[c] = std::pow(10.0, columns.acid[std::size_t(c)] ? -pK : pK);
+    }
     __m512 vpH = _mm512_load_ps(pH), vstep = _mm512_load_ps(step);
     __m512i vsteps = _mm512_load_si512(steps);
     const __m512 one = _mm512_set1_ps(1.0f);
@@ -175,8 +213,14 @@ __attribute__((target("avx512f"))) void piAvx512(const Columns &columns,
         // then each charged row in table order.
         const __m512d pHLow = lowHalf(vpH), pHHigh = highHalf(vpH);
         const __m512d eight = _mm512_set1_pd(8.0), shift = _mm512_set1_pd(3.1);
-        const __m512 n = joined(powerOfTen8(_mm512_sub_pd(eight, pHLow), twoLow, twoHigh),
-                                powerOfTen8(_mm512_sub_pd(eight, pHHigh), twoLow, twoHigh));
+        // 10^pH and 10^-pH; 10^(8 - pH) = 10^8 10^-pH, 8 - pH being exact.
+        const __m512d upLow = tenToThe8(pHLow, twoLow, twoHigh);
+        const __m512d upHigh = tenToThe8(pHHigh, twoLow, twoHigh);
+        const __m512d downLow = _mm512_div_pd(_mm512_set1_pd(1.0), upLow);
+        const __m512d downHigh = _mm512_div_pd(_mm512_set1_pd(1.0), upHigh);
+        const __m512d e8 = _mm512_set1_pd(1e8);
+        const __m512 n = joined(roundedPower8(_mm512_mul_pd(e8, downLow), _mm512_sub_pd(eight, pHLow)),
+                                roundedPower8(_mm512_mul_pd(e8, downHigh), _mm512_sub_pd(eight, pHHigh)));
         const __m512 c = joined(powerOfTen8(_mm512_sub_pd(pHLow, shift), twoLow, twoHigh),
                                 powerOfTen8(_mm512_sub_pd(pHHigh, shift), twoLow, twoHigh));
         __m512 vq = _mm512_sub_ps(_mm512_div_ps(n, _mm512_add_ps(n, one)),
@@ -187,8 +231,12 @@ __attribute__((target("avx512f"))) void piAvx512(const Columns &columns,
             const __m512 pK = _mm512_set1_ps(columns.pK[std::size_t(r)]);
             const bool acid = columns.acid[std::size_t(r)];
             const __m512 d = acid ? _mm512_sub_ps(vpH, pK) : _mm512_sub_ps(pK, vpH);
-            const __m512 x = joined(powerOfTen8(lowHalf(d), twoLow, twoHigh),
-                                    powerOfTen8(highHalf(d), twoLow, twoHigh));
+            const __m512d k = _mm512_set1_pd(double(columns.pK[std::size_t(r)]));
+            const __m512d power = _mm512_set1_pd(rowPower[r]);
+            const __m512 x = acid ? joined(differencePower8(lowHalf(d), pHLow, k, upLow, power),
+                                           differencePower8(highHalf(d), pHHigh, k, upHigh, power))
+                                  : joined(differencePower8(lowHalf(d), k, pHLow, downLow, power),
+                                           differencePower8(highHalf(d), k, pHHigh, downHigh, power));
             const __m512 term = _mm512_div_ps(_mm512_mul_ps(_mm512_load_ps(laneCount[r]), x),
                                               _mm512_add_ps(x, one));
             vq = acid ? _mm512_sub_ps(vq, term) : _mm512_add_ps(vq, term);
@@ -225,8 +273,43 @@ __attribute__((target("avx512f"))) void piAvx512(const Columns &columns,
     }
 }
 
+__attribute__((target("avx512f"))) void rowPowersAvx512(const float *pH, int count, float pK,
+                                                        bool acid, float *out)
+{
+    const __m512d twoLow = _mm512_load_pd(powersOfTwo().v), twoHigh = _mm512_load_pd(powersOfTwo().v + 8);
+    const __m512d k = _mm512_set1_pd(double(pK));
+    const __m512d power = _mm512_set1_pd(std::pow(10.0, acid ? -double(pK) : double(pK)));
+    for (int i = 0; i < count; i += 8) {
+        alignas(32) float in[8] = {7, 7, 7, 7, 7, 7, 7, 7}, d[8], y[8];
+        const int n = std::min(8, count - i);
+        std::copy_n(pH + i, n, in);
+        for (int j = 0; j < 8; ++j)
+            d[j] = acid ? in[j] - pK : pK - in[j];
+        const __m512d p = _mm512_maskz_cvtps_pd(0xff, _mm256_load_ps(in));
+        const __m512d x = _mm512_maskz_cvtps_pd(0xff, _mm256_load_ps(d));
+        const __m512d up = tenToThe8(p, twoLow, twoHigh);
+        _mm256_store_ps(y, acid ? differencePower8(x, p, k, up, power)
+                                : differencePower8(x, k, p, _mm512_div_pd(_mm512_set1_pd(1.0), up),
+                                                   power));
+        std::copy_n(y, n, out + i);
+    }
+}
+
 } // namespace
 #endif
+
+bool rowPowersWide(const float *pH, int count, float pK, bool acid, float *out)
+{
+#if defined(__x86_64__)
+    if (!cpu::hasAvx512())
+        return false;
+    rowPowersAvx512(pH, count, pK, acid, out);
+    return true;
+#else
+    (void)pH, (void)count, (void)pK, (void)acid, (void)out;
+    return false;
+#endif
+}
 
 bool powersOfTenWide(const double *x, int count, float *out)
 {

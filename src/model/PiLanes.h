@@ -40,4 +40,10 @@ bool piWide(const Columns &columns, const std::array<int, kLetters> *counts, int
 // false when the processor lacks AVX-512. For tests.
 bool powersOfTenWide(const double *x, int count, float *out);
 
+// The powers of a charged row as the lanes make them from those of pH:
+// 10^(pH[k] - pK) for an acid row, 10^(pK - pH[k]) for an alkaline one (the
+// difference taken in float), rounded to float, for pH[k] in (-6, 20) and
+// pK in -9 .. 23; false when the processor lacks AVX-512. For tests.
+bool rowPowersWide(const float *pH, int count, float pK, bool acid, float *out);
+
 } // namespace pelnora::pilanes

@@ -96,3 +96,39 @@ TEST(PowerOfTen, LanesEqualPowRoundedToFloat)
     for (std::size_t i = 0; i < x.size(); ++i)
         ASSERT_EQ(bitsOf(out[i]), powBits(x[i])) << x[i];
 }
+
+// The powers of the charged rows as the pI lanes make them from 10^pH: the
+// same floats as pow gives for the float difference, over pH values across
+// the bisection's range (dense around 0 and around the pK), for acid and
+// alkaline rows of usual and extreme pK values.
+TEST(PowerOfTen, LaneRowPowersEqualPowRoundedToFloat)
+{
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<float> range(-5.999f, 19.999f);
+    std::vector<float> pH;
+    for (int i = 0; i < 200000; ++i)
+        pH.push_back(range(rng));
+    for (float v = 0x1p-30f; v < 1e-3f; v *= 1.01f) {
+        pH.push_back(v);
+        pH.push_back(-v);
+    }
+    pH.push_back(0.0f);
+    std::vector<float> out;
+    for (const float pK : {3.65f, 4.25f, 6.0f, 8.5f, 10.07f, 12.48f, 13.6f, -9.0f, 23.0f, 1e-7f, -3e-9f}) {
+        std::vector<float> at = pH;
+        float v = pK - 0.001f;
+        for (int i = 0; i < 20000; ++i, v = std::nextafter(v, 100.0f))
+            if (v > -6.0f && v < 20.0f)
+                at.push_back(v);
+        out.resize(at.size());
+        for (const bool acid : {true, false}) {
+            if (!pilanes::rowPowersWide(at.data(), int(at.size()), pK, acid, out.data()))
+                GTEST_SKIP() << "no AVX-512 on this processor";
+            for (std::size_t i = 0; i < at.size(); ++i) {
+                const float d = acid ? at[i] - pK : pK - at[i];
+                ASSERT_EQ(bitsOf(out[i]), powBits(static_cast<double>(d)))
+                    << "pH " << at[i] << " pK " << pK << (acid ? " acid" : " alkaline");
+            }
+        }
+    }
+}
