@@ -459,7 +459,8 @@ void valuesOf(const IEPMWCalculator::TableState &state, const Scan *scans, std::
         wide = pilanes::piWide(columns, counts.data(), int(n), pis.data(), redo.data());
     }
     for (std::size_t i = 0; i < n; ++i) {
-        const float pi = wide && !redo[i] ? pis[i] : piWith(state.rows, scans[i].counts, state.version);
+        const float pi =
+            wide && !redo[i] ? pis[i] : piWith(state.rows, scans[i].counts, state.version);
         out[i] = {pi, scans[i].mass, state.version};
     }
 }

@@ -92,7 +92,8 @@ __attribute__((target("avx512f"))) __m256 roundedPower8(__m512d y, __m512d x)
 {
     const __m512i dropped =
         _mm512_and_si512(_mm512_castpd_si512(y), _mm512_set1_epi64((std::int64_t(1) << 29) - 1));
-    const __m512i fromMidpoint = _mm512_sub_epi64(dropped, _mm512_set1_epi64(std::int64_t(1) << 28));
+    const __m512i fromMidpoint =
+        _mm512_sub_epi64(dropped, _mm512_set1_epi64(std::int64_t(1) << 28));
     const __mmask8 near = _mm512_cmpgt_epi64_mask(fromMidpoint, _mm512_set1_epi64(-4096)) &
                           _mm512_cmplt_epi64_mask(fromMidpoint, _mm512_set1_epi64(4096));
     __m256 out = _mm512_maskz_cvtpd_ps(0xff, y);
@@ -135,7 +136,8 @@ __attribute__((target("avx512f"))) inline __m512 joined(__m256 low, __m256 high)
 
 __attribute__((target("avx512f"))) void powersOfTenAvx512(const double *x, int count, float *out)
 {
-    const __m512d twoLow = _mm512_load_pd(powersOfTwo().v), twoHigh = _mm512_load_pd(powersOfTwo().v + 8);
+    const __m512d twoLow = _mm512_load_pd(powersOfTwo().v);
+    const __m512d twoHigh = _mm512_load_pd(powersOfTwo().v + 8);
     for (int k = 0; k < count; k += 8) {
         const int n = count - k < 8 ? count - k : 8;
         const __mmask8 mask = __mmask8((1u << n) - 1);
@@ -173,7 +175,8 @@ __attribute__((target("avx512f"))) void piAvx512(const Columns &columns,
                                                  int count, float *pi, bool *redo)
 {
     constexpr int kLanes = 16;
-    const __m512d twoLow = _mm512_load_pd(powersOfTwo().v), twoHigh = _mm512_load_pd(powersOfTwo().v + 8);
+    const __m512d twoLow = _mm512_load_pd(powersOfTwo().v);
+    const __m512d twoHigh = _mm512_load_pd(powersOfTwo().v + 8);
     alignas(64) float laneCount[kLetters][kLanes] = {};
     alignas(64) float pH[kLanes], step[kLanes];
     alignas(64) int steps[kLanes];
@@ -187,8 +190,8 @@ __attribute__((target("avx512f"))) void piAvx512(const Columns &columns,
         steps[k] = 0;
         protein[k] = next < count ? next : -1;
         for (int c = 0; c < columns.n; ++c)
-            laneCount[c][k] = next < count ? static_cast<float>(counts[next][std::size_t(columns.row[std::size_t(c)])])
-                                           : 0.0f;
+            laneCount[c][k] =
+                next < count ? float(counts[next][std::size_t(columns.row[std::size_t(c)])]) : 0.0f;
         if (next < count) {
             busy = __mmask16(busy | (1u << k));
             ++next;
@@ -219,8 +222,9 @@ __attribute__((target("avx512f"))) void piAvx512(const Columns &columns,
         const __m512d downLow = _mm512_div_pd(_mm512_set1_pd(1.0), upLow);
         const __m512d downHigh = _mm512_div_pd(_mm512_set1_pd(1.0), upHigh);
         const __m512d e8 = _mm512_set1_pd(1e8);
-        const __m512 n = joined(roundedPower8(_mm512_mul_pd(e8, downLow), _mm512_sub_pd(eight, pHLow)),
-                                roundedPower8(_mm512_mul_pd(e8, downHigh), _mm512_sub_pd(eight, pHHigh)));
+        const __m512 n =
+            joined(roundedPower8(_mm512_mul_pd(e8, downLow), _mm512_sub_pd(eight, pHLow)),
+                   roundedPower8(_mm512_mul_pd(e8, downHigh), _mm512_sub_pd(eight, pHHigh)));
         const __m512 c = joined(powerOfTen8(_mm512_sub_pd(pHLow, shift), twoLow, twoHigh),
                                 powerOfTen8(_mm512_sub_pd(pHHigh, shift), twoLow, twoHigh));
         __m512 vq = _mm512_sub_ps(_mm512_div_ps(n, _mm512_add_ps(n, one)),
@@ -233,10 +237,11 @@ __attribute__((target("avx512f"))) void piAvx512(const Columns &columns,
             const __m512 d = acid ? _mm512_sub_ps(vpH, pK) : _mm512_sub_ps(pK, vpH);
             const __m512d k = _mm512_set1_pd(double(columns.pK[std::size_t(r)]));
             const __m512d power = _mm512_set1_pd(rowPower[r]);
-            const __m512 x = acid ? joined(differencePower8(lowHalf(d), pHLow, k, upLow, power),
-                                           differencePower8(highHalf(d), pHHigh, k, upHigh, power))
-                                  : joined(differencePower8(lowHalf(d), k, pHLow, downLow, power),
-                                           differencePower8(highHalf(d), k, pHHigh, downHigh, power));
+            const __m512 x =
+                acid ? joined(differencePower8(lowHalf(d), pHLow, k, upLow, power),
+                              differencePower8(highHalf(d), pHHigh, k, upHigh, power))
+                     : joined(differencePower8(lowHalf(d), k, pHLow, downLow, power),
+                              differencePower8(highHalf(d), k, pHHigh, downHigh, power));
             const __m512 term = _mm512_div_ps(_mm512_mul_ps(_mm512_load_ps(laneCount[r]), x),
                                               _mm512_add_ps(x, one));
             vq = acid ? _mm512_sub_ps(vq, term) : _mm512_add_ps(vq, term);
@@ -244,7 +249,8 @@ __attribute__((target("avx512f"))) void piAvx512(const Columns &columns,
         const __m512 zero = _mm512_setzero_ps();
         const __mmask16 negative = _mm512_cmp_ps_mask(vq, zero, _CMP_LT_OQ);
         const __mmask16 positive = _mm512_cmp_ps_mask(vq, zero, _CMP_GT_OQ);
-        vstep = _mm512_mask_mul_ps(vstep, __mmask16(negative | positive), vstep, _mm512_set1_ps(0.5f));
+        vstep = _mm512_mask_mul_ps(vstep, __mmask16(negative | positive), vstep,
+                                   _mm512_set1_ps(0.5f));
         vpH = _mm512_mask_sub_ps(vpH, negative, vpH, vstep);
         vpH = _mm512_mask_add_ps(vpH, positive, vpH, vstep);
         vsteps = _mm512_add_epi32(vsteps, _mm512_set1_epi32(1));
@@ -276,7 +282,8 @@ __attribute__((target("avx512f"))) void piAvx512(const Columns &columns,
 __attribute__((target("avx512f"))) void rowPowersAvx512(const float *pH, int count, float pK,
                                                         bool acid, float *out)
 {
-    const __m512d twoLow = _mm512_load_pd(powersOfTwo().v), twoHigh = _mm512_load_pd(powersOfTwo().v + 8);
+    const __m512d twoLow = _mm512_load_pd(powersOfTwo().v);
+    const __m512d twoHigh = _mm512_load_pd(powersOfTwo().v + 8);
     const __m512d k = _mm512_set1_pd(double(pK));
     const __m512d power = _mm512_set1_pd(std::pow(10.0, acid ? -double(pK) : double(pK)));
     for (int i = 0; i < count; i += 8) {

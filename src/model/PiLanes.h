@@ -2,9 +2,10 @@
 // The pI bisection of many proteins at once: sixteen proteins in the lanes
 // of AVX-512 registers, each lane taking the steps of the one-protein
 // bisection with the same float operations in the same order, so that every
-// pI is the one the one-protein form gives. Powers of ten come from the
-// same kind of short series, checked against the float rounding midpoints;
-// near one, the lane's power is taken from pow.
+// pI is the one the one-protein form gives. The powers of ten are made in
+// double to within some ulps (those of the rows from 10^pH and 10^-pH) and
+// rounded to float where no rounding midpoint lies near; near one, the
+// lane's power is taken from pow, as the one-protein form does.
 
 #include <array>
 #include <cstdint>

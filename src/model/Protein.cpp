@@ -282,7 +282,8 @@ void Protein::recalculate(std::span<const std::shared_ptr<Protein>> proteins)
             if (!p)
                 continue;
             const bool wholeDue = p->valuesTable != table.version;
-            const bool matureDue = p->matureTable != table.version || p->matureCut != p->cleavagepos;
+            const bool matureDue =
+                p->matureTable != table.version || p->matureCut != p->cleavagepos;
             if (!wholeDue && !matureDue)
                 continue;
             const QString seq = p->getAAsequence();
@@ -315,7 +316,8 @@ void Protein::recalculateOnAllCores(std::span<const std::shared_ptr<Protein>> pr
     const int n = int(proteins.size());
     parallelFor((n + kGroup - 1) / kGroup, std::max(1, kProteinsPerThread / kGroup), [&](int g) {
         const std::size_t first = std::size_t(g) * kGroup;
-        recalculate(proteins.subspan(first, std::min(std::size_t(kGroup), proteins.size() - first)));
+        const std::size_t n = std::min(std::size_t(kGroup), proteins.size() - first);
+        recalculate(proteins.subspan(first, n));
     });
 }
 

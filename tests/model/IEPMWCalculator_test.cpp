@@ -471,8 +471,10 @@ TEST_F(CalculatorTest, BisectionGivesUpAfterTheIterationLimit)
     IEPMWCalculator::calcPiMass(IEPMWCalculator::currentTable(), texts, out.data());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), err);
     EXPECT_EQ(out[1].pi, pi);
-    for (const std::size_t i : {0, 2, 3})
-        EXPECT_EQ(out[i].pi, plainPi(QString::fromLatin1(texts[i].data(), qsizetype(texts[i].size()))));
+    for (const std::size_t i : {0, 2, 3}) {
+        const QString text = QString::fromLatin1(texts[i].data(), qsizetype(texts[i].size()));
+        EXPECT_EQ(out[i].pi, plainPi(text));
+    }
     // A sequence that converges prints nothing.
     testing::internal::CaptureStderr();
     IEPMWCalculator::calcPi(QStringLiteral("HHCC"));

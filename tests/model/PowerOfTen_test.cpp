@@ -114,7 +114,8 @@ TEST(PowerOfTen, LaneRowPowersEqualPowRoundedToFloat)
     }
     pH.push_back(0.0f);
     std::vector<float> out;
-    for (const float pK : {3.65f, 4.25f, 6.0f, 8.5f, 10.07f, 12.48f, 13.6f, -9.0f, 23.0f, 1e-7f, -3e-9f}) {
+    for (const float pK :
+         {3.65f, 4.25f, 6.0f, 8.5f, 10.07f, 12.48f, 13.6f, -9.0f, 23.0f, 1e-7f, -3e-9f}) {
         std::vector<float> at = pH;
         float v = pK - 0.001f;
         for (int i = 0; i < 20000; ++i, v = std::nextafter(v, 100.0f))

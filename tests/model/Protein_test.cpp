@@ -470,22 +470,22 @@ TEST_F(ProteinTest, ManyAtOnceGetTheValuesOfOneByOne)
             const Protein &one = *sets[0][i];
             for (const auto *set : {&sets[1], &sets[2]}) {
                 const Protein &many = *(*set)[i];
-                ASSERT_EQ(bits(many.getIEP()), bits(one.getIEP())) << when << ' ' << i;
-                ASSERT_EQ(bits(many.getMass()), bits(one.getMass())) << when << ' ' << i;
-                ASSERT_EQ(bits(many.getCleavedIEP()), bits(one.getCleavedIEP())) << when << ' ' << i;
-                ASSERT_EQ(bits(many.getCleavedMW()), bits(one.getCleavedMW())) << when << ' ' << i;
+                ASSERT_EQ(bits(many.getIEP()), bits(one.getIEP())) << when << i;
+                ASSERT_EQ(bits(many.getMass()), bits(one.getMass())) << when << i;
+                ASSERT_EQ(bits(many.getCleavedIEP()), bits(one.getCleavedIEP())) << when << i;
+                ASSERT_EQ(bits(many.getCleavedMW()), bits(one.getCleavedMW())) << when << i;
             }
         }
     };
     for (int round = 1; round <= 4; ++round) {
         change(round);
-        compare("after changes");
+        compare("after changes, protein ");
     }
     auto t = IEPMWCalculator::getpKsMW();
     t[8][1] = 9.0f; // lysine
     t[0][0] = 90.0f; // alanine
     IEPMWCalculator::setpKsMW(t);
-    compare("new table");
-    compare("nothing changed");
+    compare("new table, protein ");
+    compare("nothing changed, protein ");
     IEPMWCalculator::resetTable();
 }
