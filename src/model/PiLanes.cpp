@@ -303,46 +303,40 @@ __attribute__((target("avx512f"))) void rowPowersAvx512(const float *pH, int cou
 }
 
 } // namespace
+#else
+namespace {
+
+// Without AVX-512 registers the wide forms are never run (hasAvx512 is false).
+void rowPowersAvx512(const float *, int, float, bool, float *) {}
+void powersOfTenAvx512(const double *, int, float *) {}
+void piAvx512(const Columns &, const std::array<int, kLetters> *, int, float *, bool *) {}
+
+} // namespace
 #endif
 
 bool rowPowersWide(const float *pH, int count, float pK, bool acid, float *out)
 {
-#if defined(__x86_64__)
     if (!cpu::hasAvx512())
         return false;
     rowPowersAvx512(pH, count, pK, acid, out);
     return true;
-#else
-    (void)pH, (void)count, (void)pK, (void)acid, (void)out;
-    return false;
-#endif
 }
 
 bool powersOfTenWide(const double *x, int count, float *out)
 {
-#if defined(__x86_64__)
     if (!cpu::hasAvx512())
         return false;
     powersOfTenAvx512(x, count, out);
     return true;
-#else
-    (void)x, (void)count, (void)out;
-    return false;
-#endif
 }
 
 bool piWide(const Columns &columns, const std::array<int, kLetters> *counts, int count, float *pi,
             bool *redo)
 {
-#if defined(__x86_64__)
     if (!cpu::hasAvx512())
         return false;
     piAvx512(columns, counts, count, pi, redo);
     return true;
-#else
-    (void)columns, (void)counts, (void)count, (void)pi, (void)redo;
-    return false;
-#endif
 }
 
 } // namespace pelnora::pilanes
