@@ -166,6 +166,18 @@ __attribute__((target("avx512f"))) inline __m256 differencePower8(__m512d x, __m
     return roundedPower8(_mm512_mul_pd(_mm512_mul_pd(ten, power), correction), x);
 }
 
+// 10^(8 - pH) and 10^(pH - 3.1) of eight pH values p as doubles, rounded to
+// float, the first as 10^8 10^-pH from down = 10^-pH (8 - pH is exact).
+__attribute__((target("avx512f"))) inline void endPowers8(__m512d p, __m512d down,
+                                                          const __m512d twoLow,
+                                                          const __m512d twoHigh, __m256 *n,
+                                                          __m256 *c)
+{
+    *n = roundedPower8(_mm512_mul_pd(_mm512_set1_pd(1e8), down),
+                       _mm512_sub_pd(_mm512_set1_pd(8.0), p));
+    *c = powerOfTen8(_mm512_sub_pd(p, _mm512_set1_pd(3.1)), twoLow, twoHigh);
+}
+
 // A pI takes 20 to 30 steps; a lane still far from charge 0 after this many
 // is left to the one-protein form, which goes on to its own limit.
 constexpr int kLaneSteps = 100;
@@ -215,18 +227,15 @@ __attribute__((target("avx512f"))) void piAvx512(const Columns &columns,
         // The charge at pH, as chargeFrom sums it: n / (n + 1) - c / (c + 1),
         // then each charged row in table order.
         const __m512d pHLow = lowHalf(vpH), pHHigh = highHalf(vpH);
-        const __m512d eight = _mm512_set1_pd(8.0), shift = _mm512_set1_pd(3.1);
-        // 10^pH and 10^-pH; 10^(8 - pH) = 10^8 10^-pH, 8 - pH being exact.
+        // 10^pH and 10^-pH, of which the rows' powers are made.
         const __m512d upLow = tenToThe8(pHLow, twoLow, twoHigh);
         const __m512d upHigh = tenToThe8(pHHigh, twoLow, twoHigh);
         const __m512d downLow = _mm512_div_pd(_mm512_set1_pd(1.0), upLow);
         const __m512d downHigh = _mm512_div_pd(_mm512_set1_pd(1.0), upHigh);
-        const __m512d e8 = _mm512_set1_pd(1e8);
-        const __m512 n =
-            joined(roundedPower8(_mm512_mul_pd(e8, downLow), _mm512_sub_pd(eight, pHLow)),
-                   roundedPower8(_mm512_mul_pd(e8, downHigh), _mm512_sub_pd(eight, pHHigh)));
-        const __m512 c = joined(powerOfTen8(_mm512_sub_pd(pHLow, shift), twoLow, twoHigh),
-                                powerOfTen8(_mm512_sub_pd(pHHigh, shift), twoLow, twoHigh));
+        __m256 nLow, nHigh, cLow, cHigh;
+        endPowers8(pHLow, downLow, twoLow, twoHigh, &nLow, &cLow);
+        endPowers8(pHHigh, downHigh, twoLow, twoHigh, &nHigh, &cHigh);
+        const __m512 n = joined(nLow, nHigh), c = joined(cLow, cHigh);
         __m512 vq = _mm512_sub_ps(_mm512_div_ps(n, _mm512_add_ps(n, one)),
                                   _mm512_div_ps(c, _mm512_add_ps(c, one)));
         // A row a protein lacks adds (0 * x) / (x + 1) = +0, which leaves the
@@ -302,6 +311,26 @@ __attribute__((target("avx512f"))) void rowPowersAvx512(const float *pH, int cou
     }
 }
 
+__attribute__((target("avx512f"))) void endPowersAvx512(const float *pH, int count, float *n,
+                                                        float *c)
+{
+    const __m512d twoLow = _mm512_load_pd(powersOfTwo().v);
+    const __m512d twoHigh = _mm512_load_pd(powersOfTwo().v + 8);
+    for (int i = 0; i < count; i += 8) {
+        alignas(32) float in[8] = {7, 7, 7, 7, 7, 7, 7, 7}, ns[8], cs[8];
+        const int k = std::min(8, count - i);
+        std::copy_n(pH + i, k, in);
+        const __m512d p = _mm512_maskz_cvtps_pd(0xff, _mm256_load_ps(in));
+        const __m512d down = _mm512_div_pd(_mm512_set1_pd(1.0), tenToThe8(p, twoLow, twoHigh));
+        __m256 vn, vc;
+        endPowers8(p, down, twoLow, twoHigh, &vn, &vc);
+        _mm256_store_ps(ns, vn);
+        _mm256_store_ps(cs, vc);
+        std::copy_n(ns, k, n + i);
+        std::copy_n(cs, k, c + i);
+    }
+}
+
 } // namespace
 #else
 namespace {
@@ -309,6 +338,7 @@ namespace {
 // Without AVX-512 registers the wide forms are never run (hasAvx512 is false).
 void rowPowersAvx512(const float *, int, float, bool, float *) {}
 void powersOfTenAvx512(const double *, int, float *) {}
+void endPowersAvx512(const float *, int, float *, float *) {}
 void piAvx512(const Columns &, const std::array<int, kLetters> *, int, float *, bool *) {}
 
 } // namespace
@@ -319,6 +349,14 @@ bool rowPowersWide(const float *pH, int count, float pK, bool acid, float *out)
     if (!cpu::hasAvx512())
         return false;
     rowPowersAvx512(pH, count, pK, acid, out);
+    return true;
+}
+
+bool endPowersWide(const float *pH, int count, float *n, float *c)
+{
+    if (!cpu::hasAvx512())
+        return false;
+    endPowersAvx512(pH, count, n, c);
     return true;
 }
 

@@ -47,4 +47,10 @@ bool powersOfTenWide(const double *x, int count, float *out);
 // pK in -9 .. 23; false when the processor lacks AVX-512. For tests.
 bool rowPowersWide(const float *pH, int count, float pK, bool acid, float *out);
 
+// The two other powers of the charge as the lanes make them: n[k] = 10^(8 -
+// pH[k]) and c[k] = 10^(pH[k] - 3.1), the exponents in double, rounded to
+// float, for pH[k] in (-6, 20); false when the processor lacks AVX-512. For
+// tests.
+bool endPowersWide(const float *pH, int count, float *n, float *c);
+
 } // namespace pelnora::pilanes

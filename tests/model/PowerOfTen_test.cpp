@@ -97,11 +97,12 @@ TEST(PowerOfTen, LanesEqualPowRoundedToFloat)
         ASSERT_EQ(bitsOf(out[i]), powBits(x[i])) << x[i];
 }
 
-// The powers of the charged rows as the pI lanes make them from 10^pH: the
-// same floats as pow gives for the float difference, over pH values across
-// the bisection's range (dense around 0 and around the pK), for acid and
-// alkaline rows of usual and extreme pK values.
-TEST(PowerOfTen, LaneRowPowersEqualPowRoundedToFloat)
+// The powers of the charge as the pI lanes make them from 10^pH: the same
+// floats as pow gives, over pH values across the bisection's range (dense
+// around 0 and around the pK): 10^(8 - pH), 10^(pH - 3.1) and the rows' powers
+// of the float difference, for acid and alkaline rows of usual and extreme pK
+// values.
+TEST(PowerOfTen, LanePowersOfTheChargeEqualPowRoundedToFloat)
 {
     std::mt19937_64 rng(9);
     std::uniform_real_distribution<float> range(-5.999f, 19.999f);
@@ -113,6 +114,13 @@ TEST(PowerOfTen, LaneRowPowersEqualPowRoundedToFloat)
         pH.push_back(-v);
     }
     pH.push_back(0.0f);
+    std::vector<float> n(pH.size()), c(pH.size());
+    if (!pilanes::endPowersWide(pH.data(), int(pH.size()), n.data(), c.data()))
+        GTEST_SKIP() << "no AVX-512 on this processor";
+    for (std::size_t i = 0; i < pH.size(); ++i) {
+        ASSERT_EQ(bitsOf(n[i]), powBits(8.0 - pH[i])) << "pH " << pH[i];
+        ASSERT_EQ(bitsOf(c[i]), powBits(static_cast<double>(pH[i]) - 3.1)) << "pH " << pH[i];
+    }
     std::vector<float> out;
     for (const float pK :
          {3.65f, 4.25f, 6.0f, 8.5f, 10.07f, 12.48f, 13.6f, -9.0f, 23.0f, 1e-7f, -3e-9f}) {
