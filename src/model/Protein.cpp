@@ -313,11 +313,11 @@ void Protein::recalculate(std::span<const std::shared_ptr<Protein>> proteins)
 void Protein::recalculateOnAllCores(std::span<const std::shared_ptr<Protein>> proteins)
 {
     constexpr int kGroup = 64;
-    const int n = int(proteins.size());
-    parallelFor((n + kGroup - 1) / kGroup, std::max(1, kProteinsPerThread / kGroup), [&](int g) {
+    const int groups = int((proteins.size() + kGroup - 1) / kGroup);
+    parallelFor(groups, std::max(1, kProteinsPerThread / kGroup), [&](int g) {
         const std::size_t first = std::size_t(g) * kGroup;
-        const std::size_t n = std::min(std::size_t(kGroup), proteins.size() - first);
-        recalculate(proteins.subspan(first, n));
+        const std::size_t size = std::min(std::size_t(kGroup), proteins.size() - first);
+        recalculate(proteins.subspan(first, size));
     });
 }
 
