@@ -264,9 +264,16 @@ void Protein::recalculate()
     calcCleavedIEPMW();
 }
 
+namespace {
+
+// Records recalculated together: their pI values are bisected side by side,
+// and a thread of the all-cores form takes whole groups.
+constexpr std::size_t kGroup = 64;
+
+} // namespace
+
 void Protein::recalculate(std::span<const std::shared_ptr<Protein>> proteins)
 {
-    constexpr std::size_t kGroup = 64;
     const IEPMWCalculator::TableState table = IEPMWCalculator::currentTable();
     std::vector<Protein *> whole, mature;
     std::vector<QString> texts, matureTexts;
@@ -312,11 +319,10 @@ void Protein::recalculate(std::span<const std::shared_ptr<Protein>> proteins)
 
 void Protein::recalculateOnAllCores(std::span<const std::shared_ptr<Protein>> proteins)
 {
-    constexpr int kGroup = 64;
     const int groups = int((proteins.size() + kGroup - 1) / kGroup);
-    parallelFor(groups, std::max(1, kProteinsPerThread / kGroup), [&](int g) {
+    parallelFor(groups, std::max(1, kProteinsPerThread / int(kGroup)), [&](int g) {
         const std::size_t first = std::size_t(g) * kGroup;
-        const std::size_t size = std::min(std::size_t(kGroup), proteins.size() - first);
+        const std::size_t size = std::min(kGroup, proteins.size() - first);
         recalculate(proteins.subspan(first, size));
     });
 }
